@@ -1,0 +1,48 @@
+#include "library_messages.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string collectedErrors;
+
+void NoteCodecError(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  // Asked by the library for every EXIF tag it knows, the codec reports each
+  // tag that this TIFF build does not register: noise, not a fault.
+  if (module && std::strcmp(module, "TIFFFieldWithTag") == 0 &&
+      std::strstr(text, "unknown tag")) {
+    return;
+  }
+  if (!collectedErrors.empty()) collectedErrors += "; ";
+  if (module && *module) collectedErrors += std::string(module) + ": ";
+  collectedErrors += text;
+}
+
+void IgnoreCodecWarning(const char*, const char*, va_list) {}
+
+}  // namespace
+
+void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
+  const char* name = FreeImage_GetFormatFromFIF(fif);
+  std::fputs("\n*** ", stdout);
+  std::printf("%s Format\n", name ? name : "(null)");
+  std::fputs(message ? message : "", stdout);
+  std::fputs(" ***\n", stdout);
+}
+
+void InstallCodecHandlers() {
+  TIFFSetErrorHandler(NoteCodecError);
+  TIFFSetWarningHandler(IgnoreCodecWarning);
+}
+
+std::string TakeCodecErrors() {
+  std::string errors;
+  errors.swap(collectedErrors);
+  return errors;
+}

@@ -1,0 +1,24 @@
+// What the image library and its TIFF codec have to say.
+#ifndef ZEM_CLI_LIBRARY_MESSAGES_H
+#define ZEM_CLI_LIBRARY_MESSAGES_H
+
+#include <FreeImage.h>
+
+#include <string>
+
+// The library's message hook: prints on standard output
+//   "\n*** <format name> Format\n<message> ***\n"
+// with "(null)" for a format that has no name, and the message as plain
+// text (a per-cent sign in it comes out unchanged).
+void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message);
+
+// Routes the TIFF codec's errors into a list that TakeCodecErrors empties,
+// instead of standard error. The codec's complaints about tags it does not
+// know, which it makes for every TIFF the library reads, and its warnings
+// are dropped.
+void InstallCodecHandlers();
+
+// The codec errors collected since the last call, joined by "; ", or "".
+std::string TakeCodecErrors();
+
+#endif

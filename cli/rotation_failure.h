@@ -1,0 +1,14 @@
+// Why the engine gave no image.
+#ifndef ZEM_CLI_ROTATION_FAILURE_H
+#define ZEM_CLI_ROTATION_FAILURE_H
+
+#include <FreeImage.h>
+
+#include <string>
+
+// The engine reports a failure only as a missing image; this names the
+// likely cause for `image` turned by `angle` degrees: its depth, its sample
+// type, or memory.
+std::string ExplainRotationFailure(FIBITMAP* image, double angle);
+
+#endif

@@ -1,0 +1,118 @@
+// The public entry: checks, angle reduction, and the palette and resolution
+// that the rotation steps leave unset.
+#include "zem_rotate.h"
+
+#include "rotate_internal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zem {
+namespace {
+
+bool IsSupportedDepth(unsigned bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
+
+// Brings an angle into [0, 360). A negative angle so close to zero that
+// adding 360 rounds to 360 comes out as exactly 360.
+double ReduceToOneTurn(double angle) {
+  double reduced = std::fmod(angle, 360.0);
+  if (reduced < 0) reduced += 360.0;
+  return reduced;
+}
+
+// The palette of the image being rotated goes onto a quarter-turned
+// intermediate, so that the shears read its colours and black/white order
+// rather than the library's default palette.
+void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
+  RGBQUAD* source = FreeImage_GetPalette(from);
+  RGBQUAD* target = FreeImage_GetPalette(to);
+  if (!source || !target) return;
+  const unsigned entries = FreeImage_GetBPP(from) == 1 ? 2 : 256;
+  std::memcpy(target, source, entries * sizeof(RGBQUAD));
+}
+
+using QuarterTurnFn = FIBITMAP* (*)(FIBITMAP*);
+
+// The quarter-turn step for a reduced angle, and the residual it leaves.
+// Each interval is closed at its upper bound.
+QuarterTurnFn ChooseQuarterTurn(double reduced, double& residual) {
+  residual = reduced;
+  if (reduced <= 45) return nullptr;
+  if (reduced <= 135) { residual = reduced - 90; return Rotate90; }
+  if (reduced <= 225) { residual = reduced - 180; return Rotate180; }
+  if (reduced <= 315) { residual = reduced - 270; return Rotate270; }
+  return nullptr;  // (315, 360]: sheared as is, the same turn as angle - 360
+}
+
+void SetBlackWhite(RGBQUAD& entry, BYTE level) {
+  entry.rgbBlue = entry.rgbGreen = entry.rgbRed = level;
+}
+
+// A 1-bit result shows the source's picture in the source's black/white
+// order; a two-colour palette is copied as it stands.
+void FixOneBitPalette(FIBITMAP* source, FIBITMAP* result) {
+  RGBQUAD* palette = FreeImage_GetPalette(result);
+  switch (FreeImage_GetColorType(source)) {
+    case FIC_MINISBLACK:
+      SetBlackWhite(palette[0], 0);
+      SetBlackWhite(palette[1], 255);
+      break;
+    case FIC_MINISWHITE:
+      SetBlackWhite(palette[0], 255);
+      SetBlackWhite(palette[1], 0);
+      break;
+    default:
+      CopyPalette(source, result);
+      break;
+  }
+}
+
+void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
+  FreeImage_SetDotsPerMeterX(result, FreeImage_GetDotsPerMeterX(source));
+  FreeImage_SetDotsPerMeterY(result, FreeImage_GetDotsPerMeterY(source));
+}
+
+}  // namespace
+
+FIBITMAP* RotateByAngle(FIBITMAP* image, double angle) {
+  if (!image) return nullptr;
+  double residual = 0;
+  const QuarterTurnFn quarterTurn = ChooseQuarterTurn(ReduceToOneTurn(angle), residual);
+
+  // Samples that are not bytes (float, 32-bit integers) may only be moved.
+  if (residual != 0 && FreeImage_GetImageType(image) != FIT_BITMAP) return nullptr;
+
+  if (!quarterTurn) {
+    return residual == 0 ? FreeImage_Clone(image) : RotateByShears(image, residual);
+  }
+  FIBITMAP* turned = quarterTurn(image);
+  if (!turned || residual == 0) return turned;
+
+  CopyPalette(image, turned);
+  FIBITMAP* result = RotateByShears(turned, residual);
+  FreeImage_Unload(turned);
+  return result;
+}
+
+}  // namespace zem
+
+extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
+  using namespace zem;
+  if (!image) return nullptr;
+  if (!(angle < 0.0 || angle > 0.0)) return FreeImage_Clone(image);  // zero or NaN
+
+  const double internalAngle = angle * -1.0;  // the engine turns clockwise
+  const unsigned bpp = FreeImage_GetBPP(image);
+  if (!IsSupportedDepth(bpp) || !std::isfinite(angle)) return nullptr;
+
+  FIBITMAP* result = RotateByAngle(image, internalAngle);
+  if (!result) return nullptr;
+
+  if (bpp == 1) {
+    FixOneBitPalette(image, result);
+  } else if (bpp == 8) {
+    CopyPalette(image, result);
+  }
+  CopyResolution(image, result);
+  return result;
+}

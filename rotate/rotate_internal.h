@@ -1,0 +1,60 @@
+// The engine's internal steps. Angles here are in the engine's own sense:
+// degrees, positive turns clockwise as displayed (the public call negates).
+//
+// Images are stored bottom-up: stored row 0 is the bottom row as displayed.
+// Pixel (x, y) is column x (0 at the left) of stored row y (0 at the bottom).
+#ifndef ZEM_ROTATE_INTERNAL_H
+#define ZEM_ROTATE_INTERNAL_H
+
+#include <FreeImage.h>
+
+#include <cstddef>
+
+namespace zem {
+
+// Start of stored row `row`, computed in 64-bit arithmetic so that pictures
+// of more than 2 GiB are addressed correctly.
+inline BYTE* RowAt(BYTE* bits, unsigned pitch, long long row) {
+  return bits + static_cast<std::ptrdiff_t>(pitch) * static_cast<std::ptrdiff_t>(row);
+}
+
+// Reduces `angle` to one turn, takes out the nearest quarter turn exactly and
+// hands what is left (at most 45 degrees either way) to RotateByShears.
+// Returns a new image, or nullptr.
+FIBITMAP* RotateByAngle(FIBITMAP* image, double angle);
+
+// Exact turns. Rotate90 is a quarter turn clockwise, Rotate270 counter-
+// clockwise. The result has the source's depth and image type, a palette as
+// the library gives a new image, and zero row padding; nullptr when the
+// allocation fails. Depths other than 1, 8, 24 and 32 give a blank result of
+// the turned size.
+FIBITMAP* Rotate90(FIBITMAP* source);
+FIBITMAP* Rotate180(FIBITMAP* source);
+FIBITMAP* Rotate270(FIBITMAP* source);
+
+// Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0.
+// Returns a new image of the source's depth on a canvas that holds the whole
+// turned picture, or nullptr when an allocation fails or the canvas would be
+// too large. Sets no palette or resolution on the result except for 1-bit
+// images, which get the source's two palette entries.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
+
+// Shears stored row `row` of `source` into the same row of `destination`:
+// source pixel x goes to destination pixel x + offset, keeping 256 - weight
+// of itself and passing weight/256 to the pixel on its right. Pixels 0..offset
+// and those after the run become background. The direction follows the
+// source's depth: 8/24/32 to the same depth; 1 bit to 8-bit brightness; and
+// with toBilevel, 8 bits to 1 bit by threshold (128 and above is light).
+void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
+              int weight, int background, int toBilevel);
+
+// Shears `column` of `source` into the same column of `destination`: source
+// row y goes to destination row y + offset, passing weight/256 of each pixel
+// to the row above. Rows 0..offset and those above the run become background.
+// 8, 24 and 32 bits only; other depths write nothing.
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
+                 int offset, int weight, int background);
+
+}  // namespace zem
+
+#endif

@@ -1,0 +1,147 @@
+// Exact quarter and half turns: pixels are moved, never changed.
+//
+// With W x H the source's size, (x, y) a source pixel and (x', y') a result
+// pixel (stored rows count upward, so clockwise in (x, y) is clockwise on
+// screen):
+//
+//   Rotate90   H x W   result (x', y') <- source (W - 1 - y', x')
+//   Rotate180  W x H   result (x', y') <- source (W - 1 - x', H - 1 - y')
+//   Rotate270  H x W   result (x', y') <- source (y', H - 1 - x')
+//
+// Results are fresh images, whose bytes (row padding included) the library
+// sets to zero; no path writes a byte of row padding, so it stays zero.
+#include "rotate_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zem {
+namespace {
+
+const int kBlock = 64;  // quarter turns copy 64 x 64-pixel blocks
+
+struct Plane {
+  BYTE* bits;
+  unsigned pitch;
+  int width;
+  int height;
+};
+
+Plane PlaneOf(FIBITMAP* image) {
+  return {FreeImage_GetBits(image), FreeImage_GetPitch(image),
+          static_cast<int>(FreeImage_GetWidth(image)),
+          static_cast<int>(FreeImage_GetHeight(image))};
+}
+
+// A fresh image of the given size with the source's depth and image type.
+FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
+  return FreeImage_AllocateT(FreeImage_GetImageType(source), width, height,
+                             FreeImage_GetBPP(source), 0, 0, 0);
+}
+
+bool IsBytePath(unsigned bpp) { return bpp == 8 || bpp == 24 || bpp == 32; }
+
+unsigned BytesPerPixel(FIBITMAP* image) {
+  return FreeImage_GetLine(image) / FreeImage_GetWidth(image);
+}
+
+bool BitAt(const BYTE* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+
+void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)); }
+
+void ClearBit(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7))); }
+
+// Quarter turn of a byte-per-sample picture, block by block. `clockwise`
+// picks Rotate90's mapping, otherwise Rotate270's. The result's columns are
+// the outer bands, its rows the inner ones; inside a block each result row
+// reads one source column, so one block touches 64 rows of each image.
+void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes,
+                      bool clockwise) {
+  for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
+    const int c1 = std::min(dst.width, c0 + kBlock);
+    for (int r0 = 0; r0 < dst.height; r0 += kBlock) {
+      const int r1 = std::min(dst.height, r0 + kBlock);
+      for (int yr = r0; yr < r1; ++yr) {
+        BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+        const int srcX = clockwise ? src.width - 1 - yr : yr;
+        for (int xr = c0; xr < c1; ++xr) {
+          const int srcY = clockwise ? xr : src.height - 1 - xr;
+          const BYTE* in = RowAt(src.bits, src.pitch, srcY) + std::size_t(srcX) * bytes;
+          std::memcpy(out + std::size_t(xr) * bytes, in, bytes);
+        }
+      }
+    }
+  }
+}
+
+// Quarter turn of a 1-bit picture. Each source row becomes one result
+// column; only the W pixel bits of a source row are read, so its padding
+// never reaches the result, and only 1 bits are written into the zeroed
+// result.
+void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
+  for (int y = 0; y < src.height; ++y) {
+    const BYTE* in = RowAt(src.bits, src.pitch, y);
+    const int xr = clockwise ? y : src.height - 1 - y;
+    for (int x = 0; x < src.width; ++x) {
+      if (!BitAt(in, x)) continue;
+      const int yr = clockwise ? src.width - 1 - x : x;
+      SetBit(RowAt(dst.bits, dst.pitch, yr), xr);
+    }
+  }
+}
+
+void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
+  for (int y = 0; y < src.height; ++y) {
+    const BYTE* in = RowAt(src.bits, src.pitch, y);
+    BYTE* out = RowAt(dst.bits, dst.pitch, src.height - 1 - y);
+    for (int x = 0; x < src.width; ++x) {
+      std::memcpy(out + std::size_t(src.width - 1 - x) * bytes,
+                  in + std::size_t(x) * bytes, bytes);
+    }
+  }
+}
+
+void HalfTurnBits(const Plane& src, const Plane& dst) {
+  for (int y = 0; y < src.height; ++y) {
+    const BYTE* in = RowAt(src.bits, src.pitch, y);
+    BYTE* out = RowAt(dst.bits, dst.pitch, src.height - 1 - y);
+    for (int x = 0; x < src.width; ++x) {
+      const int xr = src.width - 1 - x;
+      if (BitAt(in, x)) SetBit(out, xr); else ClearBit(out, xr);
+    }
+  }
+}
+
+FIBITMAP* QuarterTurn(FIBITMAP* source, bool clockwise) {
+  FIBITMAP* result = AllocateLike(source, FreeImage_GetHeight(source),
+                                  FreeImage_GetWidth(source));
+  if (!result) return nullptr;
+  const unsigned bpp = FreeImage_GetBPP(source);
+  if (bpp == 1) {
+    QuarterTurnBits(PlaneOf(source), PlaneOf(result), clockwise);
+  } else if (IsBytePath(bpp)) {
+    QuarterTurnBytes(PlaneOf(source), PlaneOf(result), BytesPerPixel(source), clockwise);
+  }
+  return result;
+}
+
+}  // namespace
+
+FIBITMAP* Rotate90(FIBITMAP* source) { return QuarterTurn(source, true); }
+
+FIBITMAP* Rotate270(FIBITMAP* source) { return QuarterTurn(source, false); }
+
+FIBITMAP* Rotate180(FIBITMAP* source) {
+  FIBITMAP* result = AllocateLike(source, FreeImage_GetWidth(source),
+                                  FreeImage_GetHeight(source));
+  if (!result) return nullptr;
+  const unsigned bpp = FreeImage_GetBPP(source);
+  if (bpp == 1) {
+    HalfTurnBits(PlaneOf(source), PlaneOf(result));
+  } else if (IsBytePath(bpp)) {
+    HalfTurnBytes(PlaneOf(source), PlaneOf(result), BytesPerPixel(source));
+  }
+  return result;
+}
+
+}  // namespace zem

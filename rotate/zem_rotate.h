@@ -1,0 +1,66 @@
+/* zem_rotate.h - rotate a FreeImage bitmap by any angle.
+ *
+ *   FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+ *
+ * Turns `image` by `angle` degrees. A positive angle turns the picture
+ * counter-clockwise as displayed (the top row moves to the left), a negative
+ * angle clockwise.
+ *
+ * Whole quarter turns are exact: pixels are moved, never changed. Any other
+ * angle is first brought to within 45 degrees of a quarter turn, that quarter
+ * turn is made exactly, and the rest is done by three shears (Paeth's
+ * three-shear rotation) that blend neighbouring pixels in 256ths with integer
+ * arithmetic only. The canvas grows to hold the whole turned picture; corners
+ * that no source pixel reaches are background:
+ *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha);
+ *   - 8 bits: the palette index whose colour is nearest to white;
+ *   - 1 bit: the light bit of the picture's own black/white order.
+ *
+ * Quarter turns, as displayed (angle = 90 turns counter-clockwise):
+ *
+ *     A B        90:  B D      180:  D C      270 (or -90):  C A
+ *     C D             A C            B A                     D B
+ *
+ * Depths and image types handled:
+ *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
+ *     keeps the source's black/white order, or its two palette colours.
+ *   - 8 bits: the result gets the source's palette. Greyscale palettes are
+ *     blended; a colour palette is moved by whole pixels only, so that no
+ *     index that occurs nowhere in the picture is ever made up.
+ *   - 24 and 32 bits: every byte is blended on its own (alpha included).
+ *   - Non-bitmap sample types (float, 32-bit integers): exact quarter and
+ *     half turns only; any other angle gives no image.
+ * The result's resolution is the source's, horizontal to horizontal and
+ * vertical to vertical. Nothing else is carried over (metadata, ICC profile,
+ * transparency table).
+ *
+ * Ownership: `image` is only read, never changed or released. The result is
+ * a new image that the caller releases with FreeImage_Unload.
+ *
+ * No image (NULL) is returned when `image` is NULL, when its depth is not 1, 8,
+ * 24 or 32 bits per pixel, when the angle is infinite, when a non-bitmap image
+ * would need shearing, or when an allocation fails. An angle of zero (of
+ * either sign) or NaN gives an unchanged copy, for any depth.
+ *
+ * Memory: besides the source and the result, at most two more images of
+ * about the result's size exist at any one time. The call prints nothing,
+ * throws nothing, keeps no state between calls and starts no thread; the same
+ * input and angle always give the same bytes.
+ */
+#ifndef ZEM_ROTATE_H
+#define ZEM_ROTATE_H
+
+#include <FreeImage.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* angle: degrees, positive counter-clockwise as displayed. */
+FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
