@@ -19,9 +19,11 @@ void NoteCodecError(const char* module, const char* format, va_list args) {
       std::strstr(text, "unknown tag")) {
     return;
   }
+  // The codec puts the file name first, which the library leaves empty.
+  const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
   if (!collectedErrors.empty()) collectedErrors += "; ";
   if (module && *module) collectedErrors += std::string(module) + ": ";
-  collectedErrors += text;
+  collectedErrors += message;
 }
 
 void IgnoreCodecWarning(const char*, const char*, va_list) {}

@@ -39,6 +39,15 @@ FIBITMAP* Rotate270(FIBITMAP* source);
 // images, which get the source's two palette entries.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
 
+// A shift of d pixels as a whole-pixel offset, floor(d), and a weight in
+// 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
+// rounded to the nearest pixel, with weight 1 (no blending).
+struct Shift {
+  int offset;
+  int weight;
+};
+Shift SplitShift(double d, bool wholePixels);
+
 // Shears stored row `row` of `source` into the same row of `destination`:
 // source pixel x goes to destination pixel x + offset, keeping 256 - weight
 // of itself and passing weight/256 to the pixel on its right. Pixels 0..offset

@@ -18,28 +18,6 @@ namespace {
 const double kRadiansPerDegree = 0.017453292519943295;
 const int kMaxSide = INT_MAX / 64;  // leaves row byte counts room in 32 bits
 
-// How a shift d in pixels becomes a whole-pixel offset and a weight in
-// 256ths, for a picture that may be blended (or, for colour-palette
-// indices, only moved by whole pixels).
-struct ShiftRule {
-  bool wholePixels;
-};
-
-struct Shift {
-  int offset;
-  int weight;
-};
-
-Shift SplitShift(double d, ShiftRule rule) {
-  if (rule.wholePixels) return {static_cast<int>(std::floor(d + 0.5)), 1};
-  const int offset = static_cast<int>(std::floor(d));
-  const int weight = static_cast<int>((d - offset) * 255.0 + 1.0);
-  // d - offset rounds to exactly 1.0 only for a tiny negative d: that row
-  // is really not moved at all.
-  if (weight == 256) return {offset + 1, 1};
-  return {offset, weight};
-}
-
 // The palette index nearest to white: the largest red + green + blue, ties
 // going to the highest index. 255 for bytes that are not palette indices.
 int BackgroundOf(FIBITMAP* image) {
@@ -68,43 +46,44 @@ FIBITMAP* AllocateCanvas(long long width, long long height, unsigned bpp) {
   return FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), bpp, 0, 0, 0);
 }
 
-struct Geometry {
-  double s;  // sine of the angle
-  double t;  // tangent of half the angle
-  double c;  // cosine of the angle
+// What every pass needs: the angle's sine, half-angle tangent and cosine,
+// the input's size, and how shifts and fills are made for this picture.
+struct Shears {
+  double s, t, c;
   long long width, height;  // W x H of the input
+  bool wholePixels;         // colour-palette indices: never blended
+  int background;
 };
+
+Shift ShiftFor(const Shears& g, double d) { return SplitShift(d, g.wholePixels); }
 
 // Pass 1: every row moves right by t x (row + 0.5), or the mirror of that
 // for a negative t, into W1 = W + round(|t| H) columns.
-FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Geometry& g, unsigned workBpp,
-                         ShiftRule rule, int background) {
+FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
   const long long w1 = g.width + static_cast<long long>(std::fabs(g.t) * g.height + 0.5);
   FIBITMAP* first = AllocateCanvas(w1, g.height, workBpp);
   if (!first) return nullptr;
   for (long long u = 0; u < g.height; ++u) {
-    const double ud = static_cast<double>(u);
-    const double d = g.t < 0 ? (ud - g.height + 0.5) * g.t : (ud + 0.5) * g.t;
-    const Shift shift = SplitShift(d, rule);
-    ShearRow(image, first, static_cast<int>(u), shift.offset, shift.weight, background, 0);
+    const double row = static_cast<double>(u);
+    const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
+    ShearRow(image, first, static_cast<int>(u), shift.offset, shift.weight, g.background, 0);
   }
   return first;
 }
 
 // Pass 2: column u moves up by (W - 1 - u) x s (for s > 0) into
 // H2 = round(cos H + W |s|) + 1 rows. With `brightness` the bytes are the
-// grey levels of a 1-bit picture, and the palette says so.
-FIBITMAP* ShearColumns(FIBITMAP* first, const Geometry& g, ShiftRule rule, int background,
-                       bool brightness) {
+// grey levels of a 1-bit picture, and the palette is made to say so.
+FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
   const long long w1 = FreeImage_GetWidth(first);
   const long long n = static_cast<long long>(g.c * g.height + g.width * std::fabs(g.s) + 0.5);
   FIBITMAP* second = AllocateCanvas(w1, n + 1, FreeImage_GetBPP(first));
   if (!second) return nullptr;
-  if (brightness) WriteGreyRamp(second);  // the last pass reads it as brightness
+  if (brightness) WriteGreyRamp(second);
   double d = g.s > 0 ? (g.width - 1) * g.s : -((g.width - w1) * g.s);
   for (long long u = 0; u < w1; ++u) {
-    const Shift shift = SplitShift(d, rule);
-    ShearColumn(first, second, static_cast<int>(u), shift.offset, shift.weight, background);
+    const Shift shift = ShiftFor(g, d);
+    ShearColumn(first, second, static_cast<int>(u), shift.offset, shift.weight, g.background);
     d = d - g.s;
   }
   return second;
@@ -112,20 +91,18 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Geometry& g, ShiftRule rule, int b
 
 // Pass 3: row u moves right by t x u, less (W - 1) t s, into
 // W3 = round(|s| H + W cos) + 1 columns, thresholded to 1 bit for a 1-bit
-// input.
-FIBITMAP* ShearRowsLast(FIBITMAP* image, FIBITMAP* second, const Geometry& g,
-                        ShiftRule rule, int background) {
+// input, whose two palette entries tell the pass which bit means light.
+FIBITMAP* ShearRowsLast(FIBITMAP* image, FIBITMAP* second, const Shears& g) {
   const bool toBits = FreeImage_GetBPP(image) == 1;
   const long long w3 = static_cast<long long>(std::fabs(g.s) * g.height + g.width * g.c + 0.5) + 1;
   const long long h2 = FreeImage_GetHeight(second);
   FIBITMAP* result = AllocateCanvas(w3, h2, FreeImage_GetBPP(image));
   if (!result) return nullptr;
-  // The palette tells the last pass which bit means light.
   if (toBits) std::copy_n(FreeImage_GetPalette(image), 2, FreeImage_GetPalette(result));
   double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
   for (long long u = 0; u < h2; ++u) {
-    const Shift shift = SplitShift(d, rule);
-    ShearRow(second, result, static_cast<int>(u), shift.offset, shift.weight, background,
+    const Shift shift = ShiftFor(g, d);
+    ShearRow(second, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
              toBits ? 1 : 0);
     d = d + g.t;
   }
@@ -134,21 +111,33 @@ FIBITMAP* ShearRowsLast(FIBITMAP* image, FIBITMAP* second, const Geometry& g,
 
 }  // namespace
 
+Shift SplitShift(double d, bool wholePixels) {
+  if (wholePixels) return {static_cast<int>(std::floor(d + 0.5)), 1};
+  const int offset = static_cast<int>(std::floor(d));
+  const int weight = static_cast<int>((d - offset) * 255.0 + 1.0);
+  // d - offset rounds to exactly 1.0 only for a tiny negative d: that row
+  // or column is really not moved at all.
+  if (weight == 256) return {offset + 1, 1};
+  return {offset, weight};
+}
+
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const double rad = angle * kRadiansPerDegree;
-  const Geometry g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
-                   FreeImage_GetWidth(image), FreeImage_GetHeight(image)};
-  const unsigned workBpp = bpp == 1 ? 8 : bpp;
-  const ShiftRule rule{bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE};
-  const int background = BackgroundOf(image);
+  // Colour-palette indices are never blended: a blend of two indices is a
+  // colour that occurs nowhere in the picture.
+  const Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
+                 FreeImage_GetWidth(image), FreeImage_GetHeight(image),
+                 bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE,
+                 BackgroundOf(image)};
 
-  FIBITMAP* first = ShearRowsFirst(image, g, workBpp, rule, background);
+  // Each intermediate is released as soon as the next pass has read it.
+  FIBITMAP* first = ShearRowsFirst(image, g, bpp == 1 ? 8 : bpp);
   if (!first) return nullptr;
-  FIBITMAP* second = ShearColumns(first, g, rule, background, bpp == 1);
+  FIBITMAP* second = ShearColumns(first, g, bpp == 1);
   FreeImage_Unload(first);
   if (!second) return nullptr;
-  FIBITMAP* result = ShearRowsLast(image, second, g, rule, background);
+  FIBITMAP* result = ShearRowsLast(image, second, g);
   FreeImage_Unload(second);
   return result;
 }

@@ -1,0 +1,59 @@
+// Small pictures made by the tests themselves, and ways to look at them.
+#ifndef ZEM_TESTS_FIXTURES_H
+#define ZEM_TESTS_FIXTURES_H
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct Unloader {
+  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+};
+using Image = std::unique_ptr<FIBITMAP, Unloader>;
+
+// A picture of the given size and depth whose every byte, row padding
+// included, is pseudo-random from `seed`. 1- and 8-bit pictures get a grey
+// ramp palette (black first) unless the caller sets another.
+Image RandomImage(int width, int height, unsigned bpp, std::uint32_t seed,
+                  FREE_IMAGE_TYPE type = FIT_BITMAP);
+
+// One row (height 1) or one column (width 1) of 8-bit samples.
+Image Row8(const std::vector<int>& values);
+Image Column8(const std::vector<int>& values);
+
+void SetGreyPalette(FIBITMAP* image, bool inverted);
+
+// Pixel (x, y) as one number: the bit for 1-bit pictures, the bytes packed
+// little-end first for the others.
+std::uint32_t PixelAt(FIBITMAP* image, int x, int y);
+void SetPixel(FIBITMAP* image, int x, int y, std::uint32_t value);
+
+// The bytes of one sample of pixel (x, y), for multi-byte pictures.
+std::vector<int> BytesAt(FIBITMAP* image, int x, int y);
+
+// Pixel values of row y, or of column x, as ints.
+std::vector<int> RowValues(FIBITMAP* image, int y);
+std::vector<int> ColumnValues(FIBITMAP* image, int x);
+
+// Every byte of the pixel block, padding included.
+std::vector<std::uint8_t> AllBytes(FIBITMAP* image);
+
+// True when every bit and byte after the last pixel of every row is 0.
+bool PaddingIsZero(FIBITMAP* image);
+
+// The displayed colour of pixel (x, y): through the palette for 1 and 8
+// bits, the pixel's red, green and blue otherwise.
+std::uint32_t ColourAt(FIBITMAP* image, int x, int y);
+
+// Where result pixel (x', y') comes from in the source after k quarter
+// turns counter-clockwise (as displayed) of a W x H picture.
+void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int& y);
+
+}  // namespace fixtures
+
+#endif

@@ -1,0 +1,106 @@
+// Allocation failures inside the engine. This binary is linked with the
+// library's image constructors and FreeImage_Unload wrapped (ld --wrap), so
+// that the engine's n-th allocation can be made to fail and every image it
+// makes can be counted back.
+#include "fixtures.h"
+#include "zem_rotate.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+extern "C" {
+FIBITMAP* __real_FreeImage_Allocate(int, int, int, unsigned, unsigned, unsigned);
+FIBITMAP* __real_FreeImage_AllocateT(FREE_IMAGE_TYPE, int, int, int, unsigned, unsigned, unsigned);
+FIBITMAP* __real_FreeImage_Clone(FIBITMAP*);
+void __real_FreeImage_Unload(FIBITMAP*);
+}
+
+namespace {
+
+struct Tracker {
+  bool active = false;
+  int calls = 0;
+  int failAt = -1;  // the call number that fails, or -1
+  int live = 0;
+  std::vector<std::pair<unsigned, unsigned>> sizes;
+
+  FIBITMAP* Track(FIBITMAP* image) {
+    if (image) {
+      ++live;
+      sizes.emplace_back(FreeImage_GetWidth(image), FreeImage_GetHeight(image));
+    }
+    return image;
+  }
+  bool ShouldFail() { return active && calls++ == failAt; }
+};
+
+Tracker tracker;
+
+}  // namespace
+
+extern "C" {
+FIBITMAP* __wrap_FreeImage_Allocate(int w, int h, int bpp, unsigned r, unsigned g, unsigned b) {
+  if (!tracker.active) return __real_FreeImage_Allocate(w, h, bpp, r, g, b);
+  if (tracker.ShouldFail()) return nullptr;
+  return tracker.Track(__real_FreeImage_Allocate(w, h, bpp, r, g, b));
+}
+FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r,
+                                     unsigned g, unsigned b) {
+  if (!tracker.active) return __real_FreeImage_AllocateT(type, w, h, bpp, r, g, b);
+  if (tracker.ShouldFail()) return nullptr;
+  return tracker.Track(__real_FreeImage_AllocateT(type, w, h, bpp, r, g, b));
+}
+FIBITMAP* __wrap_FreeImage_Clone(FIBITMAP* image) {
+  if (!tracker.active) return __real_FreeImage_Clone(image);
+  if (tracker.ShouldFail()) return nullptr;
+  return tracker.Track(__real_FreeImage_Clone(image));
+}
+void __wrap_FreeImage_Unload(FIBITMAP* image) {
+  if (tracker.active && image) --tracker.live;
+  __real_FreeImage_Unload(image);
+}
+}
+
+namespace {
+
+// Runs one rotation under the tracker; returns the result (owned by the
+// caller, and no longer counted).
+FIBITMAP* TrackedRotation(FIBITMAP* source, double angle, int failAt) {
+  tracker = Tracker();
+  tracker.active = true;
+  tracker.failAt = failAt;
+  FIBITMAP* result = ZEM_RotateClassic(source, angle);
+  if (result) --tracker.live;
+  tracker.active = false;
+  return result;
+}
+
+TEST(AllocationFailure, EachAllocationFailingInTurnGivesNoImageAndLeaksNothing) {
+  for (unsigned bpp : {1u, 8u, 24u, 32u}) {
+    fixtures::Image source = fixtures::RandomImage(23, 14, bpp, bpp);
+    for (double angle : {30.0, 100.0, 90.0, 180.0, 360.0, -45.0}) {
+      SCOPED_TRACE(::testing::Message() << bpp << " bits, angle " << angle);
+      fixtures::Image whole(TrackedRotation(source.get(), angle, -1));
+      ASSERT_TRUE(whole);
+      ASSERT_EQ(tracker.live, 0);
+      const int allocations = tracker.calls;
+      ASSERT_GT(allocations, 0);
+      for (int failAt = 0; failAt < allocations; ++failAt) {
+        EXPECT_EQ(TrackedRotation(source.get(), angle, failAt), nullptr) << "allocation " << failAt;
+        EXPECT_EQ(tracker.live, 0) << "allocation " << failAt;
+      }
+    }
+  }
+}
+
+TEST(AllocationFailure, ShearsMakeTheirImagesAtTheWorkedSizes) {
+  fixtures::Image source = fixtures::RandomImage(100, 50, 24, 1);
+  fixtures::Image result(TrackedRotation(source.get(), -30, -1));
+  ASSERT_TRUE(result);
+  const std::vector<std::pair<unsigned, unsigned>> expected = {{113, 50}, {113, 94}, {113, 94}};
+  EXPECT_EQ(tracker.sizes, expected);
+}
+
+}  // namespace

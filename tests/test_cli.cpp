@@ -1,0 +1,246 @@
+// The zem_rot program, run as a real process in a fresh folder.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using fixtures::Image;
+
+namespace {
+
+const char kUsage[] = "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n";
+const char kRefusal[] = "The second parameter must be a value\n";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/zem_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  Outcome Zem(const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder_.c_str()) != 0) _exit(99);
+      const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv = {const_cast<char*>(ZEM_ROT_PATH)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(ZEM_ROT_PATH, argv.data());
+      _exit(98);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1000, ReadFile(Path(".out")), ReadFile(Path(".err"))};
+    unlink(Path(".out").c_str());
+    unlink(Path(".err").c_str());
+    return run;
+  }
+
+  // The names in the folder other than the run's own capture files.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder_.c_str());
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  bool HasOutput() const { return access(Path("rotated.tif").c_str(), F_OK) == 0; }
+
+  void Save(FIBITMAP* image, FREE_IMAGE_FORMAT fif, const std::string& name) {
+    ASSERT_TRUE(FreeImage_Save(fif, image, Path(name).c_str(), 0)) << name;
+  }
+
+  void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(Cli, ArgumentCountsAndHelp) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.png"}, {"a", "30", "x"}}) {
+    const Outcome run = Zem(args);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+  }
+  for (const char* help : {"--help", "-h"}) {
+    const Outcome run = Zem({help});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kUsage);
+  }
+  EXPECT_FALSE(HasOutput());
+}
+
+TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
+  Image image = fixtures::RandomImage(8, 8, 24, 1);
+  Save(image.get(), FIF_PNG, "in.png");
+  for (const char* angle : {"0", "0.0", "-0", "abc", "", "1e999", "-1e999", "inf", "nan", "  "}) {
+    const Outcome run = Zem({"in.png", angle});
+    EXPECT_EQ(run.status, 255) << angle;
+    EXPECT_EQ(run.out, kRefusal) << angle;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_FALSE(HasOutput());
+}
+
+TEST_F(Cli, AngleTextIsReadLikeAtofAndShownWithTwoDecimals) {
+  Image image = fixtures::RandomImage(8, 5, 24, 1);
+  Save(image.get(), FIF_PNG, "in.png");
+  const std::pair<const char*, const char*> cases[] = {
+      {"30abc", "30.00"}, {"1,5", "1.00"}, {" 45", "45.00"}, {"-7.25", "-7.25"}, {"12.5", "12.50"}, {"90", "90.00"}};
+  for (const auto& [text, shown] : cases) {
+    const Outcome run = Zem({"in.png", text});
+    EXPECT_EQ(run.status, 0) << text;
+    EXPECT_EQ(run.out, std::string("Using ZEM_RotateClassic, angle = ") + shown + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png", "rotated.tif"}));
+}
+
+TEST_F(Cli, FailedLoadsSayWhyOnOneLineAndKeepTheOldOutput) {
+  WriteText("rotated.tif", "previous result");
+  WriteText("notes.txt", "this is not a picture\n");
+  WriteText("fake.png", "this is not a picture either\n");
+  WriteText("empty.bmp", "");
+  mkdir(Path("folder.png").c_str(), 0755);
+  Image image = fixtures::RandomImage(30, 20, 24, 1);
+  Save(image.get(), FIF_TIFF, "good.tif");
+  const std::string tiff = ReadFile(Path("good.tif"));
+  WriteText("cut.tif", tiff.substr(0, tiff.size() / 3));
+  WriteText("header.tif", tiff.substr(0, 12));
+
+  for (const char* name : {"missing.png", "notes.txt", "fake.png", "empty.bmp", "folder.png", "cut.tif",
+                           "header.tif", ""}) {
+    SCOPED_TRACE(name);
+    const Outcome run = Zem({name, "30"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string("zem_rot: ") + name + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out.find("Using ZEM_RotateClassic"), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("rotated.tif")), "previous result");
+  }
+}
+
+TEST_F(Cli, LibraryMessagesArePrintedAsPlainText) {
+  const Outcome run = Zem({"missing%s%d%n.png", "30"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\n*** PNG Format\nFreeImage_Load: failed to open file missing%s%d%n.png ***\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(Cli, UnsupportedDepthPrintsTheAngleThenTheReason) {
+  WriteText("rotated.tif", "previous result");
+  Image image = fixtures::RandomImage(9, 9, 4, 1);
+  Save(image.get(), FIF_BMP, "four.bmp");
+  const Outcome run = Zem({"four.bmp", "90"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 90.00\n");
+  EXPECT_EQ(CountLines(run.err), 1);
+  EXPECT_NE(run.err.find("4-bit"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(Path("rotated.tif")), "previous result");
+}
+
+TEST_F(Cli, FailedSaveLeavesNoTemporaryFile) {
+  Image image = fixtures::RandomImage(9, 9, 24, 1);
+  Save(image.get(), FIF_PNG, "in.png");
+  mkdir(Path("rotated.tif").c_str(), 0755);  // the rename over it cannot succeed
+  const Outcome run = Zem({"in.png", "30"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(CountLines(run.err), 1);
+  EXPECT_EQ(run.err.rfind("zem_rot: rotated.tif: ", 0), 0u) << run.err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png", "rotated.tif"}));
+}
+
+// Quarter turns of every depth, read from PNG, BMP and TIFF, come out exact
+// in rotated.tif, with nothing but the angle line printed.
+TEST_F(Cli, QuarterTurnsAreExactThroughFiles) {
+  const FREE_IMAGE_FORMAT formats[] = {FIF_PNG, FIF_BMP, FIF_TIFF};
+  const std::pair<const char*, int> angles[] = {{"90", 1}, {"-90", 3}, {"180", 2}, {"270", 3}, {"360", 0}, {"-720", 0}};
+  for (unsigned bpp : {1u, 8u, 24u, 32u}) {
+    Image image = fixtures::RandomImage(21, 13, bpp, bpp);
+    if (bpp == 1) fixtures::SetGreyPalette(image.get(), true);
+    for (FREE_IMAGE_FORMAT fif : formats) {
+      const std::string name = std::string("in.") + FreeImage_GetFormatFromFIF(fif);
+      Save(image.get(), fif, name);
+      Image saved(FreeImage_Load(fif, Path(name).c_str(), 0));
+      ASSERT_TRUE(saved);
+      for (const auto& [angle, turns] : angles) {
+        SCOPED_TRACE(::testing::Message() << bpp << " bits, " << name << ", " << angle);
+        const Outcome run = Zem({name, angle});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, std::string("Using ZEM_RotateClassic, angle = ") + angle + ".00\n");
+        Image result(FreeImage_Load(FIF_TIFF, Path("rotated.tif").c_str(), 0));
+        ASSERT_TRUE(result);
+        const int w = FreeImage_GetWidth(saved.get()), h = FreeImage_GetHeight(saved.get());
+        ASSERT_EQ(FreeImage_GetWidth(result.get()), unsigned(turns % 2 ? h : w));
+        for (int yr = 0; yr < int(FreeImage_GetHeight(result.get())); ++yr) {
+          for (int xr = 0; xr < int(FreeImage_GetWidth(result.get())); ++xr) {
+            int x, y;
+            fixtures::QuarterTurnSource(turns, w, h, xr, yr, x, y);
+            ASSERT_EQ(fixtures::ColourAt(result.get(), xr, yr), fixtures::ColourAt(saved.get(), x, y));
+          }
+        }
+      }
+      unlink(Path(name).c_str());
+    }
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"rotated.tif"}));
+}
+
+TEST_F(Cli, ContentDecidesTheFormatBeforeTheName) {
+  Image image = fixtures::RandomImage(9, 7, 24, 1);
+  Save(image.get(), FIF_PNG, "really-a-png.bmp");
+  const Outcome run = Zem({"really-a-png.bmp", "-30"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  Image result(FreeImage_Load(FIF_TIFF, Path("rotated.tif").c_str(), 0));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(FreeImage_GetBPP(result.get()), 24u);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Three-shear rotation: canvas sizes, fills and the tiny-angle picture.
+#include "fixtures.h"
+#include "rotate_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using fixtures::Image;
+
+namespace {
+
+struct SizeCase {
+  int width, height;
+  double angle;
+  unsigned expectedWidth, expectedHeight;
+};
+
+TEST(RotateByShears, CanvasHoldsTheTurnedPicture) {
+  const SizeCase cases[] = {
+      {100, 50, 30, 113, 94}, {100, 50, -30, 113, 94}, {100, 50, 330, 113, 94},
+      {1, 1, 45, 2, 2},       {1, 1, -45, 2, 2},       {5, 4, 1e-9, 6, 5},
+      {5, 4, 360, 6, 5},      {1, 300, 10, 54, 297},  {300, 1, -10, 297, 54},
+  };
+  for (const auto& c : cases) {
+    for (unsigned bpp : {1u, 8u, 24u, 32u}) {
+      Image source = fixtures::RandomImage(c.width, c.height, bpp, 1);
+      Image result(zem::RotateByShears(source.get(), c.angle));
+      ASSERT_TRUE(result);
+      EXPECT_EQ(FreeImage_GetWidth(result.get()), c.expectedWidth) << c.angle;
+      EXPECT_EQ(FreeImage_GetHeight(result.get()), c.expectedHeight) << c.angle;
+      EXPECT_EQ(FreeImage_GetBPP(result.get()), bpp);
+    }
+  }
+}
+
+// At a tiny angle every pass moves by 0 plus the smallest blend, and each
+// pass's fill at offset 0 removes one column or row of the input.
+TEST(RotateByShears, TinyAngleKeepsTheInnerPictureInABackgroundRing) {
+  for (double angle : {1e-9, 360.0}) {
+    Image source = fixtures::RandomImage(5, 4, 24, 3);
+    Image result(zem::RotateByShears(source.get(), angle));
+    ASSERT_EQ(FreeImage_GetWidth(result.get()), 6u);
+    ASSERT_EQ(FreeImage_GetHeight(result.get()), 5u);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        const bool inner = x >= 1 && x <= 4 && y >= 1 && y <= 3;
+        const std::uint32_t expected = inner ? fixtures::PixelAt(source.get(), x, y) : 0xFFFFFF;
+        EXPECT_EQ(fixtures::PixelAt(result.get(), x, y), expected) << angle << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(RotateByShears, EveryPixelIsWritten) {
+  // A picture of all 100s blends to values that are never 0, so a 0 byte
+  // in the result is a pixel that no pass wrote.
+  for (unsigned bpp : {8u, 24u, 32u}) {
+    for (double angle : {30.0, -30.0, 45.0, -44.9, 0.5, 330.0}) {
+      Image source(FreeImage_Allocate(41, 29, bpp, 0, 0, 0));
+      for (int y = 0; y < 29; ++y) {
+        std::fill_n(FreeImage_GetScanLine(source.get(), y), FreeImage_GetLine(source.get()), 100);
+      }
+      Image result(zem::RotateByShears(source.get(), angle));
+      const unsigned line = FreeImage_GetLine(result.get());
+      for (unsigned y = 0; y < FreeImage_GetHeight(result.get()); ++y) {
+        const BYTE* row = FreeImage_GetScanLine(result.get(), y);
+        for (unsigned i = 0; i < line; ++i) ASSERT_NE(row[i], 0) << bpp << " " << angle << " row " << y;
+      }
+      EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), bpp == 8 ? 255u : bpp == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+    }
+  }
+}
+
+}  // namespace

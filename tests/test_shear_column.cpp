@@ -1,0 +1,82 @@
+// Column shear: worked columns.
+#include "fixtures.h"
+#include "rotate_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using fixtures::Image;
+
+namespace {
+
+Image BlankColumn(int height, unsigned bpp, BYTE fill) {
+  Image image(FreeImage_Allocate(1, height, bpp, 0, 0, 0));
+  std::memset(FreeImage_GetBits(image.get()), fill,
+              std::size_t(FreeImage_GetPitch(image.get())) * height);
+  return image;
+}
+
+struct Case {
+  std::vector<int> source;
+  int height, offset, weight, background;
+  std::vector<int> expected;
+};
+
+TEST(ShearColumn, EightBitColumns) {
+  const std::vector<int> column = {10, 200, 30, 255, 0};
+  const Case cases[] = {
+      // Row 2 first receives 5 and is then background; row 7 is background.
+      {column, 8, 2, 128, 255, {255, 255, 255, 105, 115, 143, 127, 255}},
+      // The left part of source row 1 (60) reaches row 0.
+      {column, 8, -2, 77, 255, {81, 188, 76, 255, 255, 255, 255, 255}},
+      {column, 6, -5, 128, 9, {9, 9, 9, 9, 9, 9}},                 // offset -Hs: nothing lands
+      {column, 5, 0, 1, 9, {9, 200, 30, 255, 0}},                   // offset 0: row 0 background
+      {{10, 20, 30, 40}, 3, 1, 1, 255, {255, 255, 20}},              // top rows fall off
+      {column, 7, 1, 256, 9, {9, 9, 200, 30, 255, 0, 9}},           // 256 acts as 0
+      {{1, 2, 255, 0}, 6, 0, 255, 9, {9, 2 - 1 + 0, 255 - 254 + 1, 0 + 254, 9, 9}},  // left = v - 1
+  };
+  for (const auto& c : cases) {
+    Image source = fixtures::Column8(c.source);
+    Image destination = BlankColumn(c.height, 8, 0);
+    zem::ShearColumn(source.get(), destination.get(), 0, c.offset, c.weight, c.background);
+    EXPECT_EQ(fixtures::ColumnValues(destination.get(), 0), c.expected)
+        << "offset " << c.offset << " weight " << c.weight;
+  }
+}
+
+TEST(ShearColumn, ThirtyTwoBitBytesBlendOnTheirOwnWithWeight300) {
+  Image source = BlankColumn(4, 32, 0);
+  const int pixels[4][4] = {{100, 101, 102, 103}, {50, 51, 52, 53}, {25, 26, 27, 28}, {12, 13, 14, 15}};
+  for (int y = 0; y < 4; ++y) {
+    for (int k = 0; k < 4; ++k) FreeImage_GetScanLine(source.get(), y)[k] = BYTE(pixels[y][k]);
+  }
+  Image destination = BlankColumn(7, 32, 0);
+  zem::ShearColumn(source.get(), destination.get(), 0, 1, 300, 9);
+  const std::vector<std::vector<int>> expected = {{9, 9, 9, 9},     {9, 9, 9, 9},     {59, 60, 61, 61},
+                                                  {29, 30, 31, 33}, {14, 15, 16, 17}, {9, 9, 9, 9},
+                                                  {9, 9, 9, 9}};
+  for (int y = 0; y < 7; ++y) EXPECT_EQ(fixtures::BytesAt(destination.get(), 0, y), expected[y]) << y;
+}
+
+TEST(ShearColumn, WritesOnlyItsOwnColumn) {
+  Image source = fixtures::RandomImage(3, 5, 24, 4);
+  Image destination(FreeImage_Allocate(3, 9, 24, 0, 0, 0));
+  zem::ShearColumn(source.get(), destination.get(), 1, 2, 100, 255);
+  for (int y = 0; y < 9; ++y) {
+    EXPECT_EQ(fixtures::PixelAt(destination.get(), 0, y), 0u);
+    EXPECT_EQ(fixtures::PixelAt(destination.get(), 2, y), 0u);
+  }
+}
+
+TEST(ShearColumn, OtherDepthsLeaveTheDestinationAlone) {
+  for (unsigned bpp : {1u, 4u, 16u}) {
+    Image source = fixtures::RandomImage(1, 5, bpp, 1);
+    Image destination = BlankColumn(8, 8, 0x5A);
+    zem::ShearColumn(source.get(), destination.get(), 0, 1, 100, 255);
+    EXPECT_EQ(fixtures::ColumnValues(destination.get(), 0), std::vector<int>(8, 0x5A));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Row shear: worked rows in every direction.
+#include "fixtures.h"
+#include "rotate_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using fixtures::Image;
+
+namespace {
+
+Image Blank(int width, unsigned bpp, BYTE fill) {
+  Image image(FreeImage_Allocate(width, 1, bpp, 0, 0, 0));
+  std::memset(FreeImage_GetBits(image.get()), fill, FreeImage_GetPitch(image.get()));
+  return image;
+}
+
+Image Bits(const std::vector<int>& bits, bool minIsWhite) {
+  Image image = Blank(static_cast<int>(bits.size()), 1, 0);
+  fixtures::SetGreyPalette(image.get(), minIsWhite);
+  for (std::size_t x = 0; x < bits.size(); ++x) fixtures::SetPixel(image.get(), int(x), 0, bits[x]);
+  return image;
+}
+
+std::vector<int> Sheared(FIBITMAP* source, int width, unsigned bpp, int offset, int weight,
+                         int background, int toBilevel = 0) {
+  Image destination = Blank(width, bpp, 0);
+  zem::ShearRow(source, destination.get(), 0, offset, weight, background, toBilevel);
+  return fixtures::RowValues(destination.get(), 0);
+}
+
+struct EightBitCase {
+  std::vector<int> source;
+  int width, offset, weight, background;
+  std::vector<int> expected;
+};
+
+TEST(ShearRow, EightBitRows) {
+  const std::vector<int> ramp = {10, 20, 30, 40, 50};
+  const EightBitCase cases[] = {
+      // Pixel 3 received 5 and is background; pixel 8 is background, not 25.
+      {ramp, 12, 3, 128, 255, {255, 255, 255, 255, 15, 25, 35, 45, 255, 255, 255, 255}},
+      // Pixels falling off the left still feed the carry; no fill on the left.
+      {ramp, 6, -2, 128, 255, {25, 35, 45, 255, 255, 255}},
+      {{10, 20, 30}, 6, 1, 1, 255, {255, 255, 20, 30, 255, 255}},   // weight 1 copies
+      {{255, 255, 255}, 5, 0, 255, 7, {7, 255, 255, 7, 7}},        // never above 255
+      {{10, 20, 30}, 6, 1, 256, 255, {255, 255, 20, 30, 255, 255}}, // 256 acts as 0
+      {{100, 200}, 4, 0, 300, 255, {255, 200 - 34 + 17, 255, 255}},  // 300 acts as 44
+      // The run reaches past the right edge: dropped, nothing filled after.
+      {ramp, 4, 2, 128, 255, {255, 255, 255, 15}},
+      {{10, 20, 30}, 4, 1, 1, 255, {255, 255, 20, 30}},             // xEnd == width
+      {ramp, 4, -5, 128, 9, {9, 9, 9, 9}},                         // nothing lands
+      {ramp, 4, 3, 128, 9, {9, 9, 9, 9}},                          // only the fill
+  };
+  for (const auto& c : cases) {
+    Image source = fixtures::Row8(c.source);
+    EXPECT_EQ(Sheared(source.get(), c.width, 8, c.offset, c.weight, c.background), c.expected)
+        << "offset " << c.offset << " weight " << c.weight;
+  }
+}
+
+TEST(ShearRow, TwentyFourBitBytesBlendOnTheirOwn) {
+  Image source = Blank(2, 24, 0);
+  BYTE* row = FreeImage_GetBits(source.get());
+  const BYTE pixels[] = {100, 0, 255, 50, 200, 255};
+  std::memcpy(row, pixels, sizeof pixels);
+  Image destination = Blank(4, 24, 0);
+  zem::ShearRow(source.get(), destination.get(), 0, 1, 128, 255, 0);
+  EXPECT_EQ(fixtures::BytesAt(destination.get(), 0, 0), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(fixtures::BytesAt(destination.get(), 1, 0), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(fixtures::BytesAt(destination.get(), 2, 0), (std::vector<int>{75, 100, 255}));
+  EXPECT_EQ(fixtures::BytesAt(destination.get(), 3, 0), (std::vector<int>{255, 255, 255}));
+}
+
+TEST(ShearRow, OneBitRowsBecomeBrightness) {
+  Image black = Bits({1, 0, 1, 1}, false);
+  EXPECT_EQ(Sheared(black.get(), 6, 8, 1, 1, 255), (std::vector<int>{255, 255, 0, 255, 255, 255}));
+  Image white = Bits({1, 0, 1, 1}, true);
+  EXPECT_EQ(Sheared(white.get(), 6, 8, 1, 1, 255), (std::vector<int>{255, 255, 255, 0, 0, 255}));
+  // toBilevel does not change the direction of a 1-bit source.
+  EXPECT_EQ(Sheared(white.get(), 6, 8, 1, 1, 255, 1), (std::vector<int>{255, 255, 255, 0, 0, 255}));
+}
+
+// 8 bits to 1 bit. `lightBit` is the destination palette's light bit.
+std::vector<int> Thresholded(bool darknessSource, bool lightBit, int offset, int weight) {
+  Image source = fixtures::Row8({200, 100, 128, 127});
+  fixtures::SetGreyPalette(source.get(), darknessSource);
+  Image destination = Blank(8, 1, 0);
+  fixtures::SetGreyPalette(destination.get(), !lightBit);
+  zem::ShearRow(source.get(), destination.get(), 0, offset, weight, 0, 1);
+  std::vector<int> shades;  // 1 = light
+  for (int bit : fixtures::RowValues(destination.get(), 0)) shades.push_back(bit == int(lightBit));
+  return shades;
+}
+
+TEST(ShearRow, BilevelThresholdsAt128InTheDestinationsOrder) {
+  for (bool lightBit : {true, false}) {
+    SCOPED_TRACE(lightBit);
+    // Brightness source: 100 and 127 are dark; everything past the run is light.
+    EXPECT_EQ(Thresholded(false, lightBit, 0, 1), (std::vector<int>{1, 0, 1, 0, 1, 1, 1, 1}));
+    // Darkness source: 128 is dark; pixel 0, dark from the run, is light by the fill.
+    EXPECT_EQ(Thresholded(true, lightBit, 0, 1), (std::vector<int>{1, 1, 0, 1, 1, 1, 1, 1}));
+    // Blended 100, 150, 114, 128 at pixels 2..5, pixel 2 overwritten by the fill.
+    EXPECT_EQ(Thresholded(false, lightBit, 2, 128), (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1}));
+  }
+}
+
+TEST(ShearRow, OtherDepthsLeaveTheDestinationAlone) {
+  for (unsigned bpp : {4u, 16u}) {
+    Image source = fixtures::RandomImage(5, 1, bpp, 1);
+    Image destination = Blank(9, 8, 0x5A);
+    zem::ShearRow(source.get(), destination.get(), 0, 1, 100, 255, 0);
+    EXPECT_EQ(fixtures::RowValues(destination.get(), 0), std::vector<int>(9, 0x5A));
+  }
+}
+
+TEST(SplitShift, OffsetIsTheFloorAndWeightTheFractionIn256ths) {
+  struct Case {
+    double d;
+    bool wholePixels;
+    int offset, weight;
+  };
+  const Case cases[] = {
+      {2.5, false, 2, 128},  {-0.25, false, -1, 192}, {3.0, false, 3, 1},
+      {0.999, false, 0, 255}, {-1e-20, false, 0, 1},  // d - floor(d) rounds to 1.0
+      {2.5, true, 3, 1},     {2.49, true, 2, 1},      {-0.5, true, 0, 1}, {-0.51, true, -1, 1},
+  };
+  for (const Case& c : cases) {
+    const zem::Shift shift = zem::SplitShift(c.d, c.wholePixels);
+    EXPECT_EQ(shift.offset, c.offset) << c.d;
+    EXPECT_EQ(shift.weight, c.weight) << c.d;
+  }
+}
+
+}  // namespace
