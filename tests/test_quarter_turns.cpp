@@ -54,7 +54,9 @@ TEST_P(QuarterTurns, MovePixelsExactlyAndZeroThePadding) {
     Image result(ZEM_RotateClassic(source.get(), angle));
     ASSERT_TRUE(result);
     ExpectTurnedBy(source.get(), result.get(), turns);
-    if (turns != 0) EXPECT_TRUE(fixtures::PaddingIsZero(result.get()));
+    if (turns != 0) {
+      EXPECT_TRUE(fixtures::PaddingIsZero(result.get()));
+    }
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), 3780u);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(result.get()), 1234u);
   }
@@ -67,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(DepthsAndSizes, QuarterTurns,
 TEST(QuarterTurns, FourTurnsGiveTheIdenticalImage) {
   for (unsigned bpp : kDepths) {
     Image image = fixtures::RandomImage(37, 21, bpp, bpp);
-    const auto original = fixtures::RowValues(image.get(), 5);
     Image turned(FreeImage_Clone(image.get()));
     for (int i = 0; i < 4; ++i) turned.reset(ZEM_RotateClassic(turned.get(), 90));
     ExpectTurnedBy(image.get(), turned.get(), 0);
