@@ -1,0 +1,23 @@
+// A deliberately plain model of the three-shear rotation: every pixel goes
+// through one loop with its bounds tested one by one, every fill is a pixel
+// loop, and every row is found with FreeImage_GetScanLine. The engine must
+// give the same bytes.
+#ifndef ZEM_TESTS_REFERENCE_SHEARS_H
+#define ZEM_TESTS_REFERENCE_SHEARS_H
+
+#include <FreeImage.h>
+
+namespace reference {
+
+void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
+              int background, int toBilevel);
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
+                 int background);
+
+// Residual angle in the engine's sense (clockwise positive), as
+// zem::RotateByShears takes it; nullptr when an allocation fails.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
+
+}  // namespace reference
+
+#endif

@@ -1,0 +1,92 @@
+// The engine against the plain model of reference_shears.cpp, on random
+// pictures of every depth and colour type, random sizes and random angles:
+// identical bytes or the test fails.
+#include "fixtures.h"
+#include "reference_shears.h"
+#include "rotate_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using fixtures::Image;
+
+namespace {
+
+struct Kind {
+  unsigned bpp;
+  int palette;  // 0: grey ramp, 1: inverted ramp, 2: colours
+};
+
+const Kind kKinds[] = {{1, 0}, {1, 1}, {1, 2}, {8, 0}, {8, 1}, {8, 2}, {24, 0}, {32, 0}};
+
+Image RandomPicture(const Kind& kind, int width, int height, std::mt19937& random) {
+  Image image = fixtures::RandomImage(width, height, kind.bpp, random());
+  if (kind.bpp <= 8 && kind.palette == 1) fixtures::SetGreyPalette(image.get(), true);
+  if (kind.bpp <= 8 && kind.palette == 2) {
+    RGBQUAD* palette = FreeImage_GetPalette(image.get());
+    for (int i = 0; i < (kind.bpp == 1 ? 2 : 256); ++i) {
+      palette[i] = {BYTE(random()), BYTE(random()), BYTE(random()), 0};
+    }
+  }
+  return image;
+}
+
+bool SameImage(FIBITMAP* a, FIBITMAP* b) {
+  return FreeImage_GetWidth(a) == FreeImage_GetWidth(b) && FreeImage_GetHeight(a) == FreeImage_GetHeight(b) &&
+         FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && fixtures::AllBytes(a) == fixtures::AllBytes(b);
+}
+
+TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const Kind kind = kKinds[random() % std::size(kKinds)];
+    const int sourceWidth = 1 + int(random() % 40), width = 1 + int(random() % 60);
+    const int offset = -sourceWidth - 2 + int(random() % (sourceWidth + width + 4));
+    const int weight = int(random() % 300), background = int(random() % 256);
+    const bool toBilevel = kind.bpp == 8 && random() % 2;
+    Image source = RandomPicture(kind, sourceWidth, 2, random);
+    const unsigned destinationBpp = kind.bpp == 1 ? 8 : toBilevel ? 1 : kind.bpp;
+    Image expected = RandomPicture({destinationBpp, int(random() % 3)}, width, 2, random);
+    Image actual(FreeImage_Clone(expected.get()));
+    reference::ShearRow(source.get(), expected.get(), 1, offset, weight, background, toBilevel);
+    zem::ShearRow(source.get(), actual.get(), 1, offset, weight, background, toBilevel);
+    ASSERT_TRUE(SameImage(actual.get(), expected.get()))
+        << "row: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
+        << ", weight " << weight << ", bilevel " << toBilevel;
+
+    if (kind.bpp == 1) continue;
+    Image columnSource = RandomPicture(kind, 3, sourceWidth, random);
+    Image expectedColumn = RandomPicture(kind, 3, width, random);
+    Image actualColumn(FreeImage_Clone(expectedColumn.get()));
+    const int columnOffset = std::min(offset, width - 1);
+    reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, columnOffset, weight, background);
+    zem::ShearColumn(columnSource.get(), actualColumn.get(), 2, columnOffset, weight, background);
+    ASSERT_TRUE(SameImage(actualColumn.get(), expectedColumn.get()))
+        << "column: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset "
+        << columnOffset << ", weight " << weight;
+  }
+}
+
+TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
+  std::mt19937 random(23);
+  const double fixedAngles[] = {45, -44.999999, 360, 315.000001, 1e-9, -1e-9, 1e-300, 30, -30, 330};
+  for (int trial = 0; trial < 400; ++trial) {
+    const Kind kind = kKinds[trial % std::size(kKinds)];
+    const bool large = trial % 40 == 0;
+    const int width = 1 + int(random() % (large ? 300 : 40)), height = 1 + int(random() % (large ? 300 : 40));
+    double angle = std::uniform_real_distribution<double>(-45, 45)(random);
+    if (trial % 3 == 1) angle = std::uniform_real_distribution<double>(315, 360)(random);
+    if (trial % 5 == 2) angle = fixedAngles[(trial / 5) % std::size(fixedAngles)];
+    if (angle == 0) continue;
+    Image source = RandomPicture(kind, width, height, random);
+    Image expected(reference::RotateByShears(source.get(), angle));
+    Image actual(zem::RotateByShears(source.get(), angle));
+    ASSERT_TRUE(actual);
+    ASSERT_TRUE(SameImage(actual.get(), expected.get()))
+        << kind.bpp << " bits (palette " << kind.palette << "), " << width << " x " << height << ", angle "
+        << angle;
+  }
+}
+
+}  // namespace
