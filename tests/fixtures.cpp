@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <cstring>
 #include <random>
 
 namespace fixtures {
@@ -33,6 +34,12 @@ Image RandomImage(int width, int height, unsigned bpp, std::uint32_t seed, FREE_
     for (unsigned i = 0; i < pitch; ++i) row[i] = static_cast<BYTE>(random());
   }
   if (bpp == 1 || bpp == 8) SetGreyPalette(image.get(), false);
+  return image;
+}
+
+Image Filled(int width, int height, unsigned bpp, BYTE fill) {
+  Image image(FreeImage_Allocate(width, height, bpp, 0, 0, 0));
+  std::memset(FreeImage_GetBits(image.get()), fill, std::size_t(FreeImage_GetPitch(image.get())) * height);
   return image;
 }
 

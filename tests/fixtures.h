@@ -22,6 +22,9 @@ using Image = std::unique_ptr<FIBITMAP, Unloader>;
 Image RandomImage(int width, int height, unsigned bpp, std::uint32_t seed,
                   FREE_IMAGE_TYPE type = FIT_BITMAP);
 
+// A picture whose every byte, row padding included, is `fill`.
+Image Filled(int width, int height, unsigned bpp, BYTE fill);
+
 // One row (height 1) or one column (width 1) of 8-bit samples.
 Image Row8(const std::vector<int>& values);
 Image Column8(const std::vector<int>& values);

@@ -42,8 +42,7 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
   unsigned carry[4] = {0, 0, 0, 0};
   for (int x = 0; x < sourceWidth; ++x) {
     for (unsigned k = 0; k < bytes; ++k) {
-      unsigned p = in[x * bytes + k];
-      if (bpp == 1) p = GetBit(in, x) != minIsWhite ? 255 : 0;
+      const unsigned p = bpp == 1 ? (GetBit(in, x) != minIsWhite ? 255 : 0) : in[x * bytes + k];
       const unsigned left = (p * w) / 256;
       const int X = x + offset;
       if (X >= 0 && X < width) {

@@ -11,12 +11,7 @@ using fixtures::Image;
 
 namespace {
 
-Image BlankColumn(int height, unsigned bpp, BYTE fill) {
-  Image image(FreeImage_Allocate(1, height, bpp, 0, 0, 0));
-  std::memset(FreeImage_GetBits(image.get()), fill,
-              std::size_t(FreeImage_GetPitch(image.get())) * height);
-  return image;
-}
+Image BlankColumn(int height, unsigned bpp, BYTE fill) { return fixtures::Filled(1, height, bpp, fill); }
 
 struct Case {
   std::vector<int> source;

@@ -11,11 +11,7 @@ using fixtures::Image;
 
 namespace {
 
-Image Blank(int width, unsigned bpp, BYTE fill) {
-  Image image(FreeImage_Allocate(width, 1, bpp, 0, 0, 0));
-  std::memset(FreeImage_GetBits(image.get()), fill, FreeImage_GetPitch(image.get()));
-  return image;
-}
+Image Blank(int width, unsigned bpp, BYTE fill) { return fixtures::Filled(width, 1, bpp, fill); }
 
 Image Bits(const std::vector<int>& bits, bool minIsWhite) {
   Image image = Blank(static_cast<int>(bits.size()), 1, 0);
