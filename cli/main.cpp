@@ -28,8 +28,8 @@ int Fail(const char* name, const std::string& reason) {
   return kStatusFailed;
 }
 
-bool AsksForHelp(int argc, char** argv) {
-  return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+bool IsLoneOption(int argc, char** argv, const char* option) {
+  return argc == 2 && std::strcmp(argv[1], option) == 0;
 }
 
 // Codec errors from a load that still gave a picture: the picture may be
@@ -47,8 +47,12 @@ int main(int argc, char** argv) {
   FreeImage_SetOutputMessage(PrintLibraryMessage);
   InstallCodecHandlers();
 
-  if (AsksForHelp(argc, argv)) {
+  if (IsLoneOption(argc, argv, "--help") || IsLoneOption(argc, argv, "-h")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (IsLoneOption(argc, argv, "--version")) {
+    std::puts("zem_rot " ZEM_VERSION);
     return 0;
   }
   if (argc != 3) {

@@ -52,12 +52,18 @@
 
 #include <FreeImage.h>
 
+#if defined(ZEM_ROTATE_BUILDING) && defined(__GNUC__)
+#define ZEM_ROTATE_API __attribute__((visibility("default")))
+#else
+#define ZEM_ROTATE_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* angle: degrees, positive counter-clockwise as displayed. */
-FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
 
 #ifdef __cplusplus
 }

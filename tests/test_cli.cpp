@@ -112,6 +112,9 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kUsage);
   }
+  const Outcome version = Zem({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zem_rot ", 0), 0u);
   EXPECT_FALSE(HasOutput());
 }
 
