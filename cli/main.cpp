@@ -8,6 +8,7 @@
 
 #include "zem_rotate.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +47,9 @@ void WarnAboutCodecErrors(const char* name) {
 int main(int argc, char** argv) {
   FreeImage_SetOutputMessage(PrintLibraryMessage);
   InstallCodecHandlers();
+  // Past a file-size limit a write should fail, and be reported, rather
+  // than kill the program mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (IsLoneOption(argc, argv, "--help") || IsLoneOption(argc, argv, "-h")) {
     std::fputs(kUsage, stdout);

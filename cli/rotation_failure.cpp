@@ -13,6 +13,7 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle) {
     return "pictures of non-byte samples (float or 32-bit integer) can only be turned "
            "by multiples of 90 degrees";
   }
-  return "not enough memory to rotate this " + std::to_string(FreeImage_GetWidth(image)) +
-         " x " + std::to_string(FreeImage_GetHeight(image)) + " picture by this angle";
+  return "the rotated " + std::to_string(FreeImage_GetWidth(image)) + " x " +
+         std::to_string(FreeImage_GetHeight(image)) +
+         " picture does not fit in memory at this angle; try a smaller picture";
 }

@@ -1,10 +1,16 @@
 #include "fixtures.h"
 
+#include <tiffio.h>
+
 #include <cstring>
 #include <random>
 
 namespace fixtures {
 namespace {
+
+// The tests read TIFF files too: keep the TIFF codec's complaints about
+// unknown tags out of their output.
+const bool kQuietTiff = (TIFFSetErrorHandler(nullptr), TIFFSetWarningHandler(nullptr), true);
 
 unsigned BytesPerPixel(FIBITMAP* image) {
   return FreeImage_GetLine(image) / FreeImage_GetWidth(image);

@@ -1,18 +1,12 @@
 // The zem_rot program, run as a real process in a fresh folder.
 #include "fixtures.h"
+#include "program_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,82 +17,7 @@ namespace {
 const char kUsage[] = "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n";
 const char kRefusal[] = "The second parameter must be a value\n";
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int CountLines(const std::string& text) {
-  int lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines;
-}
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/zem_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-  }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-  Outcome Zem(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(folder_.c_str()) != 0) _exit(99);
-      const int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv = {const_cast<char*>(ZEM_ROT_PATH)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZEM_ROT_PATH, argv.data());
-      _exit(98);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1000, ReadFile(Path(".out")), ReadFile(Path(".err"))};
-    unlink(Path(".out").c_str());
-    unlink(Path(".err").c_str());
-    return run;
-  }
-
-  // The names in the folder other than the run's own capture files.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder_.c_str());
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  bool HasOutput() const { return access(Path("rotated.tif").c_str(), F_OK) == 0; }
-
-  void Save(FIBITMAP* image, FREE_IMAGE_FORMAT fif, const std::string& name) {
-    ASSERT_TRUE(FreeImage_Save(fif, image, Path(name).c_str(), 0)) << name;
-  }
-
-  void WriteText(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  std::string folder_;
-};
+using Cli = ProgramFolder;
 
 TEST_F(Cli, ArgumentCountsAndHelp) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.png"}, {"a", "30", "x"}}) {

@@ -1,0 +1,97 @@
+#include "program_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int CountLines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+void ProgramFolder::SetUp() {
+  char folder[] = "/tmp/zem_cli_XXXXXX";
+  char captures[] = "/tmp/zem_cli_out_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_NE(mkdtemp(captures), nullptr);
+  folder_ = folder;
+  captures_ = captures;
+  chmod(folder, 0755);
+  chmod(captures, 0777);
+}
+
+void ProgramFolder::TearDown() {
+  chmod(folder_.c_str(), 0755);
+  std::system(("rm -rf '" + folder_ + "' '" + captures_ + "'").c_str());
+}
+
+pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits& limits) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (chdir(folder_.c_str()) != 0) _exit(99);
+  dup2(open((captures_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+  dup2(open((captures_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+  if (limits.fileSizeLimit >= 0) {
+    const rlimit limit{rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (limits.asOtherUser && geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(97);
+  }
+  alarm(60);  // a hang ends as SIGALRM
+  std::vector<char*> argv = {const_cast<char*>(ZEM_ROT_PATH)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(ZEM_ROT_PATH, argv.data());
+  _exit(98);
+}
+
+Outcome ProgramFolder::Wait(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+              ReadFile(captures_ + "/out"), ReadFile(captures_ + "/err")};
+  unlink((captures_ + "/out").c_str());
+  unlink((captures_ + "/err").c_str());
+  return run;
+}
+
+Outcome ProgramFolder::Zem(const std::vector<std::string>& args, const RunLimits& limits) {
+  return Wait(Start(args, limits));
+}
+
+std::vector<std::string> ProgramFolder::Listing() const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder_.c_str());
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ProgramFolder::HasOutput() const { return access(Path("rotated.tif").c_str(), F_OK) == 0; }
+
+void ProgramFolder::Save(FIBITMAP* image, FREE_IMAGE_FORMAT fif, const std::string& name) {
+  ASSERT_TRUE(FreeImage_Save(fif, image, Path(name).c_str(), 0)) << name;
+}
+
+void ProgramFolder::WriteText(const std::string& name, const std::string& text) {
+  std::ofstream(Path(name), std::ios::binary) << text;
+}
