@@ -14,7 +14,8 @@ namespace zem {
 
 // Start of stored row `row`, computed in 64-bit arithmetic so that pictures
 // of more than 2 GiB are addressed correctly.
-inline BYTE* RowAt(BYTE* bits, unsigned pitch, long long row) {
+template <class Byte>
+inline Byte* RowAt(Byte* bits, unsigned pitch, long long row) {
   return bits + static_cast<std::ptrdiff_t>(pitch) * static_cast<std::ptrdiff_t>(row);
 }
 
@@ -63,6 +64,13 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
 // 8, 24 and 32 bits only; other depths write nothing.
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
                  int offset, int weight, int background);
+
+// ShearColumn for the `count` columns from `firstColumn` on, column
+// firstColumn + i moved by shifts[i] (count at most 64), giving the same
+// bytes; it walks both
+// images along their rows, which is much kinder to caches on large pictures.
+void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
+                     const Shift* shifts, int background);
 
 }  // namespace zem
 

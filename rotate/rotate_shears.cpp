@@ -17,6 +17,7 @@ namespace {
 
 const double kRadiansPerDegree = 0.017453292519943295;
 const int kMaxSide = INT_MAX / 64;  // leaves row byte counts room in 32 bits
+const int kColumnBand = 256;         // columns sheared together in pass 2
 
 // The palette index nearest to white: the largest red + green + blue, ties
 // going to the highest index. 255 for bytes that are not palette indices.
@@ -80,11 +81,17 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
   FIBITMAP* second = AllocateCanvas(w1, n + 1, FreeImage_GetBPP(first));
   if (!second) return nullptr;
   if (brightness) WriteGreyRamp(second);
+  // The shifts are carried from column to column by repeated subtraction;
+  // the columns are then sheared a band at a time.
   double d = g.s > 0 ? (g.width - 1) * g.s : -((g.width - w1) * g.s);
-  for (long long u = 0; u < w1; ++u) {
-    const Shift shift = ShiftFor(g, d);
-    ShearColumn(first, second, static_cast<int>(u), shift.offset, shift.weight, g.background);
-    d = d - g.s;
+  Shift band[kColumnBand];
+  for (long long u0 = 0; u0 < w1; u0 += kColumnBand) {
+    const int count = static_cast<int>(std::min<long long>(kColumnBand, w1 - u0));
+    for (int i = 0; i < count; ++i) {
+      band[i] = ShiftFor(g, d);
+      d = d - g.s;
+    }
+    ShearColumnBand(first, second, static_cast<int>(u0), count, band, g.background);
   }
   return second;
 }

@@ -51,3 +51,125 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
 }
 
 }  // namespace zem
+
+namespace zem {
+namespace {
+
+const int kMaxBand = 256;  // columns in one band at most
+
+struct Band {
+  const BYTE* in;
+  unsigned sourcePitch;
+  long long sourceHeight;
+  BYTE* out;
+  unsigned destinationPitch;
+  long long destinationHeight;
+  int count;
+  const Shift* shifts;
+  BYTE fill;
+};
+
+// Blended rows, a destination row at a time: pixel i of row r is source
+// row y = r - offset blended with row y - 1, for r > offset and y < Hs.
+// Source pixels are read through a per-column distance from the start of
+// source row r, so that a row of the band costs one add per pixel.
+template <unsigned Bytes>
+void BlendBand(const Band& band) {
+  const int count = band.count;
+  const long long sourceHeight = band.sourceHeight, height = band.destinationHeight;
+  const std::ptrdiff_t sourcePitch = band.sourcePitch;
+  long long offsets[kMaxBand];
+  std::ptrdiff_t reach[kMaxBand];
+  unsigned weights[kMaxBand];
+  long long lowest = height, highest = -1;
+  for (int i = 0; i < count; ++i) {
+    offsets[i] = band.shifts[i].offset;
+    reach[i] = std::ptrdiff_t(i) * Bytes - offsets[i] * sourcePitch;
+    weights[i] = static_cast<unsigned>(band.shifts[i].weight) & 0xFF;
+    lowest = std::min(lowest, offsets[i] + 1);
+    highest = std::max(highest, sourceHeight + offsets[i]);
+  }
+  for (long long r = std::max(0LL, lowest); r < std::min(height, highest); ++r) {
+    BYTE* target = RowAt(band.out, band.destinationPitch, r);
+    const BYTE* sourceRow = band.in + r * sourcePitch;  // row r of the source, as an address
+    for (int i = 0; i < count; ++i, target += Bytes) {
+      if (r <= offsets[i] || r - offsets[i] >= sourceHeight) continue;
+      const BYTE* pixel = sourceRow + reach[i];
+      const unsigned w = weights[i];
+      for (unsigned k = 0; k < Bytes; ++k) {
+        const unsigned p = pixel[k], q = pixel[k - sourcePitch];
+        target[k] = static_cast<BYTE>(p - ((p * w) >> 8) + ((q * w) >> 8));
+      }
+    }
+  }
+}
+
+// Background rows: for each column rows 0..offset and from Hs + offset up.
+// Rows that are background in every column of the band are filled whole.
+template <unsigned Bytes>
+void FillBand(const Band& band) {
+  long long lowAll = band.destinationHeight, lowAny = -1;   // bottom fill: r <= offset
+  long long highAll = -1, highAny = band.destinationHeight;  // top fill: r >= Hs + offset
+  for (int i = 0; i < band.count; ++i) {
+    const long long offset = band.shifts[i].offset;
+    lowAll = std::min(lowAll, offset);
+    lowAny = std::max(lowAny, offset);
+    highAll = std::max(highAll, band.sourceHeight + offset);
+    highAny = std::min(highAny, band.sourceHeight + offset);
+  }
+  for (long long r = 0; r < band.destinationHeight; ++r) {
+    if (r > lowAny && r < highAny) {
+      if (highAny >= band.destinationHeight) break;
+      r = highAny - 1;  // skip the rows that no column fills
+      continue;
+    }
+    BYTE* row = RowAt(band.out, band.destinationPitch, r);
+    if (r <= lowAll || r >= highAll) {
+      std::memset(row, band.fill, std::size_t(band.count) * Bytes);
+      continue;
+    }
+    for (int i = 0; i < band.count; ++i) {
+      const long long offset = band.shifts[i].offset;
+      if (r <= offset || r >= band.sourceHeight + offset) std::memset(row + i * Bytes, band.fill, Bytes);
+    }
+  }
+}
+
+template <unsigned Bytes>
+void ShearBand(const Band& band) {
+  BlendBand<Bytes>(band);
+  FillBand<Bytes>(band);
+}
+
+}  // namespace
+
+// The same bytes as ShearColumn for each of `count` neighbouring columns
+// (at most 64), made row by row across the band so that both images are
+// walked along their rows. Row r of column i is background when
+// r <= offset or r >= Hs + offset, and otherwise source row y = r - offset
+// blended with row y - 1 (y >= 1 there, so no carry is kept from row to row).
+void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
+                     const Shift* shifts, int background) {
+  const unsigned bpp = FreeImage_GetBPP(source);
+  if ((bpp != 8 && bpp != 24 && bpp != 32) || count < 1 || count > kMaxBand) return;
+
+  const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
+  const Band band{FreeImage_GetBits(source) + std::size_t(firstColumn) * bytes,
+                  FreeImage_GetPitch(source),
+                  FreeImage_GetHeight(source),
+                  FreeImage_GetBits(destination) + std::size_t(firstColumn) * bytes,
+                  FreeImage_GetPitch(destination),
+                  FreeImage_GetHeight(destination),
+                  count,
+                  shifts,
+                  static_cast<BYTE>(background & 0xFF)};
+  if (bytes == 1) {
+    ShearBand<1>(band);
+  } else if (bytes == 3) {
+    ShearBand<3>(band);
+  } else {
+    ShearBand<4>(band);
+  }
+}
+
+}  // namespace zem

@@ -20,24 +20,6 @@ struct RowSpan {
   int offset;
 };
 
-// Blends one byte plane of the run: `sample(x)` reads source value x and
-// `store(X, value)` writes destination pixel X. Source pixels that fall off
-// the left edge still hand their left part on; those that fall off the
-// right edge are dropped.
-template <class Sample, class Store>
-void BlendRun(const RowSpan& span, unsigned weight, Sample sample, Store store) {
-  const long long offset = span.offset;
-  const long long first = std::max(0LL, -offset);
-  const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
-  unsigned carry = first > 0 && first <= span.sourceWidth ? (sample(first - 1) * weight) >> 8 : 0;
-  for (long long x = first; x < stop; ++x) {
-    const unsigned p = sample(x);
-    const unsigned left = (p * weight) >> 8;
-    store(x + offset, p - left + carry);
-    carry = left;
-  }
-}
-
 // Calls paint(from, to) for the background spans, clipped to the row:
 // pixels 0..offset when offset >= 0, and from the end of the run onwards.
 template <class Paint>
@@ -55,44 +37,99 @@ void PutBit(BYTE* row, long long x, bool on) {
   row[x >> 3] = on ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
 }
 
-// 8, 24 or 32 bits to the same depth; each byte of a pixel is its own plane.
+// The run of a same-depth row, byte by byte: byte j of the source (pixel
+// j / bytes) goes to byte j + offset * bytes of the destination, as
+//   p[j] - left(p[j]) + left(p[j - bytes]),
+// the left part of the pixel before it being recomputed rather than carried,
+// so that no byte depends on the one before and the loop vectorises.
+void BlendBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes, unsigned weight) {
+  const long long offset = span.offset;
+  const long long first = std::max(0LL, -offset);
+  const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
+  if (first >= stop) return;
+  const long long shift = offset * static_cast<long long>(bytes);
+  long long j = first * bytes;
+  const long long end = stop * static_cast<long long>(bytes);
+  for (; j < static_cast<long long>(bytes) && j < end; ++j) {  // pixel 0: nothing on its left
+    out[j + shift] = static_cast<BYTE>(in[j] - ((in[j] * weight) >> 8));
+  }
+  for (; j < end; ++j) {
+    const unsigned p = in[j], q = in[j - bytes];
+    out[j + shift] = static_cast<BYTE>(p - ((p * weight) >> 8) + ((q * weight) >> 8));
+  }
+}
+
+// 8, 24 or 32 bits to the same depth; each byte of a pixel blends on its own.
 void ShearBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes,
                 unsigned weight, BYTE background) {
-  for (unsigned k = 0; k < bytes; ++k) {
-    BlendRun(span, weight,
-             [&](long long x) -> unsigned { return in[x * bytes + k]; },
-             [&](long long x, unsigned value) { out[x * bytes + k] = static_cast<BYTE>(value); });
-  }
+  BlendBytes(in, out, span, bytes, weight);
   FillOutsideRun(span, [&](long long from, long long to) {
     std::fill(out + from * bytes, out + to * bytes, background);
   });
 }
 
 // 1 bit to 8-bit brightness: 255 for the light bit, 0 for the dark one.
+// A pixel is 0 or 255, so its left part is 0 or left(255): the blend of a
+// pixel and the one on its left takes one of four values.
 void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool minIsWhite,
                       unsigned weight, BYTE background) {
-  const unsigned zeroBit = minIsWhite ? 255 : 0;
-  BlendRun(span, weight,
-           [&](long long x) -> unsigned { return BitAt(in, x) ? 255 - zeroBit : zeroBit; },
-           [&](long long x, unsigned value) { out[x] = static_cast<BYTE>(value); });
+  const long long offset = span.offset;
+  const long long first = std::max(0LL, -offset);
+  const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
+  const unsigned passed = (255 * weight) >> 8, kept = 255 - passed;
+  bool leftIsLight = first > 0 && first <= span.sourceWidth && BitAt(in, first - 1) != minIsWhite;
+  for (long long x = first; x < stop; ++x) {
+    const bool light = BitAt(in, x) != minIsWhite;
+    out[x + offset] = static_cast<BYTE>((light ? kept : 0) + (leftIsLight ? passed : 0));
+    leftIsLight = light;
+  }
   FillOutsideRun(span, [&](long long from, long long to) {
     std::fill(out + from, out + to, background);
   });
 }
 
+// Sets bits from..to - 1 of a 1-bit row to `bit(i)` for i = 0, 1, ...;
+// whole bytes are written at once, the bits around the span kept.
+template <class Bit>
+void WriteBits(BYTE* row, long long from, long long to, Bit bit) {
+  long long x = from;
+  for (; x < to && (x & 7); ++x) PutBit(row, x, bit(x - from));
+  for (; x + 8 <= to; x += 8) {
+    unsigned byte = 0;
+    for (int k = 0; k < 8; ++k) byte = (byte << 1) | (bit(x + k - from) ? 1u : 0u);
+    row[x >> 3] = static_cast<BYTE>(byte);
+  }
+  for (; x < to; ++x) PutBit(row, x, bit(x - from));
+}
+
 // 8 bits to 1 bit: a value of 128 or more is light (for a darkness source,
 // below 128 is light). The destination's own palette says which bit means
-// light, and everything outside the run is light.
+// light, and everything outside the run is light. The run is blended a chunk
+// at a time into a small buffer (as in BlendBytes), then thresholded.
 void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darknessSource,
                       bool lightBit, unsigned weight) {
-  BlendRun(span, weight,
-           [&](long long x) -> unsigned { return in[x]; },
-           [&](long long x, unsigned value) {
-             const bool light = (value >= 128) != darknessSource;
-             PutBit(out, x, light ? lightBit : !lightBit);
-           });
+  const long long offset = span.offset;
+  const long long first = std::max(0LL, -offset);
+  const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
+  const bool darkBit = !lightBit;
+  BYTE values[256];
+  for (long long x0 = first; x0 < stop; x0 += 256) {
+    const int count = static_cast<int>(std::min<long long>(256, stop - x0));
+    int i = 0;
+    if (x0 == 0) {  // pixel 0: nothing on its left
+      values[0] = static_cast<BYTE>(in[0] - ((in[0] * weight) >> 8));
+      i = 1;
+    }
+    for (; i < count; ++i) {
+      const unsigned p = in[x0 + i], q = in[x0 + i - 1];
+      values[i] = static_cast<BYTE>(p - ((p * weight) >> 8) + ((q * weight) >> 8));
+    }
+    WriteBits(out, x0 + offset, x0 + offset + count, [&](long long k) {
+      return ((values[k] >= 128) != darknessSource) ? lightBit : darkBit;
+    });
+  }
   FillOutsideRun(span, [&](long long from, long long to) {
-    for (long long x = from; x < to; ++x) PutBit(out, x, lightBit);
+    WriteBits(out, from, to, [&](long long) { return lightBit; });
   });
 }
 

@@ -4,7 +4,7 @@
 # another user it names the missing packages and the command to install them.
 set -euo pipefail
 
-packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev pkg-config man-db)
+packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev libbenchmark-dev pkg-config man-db)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -68,13 +68,41 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
   }
 }
 
+// The band column shear, which the rotation uses, against the one-column
+// reference, with shifts in any order (not only the rotation's steady ones).
+TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
+  std::mt19937 random(31);
+  for (int trial = 0; trial < 400; ++trial) {
+    const unsigned bpp = (const unsigned[]){8, 24, 32}[trial % 3];
+    const int count = 1 + int(random() % 256), sourceHeight = 1 + int(random() % 60);
+    const int height = 1 + int(random() % 90), width = count + int(random() % 5);
+    const int firstColumn = int(random() % (width - count + 1));
+    Image source = fixtures::RandomImage(width, sourceHeight, bpp, random());
+    Image expected = fixtures::RandomImage(width, height, bpp, random());
+    Image actual(FreeImage_Clone(expected.get()));
+    std::vector<zem::Shift> shifts(count);
+    for (auto& shift : shifts) {
+      shift.offset = -sourceHeight + int(random() % (sourceHeight + height));
+      shift.weight = 1 + int(random() % 255);
+    }
+    for (int i = 0; i < count; ++i) {
+      zem::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight, 77);
+    }
+    zem::ShearColumnBand(source.get(), actual.get(), firstColumn, count, shifts.data(), 77);
+    ASSERT_TRUE(SameImage(actual.get(), expected.get()))
+        << bpp << " bits, band of " << count << " from " << firstColumn << ", " << sourceHeight << " -> " << height;
+  }
+}
+
 TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
   std::mt19937 random(23);
   const double fixedAngles[] = {45, -44.999999, 360, 315.000001, 1e-9, -1e-9, 1e-300, 30, -30, 330};
   for (int trial = 0; trial < 400; ++trial) {
     const Kind kind = kKinds[trial % std::size(kKinds)];
     const bool large = trial % 40 == 0;
-    const int width = 1 + int(random() % (large ? 300 : 40)), height = 1 + int(random() % (large ? 300 : 40));
+    int width = 1 + int(random() % (large ? 300 : 40)), height = 1 + int(random() % (large ? 300 : 40));
+    if (trial % 17 == 3) width = 1;   // one column
+    if (trial % 17 == 5) height = 1;  // one row
     double angle = std::uniform_real_distribution<double>(-45, 45)(random);
     if (trial % 3 == 1) angle = std::uniform_real_distribution<double>(315, 360)(random);
     if (trial % 5 == 2) angle = fixedAngles[(trial / 5) % std::size(fixedAngles)];

@@ -1,0 +1,152 @@
+// Engine benchmarks: ZEM_RotateClassic on pictures in memory, beside a floor
+// for each shear case: allocating the three images that rotation allocates
+// and writing every byte of each once. The engine cannot do less than that,
+// so "vs_floor" (engine time / floor time of the same case) says how close it
+// comes. "peak_MB" is the most image memory alive at once during the
+// rotation (the source included), "expected_MB" the source plus the two
+// largest images the rotation makes.
+//
+// This binary wraps the library's image constructors (ld --wrap) to record
+// sizes and peak memory.
+#include "zem_rotate.h"
+
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+extern "C" {
+FIBITMAP* __real_FreeImage_Allocate(int, int, int, unsigned, unsigned, unsigned);
+FIBITMAP* __real_FreeImage_AllocateT(FREE_IMAGE_TYPE, int, int, int, unsigned, unsigned, unsigned);
+FIBITMAP* __real_FreeImage_Clone(FIBITMAP*);
+void __real_FreeImage_Unload(FIBITMAP*);
+}
+
+namespace {
+
+// Image memory in use and the images made, recorded by the wrappers below.
+struct Made {
+  int width, height, bpp;
+};
+
+struct MemoryCount {
+  double live = 0, peak = 0;
+  std::vector<Made> made;
+  FIBITMAP* Add(FIBITMAP* image) {
+    if (!image) return image;
+    live += Bytes(image);
+    peak = std::max(peak, live);
+    made.push_back({int(FreeImage_GetWidth(image)), int(FreeImage_GetHeight(image)), int(FreeImage_GetBPP(image))});
+    return image;
+  }
+  static double Bytes(FIBITMAP* image) { return double(FreeImage_GetPitch(image)) * FreeImage_GetHeight(image); }
+};
+
+MemoryCount memory;
+
+}  // namespace
+
+extern "C" {
+FIBITMAP* __wrap_FreeImage_Allocate(int w, int h, int bpp, unsigned r, unsigned g, unsigned b) {
+  return memory.Add(__real_FreeImage_Allocate(w, h, bpp, r, g, b));
+}
+FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r,
+                                     unsigned g, unsigned b) {
+  return memory.Add(__real_FreeImage_AllocateT(type, w, h, bpp, r, g, b));
+}
+FIBITMAP* __wrap_FreeImage_Clone(FIBITMAP* image) { return memory.Add(__real_FreeImage_Clone(image)); }
+void __wrap_FreeImage_Unload(FIBITMAP* image) {
+  if (image) memory.live -= MemoryCount::Bytes(image);
+  __real_FreeImage_Unload(image);
+}
+}
+
+namespace {
+
+// A picture with smooth areas and noise, of the given depth.
+FIBITMAP* Picture(int width, int height, int bpp) {
+  FIBITMAP* image = __real_FreeImage_Allocate(width, height, bpp, 0, 0, 0);
+  if (RGBQUAD* palette = FreeImage_GetPalette(image)) {
+    const int entries = bpp == 1 ? 2 : 256;
+    for (int i = 0; i < entries; ++i) {
+      const BYTE level = BYTE(i * 255 / (entries - 1));
+      palette[i] = {level, level, level, 0};
+    }
+  }
+  std::mt19937 random(1);
+  const unsigned line = FreeImage_GetLine(image);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(image, y);
+    for (unsigned i = 0; i < line; ++i) row[i] = BYTE((i / 7 + y / 5) * 3 + (random() & 15));
+  }
+  return image;
+}
+
+// The least any rotation that makes these images can do: allocate each and
+// write every byte of it once.
+void Floor(const std::vector<Made>& made) {
+  for (const Made& m : made) {
+    FIBITMAP* image = __real_FreeImage_Allocate(m.width, m.height, m.bpp, 0, 0, 0);
+    std::memset(FreeImage_GetBits(image), 0x5A, std::size_t(FreeImage_GetPitch(image)) * m.height);
+    benchmark::DoNotOptimize(FreeImage_GetBits(image));
+    __real_FreeImage_Unload(image);
+  }
+}
+
+double SecondsOf(void (*job)(const std::vector<Made>&), const std::vector<Made>& made, int runs) {
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) job(made);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / runs;
+}
+
+// Arguments: width, height, bits per pixel, angle in thousandths of a degree.
+void BM_Rotate(benchmark::State& state) {
+  const int width = int(state.range(0)), height = int(state.range(1)), bpp = int(state.range(2));
+  const double angle = double(state.range(3)) / 1000.0;
+  FIBITMAP* source = Picture(width, height, bpp);
+  const double sourceBytes = MemoryCount::Bytes(source);
+  double seconds = 0;
+  for (auto _ : state) {
+    memory = MemoryCount();
+    memory.live = memory.peak = sourceBytes;
+    const auto begin = std::chrono::steady_clock::now();
+    FIBITMAP* result = ZEM_RotateClassic(source, angle);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    benchmark::DoNotOptimize(result);
+    __wrap_FreeImage_Unload(result);
+  }
+  const std::vector<Made> made = memory.made;
+  std::vector<double> sizes;
+  for (const Made& m : made) sizes.push_back(double((m.width * m.bpp + 31) / 32 * 4) * m.height);
+  std::sort(sizes.rbegin(), sizes.rend());
+  state.counters["peak_MB"] = memory.peak / 1e6;
+  state.counters["expected_MB"] = (sourceBytes + (sizes.size() > 0 ? sizes[0] : 0) + (sizes.size() > 1 ? sizes[1] : 0)) / 1e6;
+  state.counters["Mpixel/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  const bool sheared = made.size() >= 3;
+  if (sheared) {
+    const double engine = seconds / double(state.iterations());
+    const double floor = SecondsOf(Floor, made, std::max<int>(1, int(state.iterations())));
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["vs_floor"] = engine / floor;
+  }
+  __real_FreeImage_Unload(source);
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int bpp : {1, 8, 24, 32}) {
+    for (auto size : {std::pair<int, int>{1, 1}, {6000, 4000}, {12000, 8000}}) {
+      for (int angle : {30000, 100000, 90000, 1}) b->Args({size.first, size.second, bpp, angle});
+    }
+  }
+}
+
+BENCHMARK(BM_Rotate)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
