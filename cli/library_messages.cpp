@@ -9,6 +9,8 @@
 namespace {
 
 std::string collectedErrors;
+int collectedCount = 0;
+const int kErrorsShown = 3;  // the rest are counted, so the line stays readable
 
 void NoteCodecError(const char* module, const char* format, va_list args) {
   char text[512];
@@ -19,6 +21,7 @@ void NoteCodecError(const char* module, const char* format, va_list args) {
       std::strstr(text, "unknown tag")) {
     return;
   }
+  if (++collectedCount > kErrorsShown) return;
   // The codec puts the file name first, which the library leaves empty.
   const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
   if (!collectedErrors.empty()) collectedErrors += "; ";
@@ -46,5 +49,9 @@ void InstallCodecHandlers() {
 std::string TakeCodecErrors() {
   std::string errors;
   errors.swap(collectedErrors);
+  if (collectedCount > kErrorsShown) {
+    errors += "; and " + std::to_string(collectedCount - kErrorsShown) + " more";
+  }
+  collectedCount = 0;
   return errors;
 }

@@ -18,7 +18,8 @@ void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message);
 // are dropped.
 void InstallCodecHandlers();
 
-// The codec errors collected since the last call, joined by "; ", or "".
+// The codec errors collected since the last call, joined by "; " (the
+// first three, then how many more), or "".
 std::string TakeCodecErrors();
 
 #endif

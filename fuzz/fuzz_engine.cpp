@@ -33,6 +33,22 @@ void Check(bool condition) {
 
 bool IsZeroOrNaN(double angle) { return !(angle < 0 || angle > 0); }
 
+// How many quarter turns (clockwise) the engine takes out of a user angle,
+// and whether anything is left for the shears; the reduction is redone here
+// as the engine does it, in double precision, so that angles a rounding
+// away from a quarter turn are judged alike.
+int QuarterTurns(double angle, bool& sheared) {
+  double reduced = std::fmod(angle * -1.0, 360.0);
+  if (reduced < 0) reduced += 360.0;
+  int turns = 0;
+  double residual = reduced;
+  if (reduced > 45 && reduced <= 135) { turns = 1; residual = reduced - 90; }
+  else if (reduced > 135 && reduced <= 225) { turns = 2; residual = reduced - 180; }
+  else if (reduced > 225 && reduced <= 315) { turns = 3; residual = reduced - 270; }
+  sheared = residual != 0;
+  return turns;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,18 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!supported || std::isinf(angle)) {
     Check(!result);
   } else if (type != FIT_BITMAP) {
-    const bool quarter = std::fmod(angle, 90.0) == 0;
-    Check(quarter == (result != nullptr));
+    bool sheared = false;
+    QuarterTurns(angle, sheared);
+    Check(sheared == (result == nullptr));
   } else {
     Check(result != nullptr);
   }
   if (result) {
     Check(FreeImage_GetBPP(result) == bpp && FreeImage_GetImageType(result) == type);
     Check(FreeImage_GetWidth(result) >= 1 && FreeImage_GetHeight(result) >= 1);
-    if (std::fmod(angle, 90.0) == 0 && !IsZeroOrNaN(angle)) {
-      const bool swapped = std::fmod(angle, 180.0) != 0;
-      Check(FreeImage_GetWidth(result) == unsigned(swapped ? height : width));
-    }
+    bool sheared = false;
+    const int turns = IsZeroOrNaN(angle) ? 0 : QuarterTurns(angle, sheared);
+    if (!sheared) Check(FreeImage_GetWidth(result) == unsigned(turns % 2 ? height : width));
     FreeImage_Unload(result);
   }
   FreeImage_Unload(source);

@@ -55,8 +55,8 @@ void ClearBit(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x 
 // picks Rotate90's mapping, otherwise Rotate270's. The result's columns are
 // the outer bands, its rows the inner ones; inside a block each result row
 // reads one source column, so one block touches 64 rows of each image.
-void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes,
-                      bool clockwise) {
+template <unsigned Bytes>
+void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
   for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
     const int c1 = std::min(dst.width, c0 + kBlock);
     for (int r0 = 0; r0 < dst.height; r0 += kBlock) {
@@ -66,12 +66,18 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes,
         const int srcX = clockwise ? src.width - 1 - yr : yr;
         for (int xr = c0; xr < c1; ++xr) {
           const int srcY = clockwise ? xr : src.height - 1 - xr;
-          const BYTE* in = RowAt(src.bits, src.pitch, srcY) + std::size_t(srcX) * bytes;
-          std::memcpy(out + std::size_t(xr) * bytes, in, bytes);
+          const BYTE* in = RowAt(src.bits, src.pitch, srcY) + std::size_t(srcX) * Bytes;
+          std::memcpy(out + std::size_t(xr) * Bytes, in, Bytes);
         }
       }
     }
   }
+}
+
+void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise) {
+  if (bytes == 1) QuarterTurnPixels<1>(src, dst, clockwise);
+  else if (bytes == 3) QuarterTurnPixels<3>(src, dst, clockwise);
+  else QuarterTurnPixels<4>(src, dst, clockwise);
 }
 
 // Quarter turn of a 1-bit picture. Each source row becomes one result
@@ -90,15 +96,21 @@ void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
   }
 }
 
-void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
+template <unsigned Bytes>
+void HalfTurnPixels(const Plane& src, const Plane& dst) {
   for (int y = 0; y < src.height; ++y) {
     const BYTE* in = RowAt(src.bits, src.pitch, y);
     BYTE* out = RowAt(dst.bits, dst.pitch, src.height - 1 - y);
     for (int x = 0; x < src.width; ++x) {
-      std::memcpy(out + std::size_t(src.width - 1 - x) * bytes,
-                  in + std::size_t(x) * bytes, bytes);
+      std::memcpy(out + std::size_t(src.width - 1 - x) * Bytes, in + std::size_t(x) * Bytes, Bytes);
     }
   }
+}
+
+void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
+  if (bytes == 1) HalfTurnPixels<1>(src, dst);
+  else if (bytes == 3) HalfTurnPixels<3>(src, dst);
+  else HalfTurnPixels<4>(src, dst);
 }
 
 void HalfTurnBits(const Plane& src, const Plane& dst) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build (build/) and
-# once with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
+# once with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
+# then fuzzes each libFuzzer target for a minute where clang can build them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEM_SANITIZE=ON -DZEM_BUILD_TESTS=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# A minute of fuzzing per target, when clang with libFuzzer is present.
+bash scripts/fuzz-briefly.sh 60

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# A short fuzzing run of each target (a minute each by default), when clang
+# with libFuzzer is present; otherwise says so and succeeds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+if ! command -v clang++ > /dev/null ||
+   ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+     clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /tmp/zem_fuzz_probe 2> /dev/null; then
+  echo "fuzz: no clang with libFuzzer here; skipping the fuzzing run"
+  exit 0
+fi
+rm -f /tmp/zem_fuzz_probe
+
+CXX=clang++ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader > /dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r fuzz/corpus/engine fuzz/corpus/loader "$work/"
+build-fuzz/fuzz/fuzz_engine -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  -artifact_prefix="$work/engine-" "$work/engine" 2>&1 | tail -n 12
+ASAN_OPTIONS=allocator_may_return_null=1 build-fuzz/fuzz/fuzz_loader -fork=1 -ignore_ooms=1 \
+  -ignore_timeouts=1 -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
+  -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" 2>&1 | tail -n 3
+if ls "$work"/*-crash-* > /dev/null 2>&1; then
+  echo "fuzz: crashes found:" "$work"/*-crash-*
+  exit 1
+fi
+echo "fuzz: no crashes"

@@ -1,0 +1,83 @@
+// Pictures whose pixel data passes 2 GiB: rows are addressed in 64-bit
+// arithmetic everywhere. Needs about 10 GiB of memory and a minute, so it is
+// not part of the default test run:   build/tests/zem_huge_tests
+#include "fixtures.h"
+#include "zem_rotate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+
+using fixtures::Image;
+
+namespace {
+
+const int kWidth = 50000, kHeight = 45000;  // 8 bits: 2.25 GB of pixels
+
+BYTE Level(int x, int y) { return BYTE((x / 64 + y / 64) * 5); }
+
+Image HugePicture() {
+  Image image(FreeImage_Allocate(kWidth, kHeight, 8, 0, 0, 0));
+  if (!image) return image;
+  fixtures::SetGreyPalette(image.get(), false);
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = FreeImage_GetBits(image.get()) + std::size_t(FreeImage_GetPitch(image.get())) * y;
+    for (int x = 0; x < kWidth; ++x) row[x] = Level(x, y);
+  }
+  return image;
+}
+
+BYTE At(FIBITMAP* image, long long x, long long y) {
+  return (FreeImage_GetBits(image) + std::size_t(FreeImage_GetPitch(image)) * y)[x];
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST(Huge, PicturesOverTwoGigabytesTurnCorrectly) {
+  Image source = HugePicture();
+  ASSERT_TRUE(source) << "not enough memory for the source";
+  ASSERT_GT(double(FreeImage_GetPitch(source.get())) * kHeight, double(INT_MAX));
+
+  auto begin = std::chrono::steady_clock::now();
+  Image quarter(ZEM_RotateClassic(source.get(), 90));
+  std::printf("90 degrees: %.2f s\n", Seconds(begin));
+  ASSERT_TRUE(quarter);
+  ASSERT_EQ(FreeImage_GetWidth(quarter.get()), unsigned(kHeight));
+  for (int yr = 0; yr < kWidth; yr += 997) {
+    for (int xr = 0; xr < kHeight; xr += 991) {
+      int x, y;
+      fixtures::QuarterTurnSource(1, kWidth, kHeight, xr, yr, x, y);
+      ASSERT_EQ(At(quarter.get(), xr, yr), Level(x, y)) << xr << "," << yr;
+    }
+  }
+  quarter.reset();
+
+  // A tiny angle keeps every inner pixel where it was, one row and column in.
+  begin = std::chrono::steady_clock::now();
+  Image tiny(ZEM_RotateClassic(source.get(), -1e-9));
+  std::printf("1e-9 degrees: %.2f s\n", Seconds(begin));
+  ASSERT_TRUE(tiny);
+  ASSERT_EQ(FreeImage_GetWidth(tiny.get()), unsigned(kWidth + 1));
+  ASSERT_EQ(FreeImage_GetHeight(tiny.get()), unsigned(kHeight + 1));
+  for (int y = 1; y < kHeight; y += 613) {
+    for (int x = 1; x < kWidth; x += 577) ASSERT_EQ(At(tiny.get(), x, y), Level(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(At(tiny.get(), kWidth, kHeight), 255);
+  tiny.reset();
+
+  // Half a degree: corners are background, the middle is the picture's middle.
+  begin = std::chrono::steady_clock::now();
+  Image small(ZEM_RotateClassic(source.get(), 0.5));
+  std::printf("0.5 degrees: %.2f s\n", Seconds(begin));
+  ASSERT_TRUE(small);
+  const long long w = FreeImage_GetWidth(small.get()), h = FreeImage_GetHeight(small.get());
+  EXPECT_EQ(At(small.get(), 0, 0), 255);
+  EXPECT_EQ(At(small.get(), w - 1, h - 1), 255);
+  EXPECT_NEAR(At(small.get(), w / 2, h / 2), Level(kWidth / 2, kHeight / 2), 10);
+}
+
+}  // namespace
