@@ -69,37 +69,53 @@ struct Band {
   BYTE fill;
 };
 
-// Blended rows, a destination row at a time: pixel i of row r is source
-// row y = r - offset blended with row y - 1, for r > offset and y < Hs.
-// Source pixels are read through a per-column distance from the start of
-// source row r, so that a row of the band costs one add per pixel.
+// Neighbouring columns of a band that share an offset: their pixels of one
+// source row land side by side in one destination row.
+struct Run {
+  int first, count;
+  long long offset;
+};
+
+int RunsOf(const Band& band, Run* runs) {
+  int n = 0;
+  for (int i = 0; i < band.count; ++i) {
+    if (n > 0 && runs[n - 1].offset == band.shifts[i].offset) {
+      ++runs[n - 1].count;
+    } else {
+      runs[n++] = {i, 1, band.shifts[i].offset};
+    }
+  }
+  return n;
+}
+
+// Blended rows: source row y of every column of the band blended with the
+// row below it, along the row (this loop vectorises), then each run of
+// columns stored in its destination row y + offset. Source row 0 only ever
+// shows through its left part, in row 1.
 template <unsigned Bytes>
 void BlendBand(const Band& band) {
-  const int count = band.count;
+  const int width = band.count * int(Bytes);
   const long long sourceHeight = band.sourceHeight, height = band.destinationHeight;
-  const std::ptrdiff_t sourcePitch = band.sourcePitch;
-  long long offsets[kMaxBand];
-  std::ptrdiff_t reach[kMaxBand];
-  unsigned weights[kMaxBand];
-  long long lowest = height, highest = -1;
-  for (int i = 0; i < count; ++i) {
-    offsets[i] = band.shifts[i].offset;
-    reach[i] = std::ptrdiff_t(i) * Bytes - offsets[i] * sourcePitch;
-    weights[i] = static_cast<unsigned>(band.shifts[i].weight) & 0xFF;
-    lowest = std::min(lowest, offsets[i] + 1);
-    highest = std::max(highest, sourceHeight + offsets[i]);
-  }
-  for (long long r = std::max(0LL, lowest); r < std::min(height, highest); ++r) {
-    BYTE* target = RowAt(band.out, band.destinationPitch, r);
-    const BYTE* sourceRow = band.in + r * sourcePitch;  // row r of the source, as an address
-    for (int i = 0; i < count; ++i, target += Bytes) {
-      if (r <= offsets[i] || r - offsets[i] >= sourceHeight) continue;
-      const BYTE* pixel = sourceRow + reach[i];
-      const unsigned w = weights[i];
-      for (unsigned k = 0; k < Bytes; ++k) {
-        const unsigned p = pixel[k], q = pixel[k - sourcePitch];
-        target[k] = static_cast<BYTE>(p - ((p * w) >> 8) + ((q * w) >> 8));
-      }
+  const unsigned sourcePitch = band.sourcePitch, destinationPitch = band.destinationPitch;
+  BYTE* const out = band.out;
+  unsigned weights[kMaxBand * 4];
+  for (int j = 0; j < width; ++j) weights[j] = static_cast<unsigned>(band.shifts[j / Bytes].weight) & 0xFF;
+  Run runs[kMaxBand];
+  const int runCount = RunsOf(band, runs);
+
+  BYTE values[kMaxBand * 4];
+  for (long long y = 1; y < sourceHeight; ++y) {
+    const BYTE* pixel = RowAt(band.in, sourcePitch, y);
+    const BYTE* below = RowAt(band.in, sourcePitch, y - 1);
+    for (int j = 0; j < width; ++j) {
+      const unsigned p = pixel[j], q = below[j];
+      values[j] = static_cast<BYTE>(p - ((p * weights[j]) >> 8) + ((q * weights[j]) >> 8));
+    }
+    for (int k = 0; k < runCount; ++k) {
+      const long long r = y + runs[k].offset;
+      if (r < 0 || r >= height) continue;
+      std::memcpy(RowAt(out, destinationPitch, r) + runs[k].first * Bytes, values + runs[k].first * Bytes,
+                  std::size_t(runs[k].count) * Bytes);
     }
   }
 }

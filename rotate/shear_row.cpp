@@ -10,6 +10,8 @@
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zem {
 namespace {
@@ -68,9 +70,25 @@ void ShearBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes,
   });
 }
 
+// Eight pixels of a 1-bit row byte as eight bytes, 0xFF for a set bit: the
+// leftmost pixel (the top bit) first in memory.
+struct BitExpansion {
+  std::uint64_t bytes[256];
+  constexpr BitExpansion() : bytes() {
+    for (unsigned b = 0; b < 256; ++b) {
+      for (unsigned k = 0; k < 8; ++k) {
+        if (b & (0x80u >> k)) bytes[b] |= std::uint64_t(0xFF) << (8 * k);
+      }
+    }
+  }
+};
+constexpr BitExpansion kExpand;
+
 // 1 bit to 8-bit brightness: 255 for the light bit, 0 for the dark one.
-// A pixel is 0 or 255, so its left part is 0 or left(255): the blend of a
-// pixel and the one on its left takes one of four values.
+// A pixel is 0 or 255, so its left part is 0 or left(255) = passed, and the
+// blend of a pixel and the one on its left is (light ? 255 - passed : 0) +
+// (left light ? passed : 0). Whole source bytes are done eight pixels at a
+// time, the bytes never carrying into each other since the sum is at most 255.
 void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool minIsWhite,
                       unsigned weight, BYTE background) {
   const long long offset = span.offset;
@@ -78,11 +96,23 @@ void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool minIs
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
   const unsigned passed = (255 * weight) >> 8, kept = 255 - passed;
   bool leftIsLight = first > 0 && first <= span.sourceWidth && BitAt(in, first - 1) != minIsWhite;
-  for (long long x = first; x < stop; ++x) {
+  auto one = [&](long long x) {
     const bool light = BitAt(in, x) != minIsWhite;
     out[x + offset] = static_cast<BYTE>((light ? kept : 0) + (leftIsLight ? passed : 0));
     leftIsLight = light;
+  };
+  long long x = first;
+  for (; x < stop && (x & 7); ++x) one(x);
+  const std::uint64_t keptBytes = kept * 0x0101010101010101ull, passedBytes = passed * 0x0101010101010101ull;
+  const std::uint64_t flip = minIsWhite ? ~0ull : 0;
+  for (; x + 8 <= stop; x += 8) {
+    const std::uint64_t light = kExpand.bytes[in[x >> 3]] ^ flip;
+    const std::uint64_t leftLight = (light << 8) | (leftIsLight ? 0xFF : 0);
+    const std::uint64_t values = (light & keptBytes) + (leftLight & passedBytes);
+    std::memcpy(out + x + offset, &values, 8);
+    leftIsLight = (light >> 56) != 0;
   }
+  for (; x < stop; ++x) one(x);
   FillOutsideRun(span, [&](long long from, long long to) {
     std::fill(out + from, out + to, background);
   });
