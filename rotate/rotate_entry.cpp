@@ -89,9 +89,7 @@ FIBITMAP* RotateByAngle(FIBITMAP* image, double angle) {
   if (!turned || residual == 0) return turned;
 
   CopyPalette(image, turned);
-  FIBITMAP* result = RotateByShears(turned, residual);
-  FreeImage_Unload(turned);
-  return result;
+  return RotateByShearsReleasing(turned, residual);
 }
 
 }  // namespace zem

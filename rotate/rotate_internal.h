@@ -40,6 +40,11 @@ FIBITMAP* Rotate270(FIBITMAP* source);
 // images, which get the source's two palette entries.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
 
+// RotateByShears for an image the caller hands over: it is released as soon
+// as the first pass has read it (or at once, if that pass cannot start), so
+// that a quarter-turned intermediate does not outlive its use.
+FIBITMAP* RotateByShearsReleasing(FIBITMAP* image, double angle);
+
 // A shift of d pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
 // rounded to the nearest pixel, with weight 1 (no blending).

@@ -54,8 +54,10 @@ FIBITMAP* AllocateCanvas(long long width, long long height, unsigned bpp) {
 struct Shears {
   double s, t, c;
   long long width, height;  // W x H of the input
+  unsigned bpp;             // the input's depth
   bool wholePixels;         // colour-palette indices: never blended
   int background;
+  RGBQUAD bitPalette[2];    // a 1-bit input's two entries
 };
 
 Shift ShiftFor(const Shears& g, double d) { return SplitShift(d, g.wholePixels); }
@@ -102,13 +104,13 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
 // Pass 3: row u moves right by t x u, less (W - 1) t s, into
 // W3 = round(|s| H + W cos) + 1 columns, thresholded to 1 bit for a 1-bit
 // input, whose two palette entries tell the pass which bit means light.
-FIBITMAP* ShearRowsLast(FIBITMAP* image, FIBITMAP* second, const Shears& g) {
-  const bool toBits = FreeImage_GetBPP(image) == 1;
+FIBITMAP* ShearRowsLast(FIBITMAP* second, const Shears& g) {
+  const bool toBits = g.bpp == 1;
   const long long w3 = static_cast<long long>(std::fabs(g.s) * g.height + g.width * g.c + 0.5) + 1;
   const long long h2 = FreeImage_GetHeight(second);
-  FIBITMAP* result = AllocateCanvas(w3, h2, FreeImage_GetBPP(image));
+  FIBITMAP* result = AllocateCanvas(w3, h2, g.bpp);
   if (!result) return nullptr;
-  if (toBits) std::copy_n(FreeImage_GetPalette(image), 2, FreeImage_GetPalette(result));
+  if (toBits) std::copy_n(g.bitPalette, 2, FreeImage_GetPalette(result));
   double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
   for (long long u = 0; u < h2; ++u) {
     const Shift shift = ShiftFor(g, d);
@@ -131,25 +133,42 @@ Shift SplitShift(double d, bool wholePixels) {
   return {offset, weight};
 }
 
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
+namespace {
+
+Shears ShearsFor(FIBITMAP* image, double angle) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const double rad = angle * kRadiansPerDegree;
   // Colour-palette indices are never blended: a blend of two indices is a
   // colour that occurs nowhere in the picture.
-  const Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
-                 FreeImage_GetWidth(image), FreeImage_GetHeight(image),
-                 bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE,
-                 BackgroundOf(image)};
+  Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
+           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp,
+           bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE,
+           BackgroundOf(image), {}};
+  if (bpp == 1) std::copy_n(FreeImage_GetPalette(image), 2, g.bitPalette);
+  return g;
+}
 
-  // Each intermediate is released as soon as the next pass has read it.
-  FIBITMAP* first = ShearRowsFirst(image, g, bpp == 1 ? 8 : bpp);
+// The three passes. Each intermediate is released as soon as the next pass
+// has read it, and so is the input when `owned` (on failure too).
+FIBITMAP* ShearThrice(FIBITMAP* image, double angle, bool owned) {
+  const Shears g = ShearsFor(image, angle);
+  FIBITMAP* first = ShearRowsFirst(image, g, g.bpp == 1 ? 8 : g.bpp);
+  if (owned) FreeImage_Unload(image);
   if (!first) return nullptr;
-  FIBITMAP* second = ShearColumns(first, g, bpp == 1);
+  FIBITMAP* second = ShearColumns(first, g, g.bpp == 1);
   FreeImage_Unload(first);
   if (!second) return nullptr;
-  FIBITMAP* result = ShearRowsLast(image, second, g);
+  FIBITMAP* result = ShearRowsLast(second, g);
   FreeImage_Unload(second);
   return result;
+}
+
+}  // namespace
+
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle) { return ShearThrice(image, angle, false); }
+
+FIBITMAP* RotateByShearsReleasing(FIBITMAP* image, double angle) {
+  return ShearThrice(image, angle, true);
 }
 
 }  // namespace zem
