@@ -34,6 +34,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target zem_rot make_bench_picture > /dev/null
 zem_rot=$(pwd)/build/cli/zem_rot
 
+machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build/bench/make_bench_picture "$width" "$height" "$work/in.tif" 2> /dev/null
@@ -44,16 +45,17 @@ export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1
 python=/usr/bin/python3
 
 # Positive turns counter-clockwise for zem_rot, netpbm and Pillow; ImageMagick,
-# GraphicsMagick and libvips turn clockwise for a positive angle.
+# GraphicsMagick and libvips turn clockwise for a positive angle (vips is given
+# 330, as it reads -30 as an option).
 declare -A rotate readwrite
 order=(zem_rot imagemagick graphicsmagick vips netpbm pillow)
 rotate[zem_rot]="$zem_rot in.tif 30 > /dev/null"
 readwrite[zem_rot]="$zem_rot in.tif 360 > /dev/null"
-rotate[imagemagick]="convert -limit thread 1 in.tif -background white -rotate -30 -compress LZW out.tif"
+rotate[imagemagick]="convert -limit thread 1 in.tif -background white -rotate -30 +repage -compress LZW out.tif"
 readwrite[imagemagick]="convert -limit thread 1 in.tif -compress LZW out.tif"
-rotate[graphicsmagick]="gm convert in.tif -background white -rotate -30 -compress LZW out.tif"
+rotate[graphicsmagick]="gm convert in.tif -background white -rotate -30 +repage -compress LZW out.tif"
 readwrite[graphicsmagick]="gm convert in.tif -compress LZW out.tif"
-rotate[vips]="vips rotate in.tif 'out.tif[compression=lzw]' -30 --background '255 255 255'"
+rotate[vips]="vips rotate in.tif 'out.tif[compression=lzw]' 330 --background '255 255 255'"
 readwrite[vips]="vips copy in.tif 'out.tif[compression=lzw]'"
 rotate[netpbm]="tifftopnm in.tif 2> /dev/null | pnmrotate -background=white 30 | pnmtotiff -lzw > out.tif 2> /dev/null"
 readwrite[netpbm]="tifftopnm in.tif 2> /dev/null | pnmtotiff -lzw > out.tif 2> /dev/null"
@@ -86,7 +88,7 @@ for tool in "${order[@]}"; do
 done
 
 echo "Rotating a ${width} x ${height} 24-bit TIFF by 30 degrees, single-threaded, median of $runs runs"
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
+echo "Machine: $machine"
 echo
 printf '| %-15s | %11s | %10s | %8s | %15s | %18s |\n' tool "whole run s" "rotation s" "peak MB" "whole / zem_rot" "rotation / zem_rot"
 printf '|-%-15s-|-%11s-|-%10s-|-%8s-|-%15s-|-%18s-|\n' "" "" "" "" "" "" | tr ' ' '-'

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,15 @@ void ProgramFolder::TearDown() {
 }
 
 pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits& limits) {
+  // Another user may not reach the build tree (a checkout under /root, say):
+  // it runs a copy of the program from the open captures folder.
+  std::string program = ZEM_ROT_PATH;
+  const bool otherUser = limits.asOtherUser && geteuid() == 0;
+  if (otherUser) {
+    program = captures_ + "/zem_rot";
+    std::filesystem::copy_file(ZEM_ROT_PATH, program, std::filesystem::copy_options::overwrite_existing);
+    chmod(program.c_str(), 0755);
+  }
   const pid_t child = fork();
   if (child != 0) return child;
   if (chdir(folder_.c_str()) != 0) _exit(99);
@@ -48,15 +58,15 @@ pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits
     const rlimit limit{rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (limits.asOtherUser && geteuid() == 0) {
+  if (otherUser) {
     const passwd* nobody = getpwnam("nobody");
     if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(97);
   }
   alarm(60);  // a hang ends as SIGALRM
-  std::vector<char*> argv = {const_cast<char*>(ZEM_ROT_PATH)};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(ZEM_ROT_PATH, argv.data());
+  execv(program.c_str(), argv.data());
   _exit(98);
 }
 

@@ -72,4 +72,13 @@ TEST(RotateByShears, EveryPixelIsWritten) {
   }
 }
 
+// A canvas side that would not leave row sizes room in an int gives no
+// image rather than arithmetic that wraps.
+TEST(RotateByShears, CanvasTooLargeGivesNoImage) {
+  Image wide(FreeImage_Allocate(1 << 30, 1, 1, 0, 0, 0));  // 128 MB of bits
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(zem::RotateByShears(wide.get(), 30), nullptr);
+  EXPECT_EQ(zem::RotateByShears(wide.get(), -1e-9), nullptr);
+}
+
 }  // namespace
