@@ -20,11 +20,14 @@ cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r fuzz/corpus/engine fuzz/corpus/loader "$work/"
-build-fuzz/fuzz/fuzz_engine -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+"$(pwd)/build-fuzz/fuzz/fuzz_engine" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
   -artifact_prefix="$work/engine-" "$work/engine" 2>&1 | tail -n 12
-ASAN_OPTIONS=allocator_may_return_null=1 build-fuzz/fuzz/fuzz_loader -fork=1 -ignore_ooms=1 \
+# Out-of-memory and slow decodes inside the image library end a loader job
+# with a non-zero status of their own; only crash files count here.
+ASAN_OPTIONS=allocator_may_return_null=1 "$(pwd)/build-fuzz/fuzz/fuzz_loader" -fork=1 -ignore_ooms=1 \
   -ignore_timeouts=1 -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
-  -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" 2>&1 | tail -n 3
+  -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" > "$work/loader.log" 2>&1 || true
+tail -n 3 "$work/loader.log"
 if ls "$work"/*-crash-* > /dev/null 2>&1; then
   echo "fuzz: crashes found:" "$work"/*-crash-*
   exit 1
