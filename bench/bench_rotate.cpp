@@ -8,6 +8,7 @@
 //
 // This binary wraps the library's image constructors (ld --wrap) to record
 // sizes and peak memory.
+#include "wrapped_images.h"
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -19,13 +20,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-extern "C" {
-FIBITMAP* __real_FreeImage_Allocate(int, int, int, unsigned, unsigned, unsigned);
-FIBITMAP* __real_FreeImage_AllocateT(FREE_IMAGE_TYPE, int, int, int, unsigned, unsigned, unsigned);
-FIBITMAP* __real_FreeImage_Clone(FIBITMAP*);
-void __real_FreeImage_Unload(FIBITMAP*);
-}
 
 namespace {
 

@@ -3,19 +3,13 @@
 // that the engine's n-th allocation can be made to fail and every image it
 // makes can be counted back.
 #include "fixtures.h"
+#include "wrapped_images.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
-
-extern "C" {
-FIBITMAP* __real_FreeImage_Allocate(int, int, int, unsigned, unsigned, unsigned);
-FIBITMAP* __real_FreeImage_AllocateT(FREE_IMAGE_TYPE, int, int, int, unsigned, unsigned, unsigned);
-FIBITMAP* __real_FreeImage_Clone(FIBITMAP*);
-void __real_FreeImage_Unload(FIBITMAP*);
-}
 
 namespace {
 
