@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -72,11 +71,14 @@ FIBITMAP* Picture(int width, int height, int bpp) {
       palette[i] = {level, level, level, 0};
     }
   }
-  std::mt19937 random(1);
+  unsigned grain = 1;  // a cheap generator: pictures of 100 megapixels are made often
   const unsigned line = FreeImage_GetLine(image);
   for (int y = 0; y < height; ++y) {
     BYTE* row = FreeImage_GetScanLine(image, y);
-    for (unsigned i = 0; i < line; ++i) row[i] = BYTE((i / 7 + y / 5) * 3 + (random() & 15));
+    for (unsigned i = 0; i < line; ++i) {
+      grain = grain * 1103515245u + 12345u;
+      row[i] = BYTE((i / 7 + y / 5) * 3 + ((grain >> 16) & 15));
+    }
   }
   return image;
 }
