@@ -69,6 +69,29 @@ struct Band {
   BYTE fill;
 };
 
+// Copies a run of n bytes. Runs are often a few bytes long, where a call to
+// memcpy costs more than the copy: up to 32 bytes are moved as two fixed-size
+// pieces that may overlap (they carry the same bytes).
+void CopyRun(BYTE* to, const BYTE* from, std::size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 // Neighbouring columns of a band that share an offset: their pixels of one
 // source row land side by side in one destination row.
 struct Run {
@@ -114,8 +137,8 @@ void BlendBand(const Band& band) {
     for (int k = 0; k < runCount; ++k) {
       const long long r = y + runs[k].offset;
       if (r < 0 || r >= height) continue;
-      std::memcpy(RowAt(out, destinationPitch, r) + runs[k].first * Bytes, values + runs[k].first * Bytes,
-                  std::size_t(runs[k].count) * Bytes);
+      CopyRun(RowAt(out, destinationPitch, r) + runs[k].first * Bytes, values + runs[k].first * Bytes,
+              std::size_t(runs[k].count) * Bytes);
     }
   }
 }
