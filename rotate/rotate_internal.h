@@ -70,10 +70,10 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
                  int offset, int weight, int background);
 
-// ShearColumn for the `count` columns from `firstColumn` on, column
-// firstColumn + i moved by shifts[i] (count at most 64), giving the same
-// bytes; it walks both
-// images along their rows, which is much kinder to caches on large pictures.
+// ShearColumn for the `count` columns from `firstColumn` on (1 to 256),
+// column firstColumn + i moved by shifts[i], giving the same bytes. It walks
+// both images along their rows, which is much kinder to caches on large
+// pictures than walking down one column at a time.
 void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
                      const Shift* shifts, int background);
 

@@ -50,10 +50,9 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
   if (end < destinationHeight) paint(std::max(0LL, end), destinationHeight);
 }
 
-}  // namespace zem
-
-namespace zem {
 namespace {
+
+// Bands of neighbouring columns, sheared together (ShearColumnBand).
 
 const int kMaxBand = 256;  // columns in one band at most
 
@@ -183,7 +182,7 @@ void ShearBand(const Band& band) {
 }  // namespace
 
 // The same bytes as ShearColumn for each of `count` neighbouring columns
-// (at most 64), made row by row across the band so that both images are
+// (1 to 256), made row by row across the band so that both images are
 // walked along their rows. Row r of column i is background when
 // r <= offset or r >= Hs + offset, and otherwise source row y = r - offset
 // blended with row y - 1 (y >= 1 there, so no carry is kept from row to row).

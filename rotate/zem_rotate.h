@@ -42,8 +42,9 @@
  * would need shearing, or when an allocation fails. An angle of zero (of
  * either sign) or NaN gives an unchanged copy, for any depth.
  *
- * Memory: besides the source and the result, at most two more images of
- * about the result's size exist at any one time. The call prints nothing,
+ * Memory: besides the source, at most two images exist at any one time (the
+ * result among them), each about the size of the turned picture: a quarter
+ * turn, two intermediates of the shears, the result. The call prints nothing,
  * throws nothing, keeps no state between calls and starts no thread; the same
  * input and angle always give the same bytes.
  */
