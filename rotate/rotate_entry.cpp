@@ -20,9 +20,8 @@ double ReduceToOneTurn(double angle) {
   return reduced;
 }
 
-// The palette of the image being rotated goes onto a quarter-turned
-// intermediate, so that the shears read its colours and black/white order
-// rather than the library's default palette.
+// Copies the palette entries that `from` uses (2 for 1 bit, 256 for 8 bits,
+// reserved bytes included) onto `to`; nothing for pictures without one.
 void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
   RGBQUAD* source = FreeImage_GetPalette(from);
   RGBQUAD* target = FreeImage_GetPalette(to);
@@ -88,6 +87,9 @@ FIBITMAP* RotateByAngle(FIBITMAP* image, double angle) {
   FIBITMAP* turned = quarterTurn(image);
   if (!turned || residual == 0) return turned;
 
+  // The shears take the black/white order, the background and whether
+  // indices may be blended from the palette: give them the source's, not
+  // the library's default for a new image.
   CopyPalette(image, turned);
   return RotateByShearsReleasing(turned, residual);
 }
