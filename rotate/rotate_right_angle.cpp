@@ -9,7 +9,8 @@
 //   Rotate270  H x W   result (x', y') <- source (y', H - 1 - x')
 //
 // Results are fresh images, whose bytes (row padding included) the library
-// sets to zero; no path writes a byte of row padding, so it stays zero.
+// sets to zero; no path writes a byte of row padding, and the 1-bit paths
+// write only zero bits past a row's last pixel, so the padding stays zero.
 #include "rotate_internal.h"
 
 #include <algorithm>
@@ -80,18 +81,28 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool c
   else QuarterTurnPixels<4>(src, dst, clockwise);
 }
 
-// Quarter turn of a 1-bit picture. Each source row becomes one result
-// column; only the W pixel bits of a source row are read, so its padding
-// never reaches the result, and only 1 bits are written into the zeroed
-// result.
+// Quarter turn of a 1-bit picture, a result byte at a time. Result byte m
+// of a row holds result columns 8m..8m+7, which are 8 source rows; each
+// source byte of those rows gives an 8 x 8 block of bits, turned into 8
+// result bytes, one per result row. Only the W pixel bits of a source row
+// are used, so its padding never reaches the result, and rows past the
+// picture read as 0, so the result's padding bits stay 0.
 void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
-  for (int y = 0; y < src.height; ++y) {
-    const BYTE* in = RowAt(src.bits, src.pitch, y);
-    const int xr = clockwise ? y : src.height - 1 - y;
-    for (int x = 0; x < src.width; ++x) {
-      if (!BitAt(in, x)) continue;
-      const int yr = clockwise ? src.width - 1 - x : x;
-      SetBit(RowAt(dst.bits, dst.pitch, yr), xr);
+  for (int m = 0; 8 * m < src.height; ++m) {
+    const BYTE* rows[8];
+    for (int k = 0; k < 8; ++k) {
+      const int xr = 8 * m + k;
+      rows[k] = xr < src.height ? RowAt(src.bits, src.pitch, clockwise ? xr : src.height - 1 - xr) : nullptr;
+    }
+    for (int j = 0; 8 * j < src.width; ++j) {
+      unsigned block[8];
+      for (int k = 0; k < 8; ++k) block[k] = rows[k] ? rows[k][j] : 0;
+      for (int c = 0; c < 8 && 8 * j + c < src.width; ++c) {
+        unsigned turned = 0;
+        for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - c)) & 1u) << (7 - k);
+        const int x = 8 * j + c;
+        RowAt(dst.bits, dst.pitch, clockwise ? src.width - 1 - x : x)[m] = static_cast<BYTE>(turned);
+      }
     }
   }
 }
