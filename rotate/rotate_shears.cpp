@@ -17,9 +17,9 @@ namespace {
 
 const double kRadiansPerDegree = 0.017453292519943295;
 const int kMaxSide = INT_MAX / 64;  // leaves row byte counts room in 32 bits
-// Columns sheared together in pass 2: a band of about 32 to 256 bytes
-// across keeps the rows it writes to in the first-level cache.
-int ColumnBandFor(unsigned bpp) { return bpp == 8 ? 32 : 64; }
+// Columns sheared together in pass 2: bands of 128 to 256 bytes across
+// were the fastest on 6000 x 4000 pictures of each depth.
+int ColumnBandFor(unsigned bpp) { return bpp == 8 ? 128 : 64; }
 
 // The palette index nearest to white: the largest red + green + blue, ties
 // going to the highest index. 255 for bytes that are not palette indices.
@@ -88,7 +88,7 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
   // The shifts are carried from column to column by repeated subtraction;
   // the columns are then sheared a band at a time.
   double d = g.s > 0 ? (g.width - 1) * g.s : -((g.width - w1) * g.s);
-  Shift band[64];
+  Shift band[128];
   const int bandWidth = ColumnBandFor(FreeImage_GetBPP(first));
   for (long long u0 = 0; u0 < w1; u0 += bandWidth) {
     const int count = static_cast<int>(std::min<long long>(bandWidth, w1 - u0));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 using fixtures::Image;
 
@@ -68,11 +70,32 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
   }
 }
 
+// Shifts for a band: in any order, steady like a rotation's (offsets
+// falling or rising by at most one from column to column), or spread over
+// more rows than a band keeps blended (it then goes one column at a time).
+std::vector<zem::Shift> BandShifts(int trial, int count, int sourceHeight, int height, std::mt19937& random) {
+  std::vector<zem::Shift> shifts(count);
+  const double slope = std::uniform_real_distribution<double>(-1, 1)(random);
+  const double start = std::uniform_real_distribution<double>(-sourceHeight, height)(random);
+  for (int i = 0; i < count; ++i) {
+    zem::Shift& shift = shifts[i];
+    shift.weight = 1 + int(random() % 255);
+    if (trial % 4 == 0) {
+      shift.offset = -sourceHeight + int(random() % (sourceHeight + height));
+    } else if (trial % 4 == 3 && i % 2 == 1) {
+      shift.offset = (random() % 2 ? 5000 : -5000) + int(random() % 100);
+    } else {
+      shift.offset = int(std::floor(start - slope * i));
+    }
+  }
+  return shifts;
+}
+
 // The band column shear, which the rotation uses, against the one-column
-// reference, with shifts in any order (not only the rotation's steady ones).
+// reference, with steady shifts and shifts in any order.
 TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
   std::mt19937 random(31);
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 800; ++trial) {
     const unsigned bpp = (const unsigned[]){8, 24, 32}[trial % 3];
     const int count = 1 + int(random() % 256), sourceHeight = 1 + int(random() % 60);
     const int height = 1 + int(random() % 90), width = count + int(random() % 5);
@@ -80,11 +103,7 @@ TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
     Image source = fixtures::RandomImage(width, sourceHeight, bpp, random());
     Image expected = fixtures::RandomImage(width, height, bpp, random());
     Image actual(FreeImage_Clone(expected.get()));
-    std::vector<zem::Shift> shifts(count);
-    for (auto& shift : shifts) {
-      shift.offset = -sourceHeight + int(random() % (sourceHeight + height));
-      shift.weight = 1 + int(random() % 255);
-    }
+    const std::vector<zem::Shift> shifts = BandShifts(trial, count, sourceHeight, height, random);
     for (int i = 0; i < count; ++i) {
       zem::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight, 77);
     }
