@@ -74,10 +74,10 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
 // column firstColumn + i moved by shifts[i], giving the same bytes. It walks
 // both images along their rows, which is much kinder to caches on large
 // pictures than walking down one column at a time. It keeps blended rows of
-// the band in a buffer of its own: the spread of the offsets (largest less
-// smallest, plus one) rounded up to a power of two, times count pixels. When
-// that is over 4096 rows or the buffer cannot be had, it goes one column at
-// a time.
+// the band in a buffer of its own, of count pixels times 65 rows more than
+// the spread of the offsets (the largest less the smallest, plus one). When
+// the spread is over 4096 rows or the buffer cannot be had, it goes one
+// column at a time.
 void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
                      const Shift* shifts, int background);
 

@@ -60,12 +60,13 @@ namespace {
 // Row r of column i holds B(r - offset_i) of that column, where B(y) is
 // source row y blended with row y - 1 for 1 <= y < Hs and background for any
 // other y. Each row B(y) of the band is blended once, along the row (the
-// loop vectorises), into a ring that keeps the rows the band can still ask
-// for; the destination rows are then written one after another, each as a
-// few runs of neighbouring columns that share an offset.
+// loop vectorises), into a window of the rows the band can still ask for;
+// the destination rows are then written one after another, each as a few
+// runs of neighbouring columns that share an offset.
 
-const int kMaxBand = 256;        // columns in one band at most
-const long long kMaxRing = 4096; // blended rows kept at most
+const int kMaxBand = 256;          // columns in one band at most
+const long long kMaxSpread = 4096; // offsets of a band at most this far apart
+const long long kSlide = 64;       // rows the window moves on by at least
 
 struct Band {
   const BYTE* in;
@@ -79,13 +80,56 @@ struct Band {
   BYTE fill;
 };
 
-// Neighbouring columns that share an offset, as bytes of a band row, and
-// how the run is stored: `width` 8, 16 or 32 for one fixed-size piece, 0 for
-// an exact copy.
-struct Run {
-  int at, bytes, width;
-  long long offset;
+// How a band is cut into runs of columns that share an offset. Run k is
+// bytes at[k] .. at[k] + bytes[k] - 1 of a band row; its bytes in
+// destination row r come from the window at B(r)'s place plus from[k].
+// The first `wide` runs are stored as one fixed-size piece each, the rest
+// exactly.
+struct Plan {
+  int rowBytes;
+  long long lowest, highest;  // smallest and largest offset
+  int runCount, wide, width;
+  int at[kMaxBand], bytes[kMaxBand];
+  std::ptrdiff_t from[kMaxBand];
+  unsigned weights[kMaxBand * 4];
 };
+
+// A run up to 64 bytes long is stored as one piece of `width` bytes, the
+// smallest of 8, 16, 32 and 64 that holds the band's longest run, as long
+// as the piece ends inside the band. A piece longer than its run spills
+// into the runs on its right, which are stored after it in the same row,
+// so every byte ends up holding its own run's value.
+void ChooseWidth(Plan& plan) {
+  int longest = 0;
+  for (int k = 0; k < plan.runCount; ++k) longest = std::max(longest, plan.bytes[k]);
+  plan.width = 8;
+  while (plan.width < longest && plan.width <= 64) plan.width *= 2;
+  plan.wide = 0;
+  if (plan.width > 64) return;
+  while (plan.wide < plan.runCount && plan.at[plan.wide] + plan.width <= plan.rowBytes) ++plan.wide;
+}
+
+void PlanBand(const Band& band, unsigned bytes, Plan& plan) {
+  plan.rowBytes = band.count * int(bytes);
+  plan.lowest = plan.highest = band.shifts[0].offset;
+  plan.runCount = 0;
+  for (int i = 0; i < band.count; ++i) {
+    const long long offset = band.shifts[i].offset;
+    plan.lowest = std::min(plan.lowest, offset);
+    plan.highest = std::max(plan.highest, offset);
+    const int k = plan.runCount - 1;
+    if (k >= 0 && band.shifts[i - 1].offset == offset) {
+      plan.bytes[k] += int(bytes);
+      continue;
+    }
+    plan.at[k + 1] = i * int(bytes);
+    plan.bytes[k + 1] = int(bytes);
+    plan.from[k + 1] = plan.at[k + 1] - static_cast<std::ptrdiff_t>(offset) * plan.rowBytes;
+    ++plan.runCount;
+  }
+  for (int j = 0; j < plan.rowBytes; ++j) plan.weights[j] = static_cast<unsigned>(band.shifts[j / bytes].weight) & 0xFF;
+  ChooseWidth(plan);
+}
 
 // Copies a run of n bytes exactly. Runs are often a few bytes long, where a
 // call to memcpy costs more than the copy: up to 32 bytes are moved as two
@@ -110,48 +154,6 @@ void CopyRun(BYTE* to, const BYTE* from, std::size_t n) {
   }
 }
 
-// A run up to 32 bytes long is stored as one piece of 8, 16 or 32 bytes when
-// that piece ends inside the band. The piece spills into the runs on its
-// right, which are stored after it in the same row, so every byte ends up
-// holding its own run's value.
-int StoreWidthOf(int at, int bytes, int bandBytes) {
-  for (int width = 8; width <= 32; width *= 2) {
-    if (bytes <= width) return at + width <= bandBytes ? width : 0;
-  }
-  return 0;
-}
-
-template <unsigned Bytes>
-int RunsOf(const Band& band, Run* runs) {
-  int n = 0;
-  for (int i = 0; i < band.count; ++i) {
-    if (n > 0 && runs[n - 1].offset == band.shifts[i].offset) {
-      runs[n - 1].bytes += int(Bytes);
-    } else {
-      runs[n++] = {i * int(Bytes), int(Bytes), 0, band.shifts[i].offset};
-    }
-  }
-  for (int k = 0; k < n; ++k) runs[k].width = StoreWidthOf(runs[k].at, runs[k].bytes, band.count * int(Bytes));
-  return n;
-}
-
-void StoreRun(BYTE* to, const BYTE* from, const Run& run) {
-  switch (run.width) {
-    case 8: std::memcpy(to, from, 8); break;
-    case 16: std::memcpy(to, from, 16); break;
-    case 32: std::memcpy(to, from, 32); break;
-    default: CopyRun(to, from, std::size_t(run.bytes));
-  }
-}
-
-// The ring of blended rows: B(y) sits in row y mod `rows` (a power of two).
-struct Ring {
-  BYTE* rows;
-  long long mask;
-  int rowBytes;
-  BYTE* Row(long long y) const { return rows + (y & mask) * rowBytes; }
-};
-
 // Rows are far apart in memory, and a band reads or writes only a few cache
 // lines of each: asking for them some rows ahead hides most of the wait.
 const int kAhead = 8;
@@ -162,51 +164,65 @@ void Prefetch(const BYTE* from, int bytes) {
   __builtin_prefetch(from + bytes - 1, ForWriting);
 }
 
-template <unsigned Bytes>
-void Blend(const Band& band, const unsigned* weights, long long y, BYTE* row, int rowBytes) {
+void Blend(const Band& band, const Plan& plan, long long y, BYTE* row) {
   if (y < 1 || y >= band.sourceHeight) {
-    std::memset(row, band.fill, std::size_t(rowBytes));
+    std::memset(row, band.fill, std::size_t(plan.rowBytes));
     return;
   }
   const BYTE* pixel = RowAt(band.in, band.sourcePitch, y);
   const BYTE* below = RowAt(band.in, band.sourcePitch, y - 1);
-  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), rowBytes);
-  for (int j = 0; j < rowBytes; ++j) {
-    const unsigned p = pixel[j], q = below[j], w = weights[j];
+  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), plan.rowBytes);
+  for (int j = 0; j < plan.rowBytes; ++j) {
+    const unsigned p = pixel[j], q = below[j], w = plan.weights[j];
     row[j] = static_cast<BYTE>(p - ((p * w) >> 8) + ((q * w) >> 8));
   }
 }
 
-template <unsigned Bytes>
-void ShearBand(const Band& band, const Ring& ring, long long lowest, long long highest) {
-  const int bandBytes = band.count * int(Bytes);
-  unsigned weights[kMaxBand * 4];
-  for (int j = 0; j < bandBytes; ++j) weights[j] = static_cast<unsigned>(band.shifts[j / Bytes].weight) & 0xFF;
-  Run runs[kMaxBand];
-  const int runCount = RunsOf<Bytes>(band, runs);
+// Blended rows B(first) .. B(made - 1), one after another.
+struct Window {
+  BYTE* rows;
+  long long capacity;  // rows it can hold, more than the band's spread
+  long long first, made;
 
-  long long made = LLONG_MIN;  // B(y) is in the ring for y up to `made`
+  // Makes B(y) up to `last`; rows below `keep` are no longer asked for and
+  // make room when the window is full.
+  void MakeThrough(const Band& band, const Plan& plan, long long keep, long long last) {
+    const std::size_t rowBytes = std::size_t(plan.rowBytes);
+    if (made < keep) first = made = keep;
+    if (last - first >= capacity) {
+      std::memmove(rows, rows + std::size_t(keep - first) * rowBytes, std::size_t(made - keep) * rowBytes);
+      first = keep;
+    }
+    for (; made <= last; ++made) Blend(band, plan, made, rows + std::size_t(made - first) * rowBytes);
+  }
+};
+
+template <int Width>
+void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan& plan) {
+  for (int k = 0; k < plan.wide; ++k) std::memcpy(row + plan.at[k], window + (place + plan.from[k]), Width);
+  for (int k = plan.wide; k < plan.runCount; ++k) {
+    CopyRun(row + plan.at[k], window + (place + plan.from[k]), std::size_t(plan.bytes[k]));
+  }
+}
+
+template <int Width>
+void ShearBand(const Band& band, const Plan& plan, Window& window) {
   for (long long r = 0; r < band.destinationHeight; ++r) {
     BYTE* row = RowAt(band.out, band.destinationPitch, r);
-    if (r + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), bandBytes);
+    if (r + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
     // Rows below every column's run or above every column's run.
-    if (r <= lowest || r >= band.sourceHeight + highest) {
-      std::memset(row, band.fill, std::size_t(bandBytes));
+    if (r <= plan.lowest || r >= band.sourceHeight + plan.highest) {
+      std::memset(row, band.fill, std::size_t(plan.rowBytes));
       continue;
     }
     // Row r asks for B(y) from r - highest to r - lowest.
-    for (long long y = std::max(made + 1, r - highest); y <= r - lowest; ++y) {
-      Blend<Bytes>(band, weights, y, ring.Row(y), bandBytes);
-    }
-    made = r - lowest;
-    for (int k = 0; k < runCount; ++k) {
-      StoreRun(row + runs[k].at, ring.Row(r - runs[k].offset) + runs[k].at, runs[k]);
-    }
+    window.MakeThrough(band, plan, r - plan.highest, r - plan.lowest);
+    StoreRuns<Width>(row, window.rows, static_cast<std::ptrdiff_t>(r - window.first) * plan.rowBytes, plan);
   }
 }
 
 // One column at a time, for bands whose offsets are too far apart for a
-// ring of blended rows, or when the ring cannot be had.
+// window of blended rows, or when the window cannot be had.
 void ShearColumnByColumn(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
                          const Shift* shifts, int background) {
   for (int i = 0; i < count; ++i) {
@@ -224,19 +240,7 @@ void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, i
   const unsigned bpp = FreeImage_GetBPP(source);
   if ((bpp != 8 && bpp != 24 && bpp != 32) || count < 1 || count > kMaxBand) return;
 
-  long long lowest = shifts[0].offset, highest = shifts[0].offset;
-  for (int i = 1; i < count; ++i) {
-    lowest = std::min<long long>(lowest, shifts[i].offset);
-    highest = std::max<long long>(highest, shifts[i].offset);
-  }
-  long long rows = 1;
-  while (rows <= highest - lowest && rows <= kMaxRing) rows *= 2;
   const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
-  const int rowBytes = count * int(bytes);
-  std::unique_ptr<BYTE[]> memory;
-  if (rows <= kMaxRing) memory.reset(new (std::nothrow) BYTE[std::size_t(rows) * rowBytes]);
-  if (!memory) return ShearColumnByColumn(source, destination, firstColumn, count, shifts, background);
-
   const Band band{FreeImage_GetBits(source) + std::size_t(firstColumn) * bytes,
                   FreeImage_GetPitch(source),
                   FreeImage_GetHeight(source),
@@ -246,13 +250,22 @@ void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, i
                   count,
                   shifts,
                   static_cast<BYTE>(background & 0xFF)};
-  const Ring ring{memory.get(), rows - 1, rowBytes};
-  if (bytes == 1) {
-    ShearBand<1>(band, ring, lowest, highest);
-  } else if (bytes == 3) {
-    ShearBand<3>(band, ring, lowest, highest);
-  } else {
-    ShearBand<4>(band, ring, lowest, highest);
+  Plan plan;
+  PlanBand(band, bytes, plan);
+  const long long capacity = plan.highest - plan.lowest + 1 + kSlide;
+  std::unique_ptr<BYTE[]> memory;
+  if (plan.highest - plan.lowest <= kMaxSpread) {
+    memory.reset(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan.rowBytes)]);
+  }
+  if (!memory) return ShearColumnByColumn(source, destination, firstColumn, count, shifts, background);
+
+  Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
+  switch (plan.width) {
+    case 8: return ShearBand<8>(band, plan, window);
+    case 16: return ShearBand<16>(band, plan, window);
+    case 32: return ShearBand<32>(band, plan, window);
+    case 64: return ShearBand<64>(band, plan, window);
+    default: return ShearBand<0>(band, plan, window);
   }
 }
 

@@ -45,7 +45,7 @@
  * Memory: besides the source, at most two images exist at any one time (the
  * result among them), each about the size of the turned picture: a quarter
  * turn, two intermediates of the shears, the result; beyond them, at most
- * 16 KB of blended rows while the columns are sheared. The call prints
+ * 32 KB of blended rows while the columns are sheared. The call prints
  * nothing, throws nothing, keeps no state between calls and starts no
  * thread; the same input and angle always give the same bytes.
  */
