@@ -12,6 +12,10 @@
 
 namespace zem {
 
+// Pixels of a row are read and written eight bytes at a time, the first in
+// memory as the lowest byte of a 64-bit word.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the engine is written for little-endian machines");
+
 // Start of stored row `row`, computed in 64-bit arithmetic so that pictures
 // of more than 2 GiB are addressed correctly.
 template <class Byte>

@@ -132,6 +132,30 @@ void WriteBits(BYTE* row, long long from, long long to, Bit bit) {
   for (; x < to; ++x) PutBit(row, x, bit(x - from));
 }
 
+// The top bits of eight bytes, the first byte's as the top bit of the
+// result: each top bit moved down to the bottom of its byte, then a multiply
+// gathers bit i of byte i's place into bit 7 - i of the top byte.
+unsigned TopBitsOf(const BYTE* eight) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, eight, 8);
+  const std::uint64_t tops = (bytes >> 7) & 0x0101010101010101ull;
+  return static_cast<unsigned>((tops * 0x8040201008040201ull) >> 56);
+}
+
+// Bits from..to - 1 of a 1-bit row from values[0], values[1], ...: the light
+// bit for a value of 128 or more (below 128 for a darkness source), the
+// dark bit otherwise. A value's top bit says which, so eight values make a
+// byte at once; the bits around the span are kept.
+void WriteThresholded(BYTE* row, long long from, long long to, const BYTE* values,
+                      bool darknessSource, bool lightBit) {
+  auto bit = [&](long long k) { return ((values[k] >= 128) != darknessSource) ? lightBit : !lightBit; };
+  long long x = from;
+  for (; x < to && (x & 7); ++x) PutBit(row, x, bit(x - from));
+  const unsigned flip = darknessSource == lightBit ? 0xFF : 0;
+  for (; x + 8 <= to; x += 8) row[x >> 3] = static_cast<BYTE>(TopBitsOf(values + (x - from)) ^ flip);
+  for (; x < to; ++x) PutBit(row, x, bit(x - from));
+}
+
 // 8 bits to 1 bit: a value of 128 or more is light (for a darkness source,
 // below 128 is light). The destination's own palette says which bit means
 // light, and everything outside the run is light. The run is blended a chunk
@@ -141,7 +165,6 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
-  const bool darkBit = !lightBit;
   BYTE values[256];
   for (long long x0 = first; x0 < stop; x0 += 256) {
     const int count = static_cast<int>(std::min<long long>(256, stop - x0));
@@ -154,9 +177,7 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
       const unsigned p = in[x0 + i], q = in[x0 + i - 1];
       values[i] = static_cast<BYTE>(p - ((p * weight) >> 8) + ((q * weight) >> 8));
     }
-    WriteBits(out, x0 + offset, x0 + offset + count, [&](long long k) {
-      return ((values[k] >= 128) != darknessSource) ? lightBit : darkBit;
-    });
+    WriteThresholded(out, x0 + offset, x0 + offset + count, values, darknessSource, lightBit);
   }
   FillOutsideRun(span, [&](long long from, long long to) {
     WriteBits(out, from, to, [&](long long) { return lightBit; });
