@@ -1,6 +1,7 @@
 // Engine benchmarks: ZEM_RotateClassic on pictures in memory, beside a floor
-// for each shear case: allocating the three images that rotation allocates
-// and writing every byte of each once. The engine cannot do less than that,
+// for each shear case: allocating the images that rotation allocates (two or
+// three: a quarter turn, the intermediates, the result when it is not made
+// in the second intermediate) and writing every byte of each once. The engine cannot do less than that,
 // so "vs_floor" (engine time / floor time of the same case) says how close it
 // comes. "peak_MB" is the most image memory alive at once during the
 // rotation (the source included), "expected_MB" the source plus the two
@@ -123,7 +124,7 @@ void BM_Rotate(benchmark::State& state) {
   state.counters["peak_MB"] = memory.peak / 1e6;
   state.counters["expected_MB"] = (sourceBytes + (sizes.size() > 0 ? sizes[0] : 0) + (sizes.size() > 1 ? sizes[1] : 0)) / 1e6;
   state.counters["Mpixel/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  const bool sheared = made.size() >= 3;
+  const bool sheared = state.range(3) % 90000 != 0;
   if (sheared) {
     const double engine = seconds / double(state.iterations());
     const double floor = SecondsOf(Floor, made, std::max<int>(1, int(state.iterations())));

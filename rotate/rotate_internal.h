@@ -67,6 +67,13 @@ Shift SplitShift(double d, bool wholePixels);
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel);
 
+// ShearRow from the first `sourceWidth` pixels of stored row `row` of
+// `image` (at most its width) into the whole of the same row, 8, 24 and 32
+// bits; the same bytes as ShearRow from an image of those pixels into one of
+// this width. `scratch` holds sourceWidth pixels.
+void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
+                     int background, BYTE* scratch);
+
 // Shears `column` of `source` into the same column of `destination`: source
 // row y goes to destination row y + offset, passing weight/256 of each pixel
 // to the row above. Rows 0..offset and those above the run become background.

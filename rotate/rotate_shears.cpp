@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace zem {
 namespace {
@@ -76,13 +78,26 @@ FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
   return first;
 }
 
+// W3 = round(|s| H + W cos) + 1, the width of the result.
+long long ResultWidth(const Shears& g) {
+  return static_cast<long long>(std::fabs(g.s) * g.height + g.width * g.c + 0.5) + 1;
+}
+
+// Pass 3 can write the result into the rows of the second intermediate when
+// it keeps the depth and is no narrower than W1 columns: that image is then
+// made W3 wide, and one image fewer is allocated (and cleared).
+bool LastPassInPlace(const Shears& g, long long w1) { return g.bpp != 1 && ResultWidth(g) >= w1; }
+
 // Pass 2: column u moves up by (W - 1 - u) x s (for s > 0) into
 // H2 = round(cos H + W |s|) + 1 rows. With `brightness` the bytes are the
-// grey levels of a 1-bit picture, and the palette is made to say so.
+// grey levels of a 1-bit picture, and the palette is made to say so. The
+// image is W1 wide, or W3 for a last pass in place; only its first W1
+// columns are written.
 FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
   const long long w1 = FreeImage_GetWidth(first);
   const long long n = static_cast<long long>(g.c * g.height + g.width * std::fabs(g.s) + 0.5);
-  FIBITMAP* second = AllocateCanvas(w1, n + 1, FreeImage_GetBPP(first));
+  const long long width = LastPassInPlace(g, w1) ? ResultWidth(g) : w1;
+  FIBITMAP* second = AllocateCanvas(width, n + 1, FreeImage_GetBPP(first));
   if (!second) return nullptr;
   if (brightness) WriteGreyRamp(second);
   // The shifts are carried from column to column by repeated subtraction;
@@ -101,21 +116,35 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
   return second;
 }
 
-// Pass 3: row u moves right by t x u, less (W - 1) t s, into
-// W3 = round(|s| H + W cos) + 1 columns, thresholded to 1 bit for a 1-bit
-// input, whose two palette entries tell the pass which bit means light.
-FIBITMAP* ShearRowsLast(FIBITMAP* second, const Shears& g) {
+// Pass 3: row u moves right by t x u, less (W - 1) t s, into W3 columns,
+// thresholded to 1 bit for a 1-bit input, whose two palette entries tell the
+// pass which bit means light. The rows of W1 pixels come from `second`; the
+// result is `second` itself when the pass runs in place.
+FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
   const bool toBits = g.bpp == 1;
-  const long long w3 = static_cast<long long>(std::fabs(g.s) * g.height + g.width * g.c + 0.5) + 1;
+  const long long w3 = ResultWidth(g);
   const long long h2 = FreeImage_GetHeight(second);
-  FIBITMAP* result = AllocateCanvas(w3, h2, g.bpp);
-  if (!result) return nullptr;
+  const bool inPlace = LastPassInPlace(g, w1);
+  std::unique_ptr<BYTE[]> scratch;
+  FIBITMAP* result = second;
+  if (inPlace) {
+    scratch.reset(new (std::nothrow) BYTE[std::size_t(w1) * (g.bpp / 8)]);
+    if (!scratch) return nullptr;
+  } else {
+    result = AllocateCanvas(w3, h2, g.bpp);
+    if (!result) return nullptr;
+  }
   if (toBits) std::copy_n(g.bitPalette, 2, FreeImage_GetPalette(result));
   double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
   for (long long u = 0; u < h2; ++u) {
     const Shift shift = ShiftFor(g, d);
-    ShearRow(second, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
-             toBits ? 1 : 0);
+    if (inPlace) {
+      ShearRowInPlace(second, static_cast<int>(u), static_cast<int>(w1), shift.offset, shift.weight,
+                      g.background, scratch.get());
+    } else {
+      ShearRow(second, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
+               toBits ? 1 : 0);
+    }
     d = d + g.t;
   }
   return result;
@@ -155,11 +184,12 @@ FIBITMAP* ShearThrice(FIBITMAP* image, double angle, bool owned) {
   FIBITMAP* first = ShearRowsFirst(image, g, g.bpp == 1 ? 8 : g.bpp);
   if (owned) FreeImage_Unload(image);
   if (!first) return nullptr;
+  const long long w1 = FreeImage_GetWidth(first);
   FIBITMAP* second = ShearColumns(first, g, g.bpp == 1);
   FreeImage_Unload(first);
   if (!second) return nullptr;
-  FIBITMAP* result = ShearRowsLast(second, g);
-  FreeImage_Unload(second);
+  FIBITMAP* result = ShearRowsLast(second, w1, g);
+  if (result != second) FreeImage_Unload(second);
   return result;
 }
 

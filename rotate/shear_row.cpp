@@ -209,4 +209,19 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
   }
 }
 
+void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
+                     int background, BYTE* scratch) {
+  const unsigned bpp = FreeImage_GetBPP(image);
+  if (bpp != 8 && bpp != 24 && bpp != 32) return;
+
+  const int width = static_cast<int>(FreeImage_GetWidth(image));
+  const unsigned bytes = FreeImage_GetLine(image) / FreeImage_GetWidth(image);
+  BYTE* pixels = RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), row);
+  // The run is read from a copy, as the shear overwrites pixels it has yet
+  // to read.
+  std::memcpy(scratch, pixels, std::size_t(sourceWidth) * bytes);
+  ShearBytes(scratch, pixels, RowSpan{sourceWidth, width, offset}, bytes,
+             static_cast<unsigned>(weight) & 0xFF, static_cast<BYTE>(background & 0xFF));
+}
+
 }  // namespace zem

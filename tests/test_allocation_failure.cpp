@@ -89,12 +89,31 @@ TEST(AllocationFailure, EachAllocationFailingInTurnGivesNoImageAndLeaksNothing) 
   }
 }
 
+// The images each shear rotation allocates, in order. The last pass writes
+// into the second intermediate, made as wide as the result, when the depth
+// stays and the result is no narrower than the first intermediate;
+// otherwise (1 bit, or a wide short picture) the result is an image of its
+// own.
 TEST(AllocationFailure, ShearsMakeTheirImagesAtTheWorkedSizes) {
-  fixtures::Image source = fixtures::RandomImage(100, 50, 24, 1);
-  fixtures::Image result(TrackedRotation(source.get(), -30, -1));
-  ASSERT_TRUE(result);
-  const std::vector<std::pair<unsigned, unsigned>> expected = {{113, 50}, {113, 94}, {113, 94}};
-  EXPECT_EQ(tracker.sizes, expected);
+  using Sizes = std::vector<std::pair<unsigned, unsigned>>;
+  const struct {
+    int width, height;
+    unsigned bpp;
+    double angle;
+    Sizes sizes;
+  } cases[] = {
+      {100, 50, 24, -30, {{113, 50}, {113, 94}}},
+      {100, 50, 8, 30, {{113, 50}, {113, 94}}},
+      {100, 50, 1, -30, {{113, 50}, {113, 94}, {113, 94}}},
+      {200, 10, 32, 40, {{204, 10}, {204, 137}, {161, 137}}},
+  };
+  for (const auto& c : cases) {
+    fixtures::Image source = fixtures::RandomImage(c.width, c.height, c.bpp, 1);
+    fixtures::Image result(TrackedRotation(source.get(), c.angle, -1));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(tracker.sizes, c.sizes) << c.bpp << " bits, " << c.width << " x " << c.height;
+    EXPECT_EQ(tracker.live, 0);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -56,6 +57,19 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
         << "row: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
         << ", weight " << weight << ", bilevel " << toBilevel;
+
+    // The same shear with the run read from the destination row itself.
+    if (kind.bpp != 1 && !toBilevel && sourceWidth <= width) {
+      Image inPlace = RandomPicture({kind.bpp, 0}, width, 2, random);
+      std::memcpy(FreeImage_GetScanLine(inPlace.get(), 1), FreeImage_GetScanLine(source.get(), 1),
+                  FreeImage_GetLine(source.get()));
+      std::vector<BYTE> scratch(FreeImage_GetLine(source.get()));
+      zem::ShearRowInPlace(inPlace.get(), 1, sourceWidth, offset, weight, background, scratch.data());
+      ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(inPlace.get(), 1), FreeImage_GetScanLine(expected.get(), 1),
+                               FreeImage_GetLine(expected.get())))
+          << "row in place: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
+          << ", weight " << weight;
+    }
 
     if (kind.bpp == 1) continue;
     Image columnSource = RandomPicture(kind, 3, sourceWidth, random);
