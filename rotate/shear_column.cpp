@@ -95,14 +95,14 @@ struct Plan {
 };
 
 // A run up to 64 bytes long is stored as one piece of `width` bytes, the
-// smallest of 8, 16, 32 and 64 that holds the band's longest run, as long
-// as the piece ends inside the band. A piece longer than its run spills
+// smallest power of two from 2 to 64 that holds the band's longest run, as
+// long as the piece ends inside the band. A piece longer than its run spills
 // into the runs on its right, which are stored after it in the same row,
 // so every byte ends up holding its own run's value.
 void ChooseWidth(Plan& plan) {
   int longest = 0;
   for (int k = 0; k < plan.runCount; ++k) longest = std::max(longest, plan.bytes[k]);
-  plan.width = 8;
+  plan.width = 2;
   while (plan.width < longest && plan.width <= 64) plan.width *= 2;
   plan.wide = 0;
   if (plan.width > 64) return;
@@ -261,6 +261,8 @@ void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, i
 
   Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
   switch (plan.width) {
+    case 2: return ShearBand<2>(band, plan, window);
+    case 4: return ShearBand<4>(band, plan, window);
     case 8: return ShearBand<8>(band, plan, window);
     case 16: return ShearBand<16>(band, plan, window);
     case 32: return ShearBand<32>(band, plan, window);

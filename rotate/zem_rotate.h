@@ -44,10 +44,12 @@
  *
  * Memory: besides the source, at most two images exist at any one time (the
  * result among them), each about the size of the turned picture: a quarter
- * turn, two intermediates of the shears, the result; beyond them, at most
- * 32 KB of blended rows while the columns are sheared. The call prints
- * nothing, throws nothing, keeps no state between calls and starts no
- * thread; the same input and angle always give the same bytes.
+ * turn, two intermediates of the shears, the result (which is mostly the
+ * second intermediate itself, made wide enough, its rows sheared in place);
+ * beyond them, at most 32 KB of blended rows and one row of pixels while the
+ * shears run. The call prints nothing, throws nothing, keeps no state
+ * between calls and starts no thread; the same input and angle always give
+ * the same bytes.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
