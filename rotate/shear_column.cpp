@@ -91,7 +91,7 @@ struct Plan {
   int runCount, wide, width;
   int at[kMaxBand], bytes[kMaxBand];
   std::ptrdiff_t from[kMaxBand];
-  unsigned weights[kMaxBand * 4];
+  BYTE weights[kMaxBand * 4];
 };
 
 // A run up to 64 bytes long is stored as one piece of `width` bytes, the
@@ -127,7 +127,7 @@ void PlanBand(const Band& band, unsigned bytes, Plan& plan) {
     plan.from[k + 1] = plan.at[k + 1] - static_cast<std::ptrdiff_t>(offset) * plan.rowBytes;
     ++plan.runCount;
   }
-  for (int j = 0; j < plan.rowBytes; ++j) plan.weights[j] = static_cast<unsigned>(band.shifts[j / bytes].weight) & 0xFF;
+  for (int j = 0; j < plan.rowBytes; ++j) plan.weights[j] = static_cast<BYTE>(band.shifts[j / bytes].weight & 0xFF);
   ChooseWidth(plan);
 }
 
