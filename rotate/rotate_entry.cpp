@@ -32,16 +32,18 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
 
 using QuarterTurnFn = FIBITMAP* (*)(FIBITMAP*);
 
-// The quarter-turn step for a reduced angle, and the residual it leaves.
-// Each interval is closed at its upper bound.
-QuarterTurnFn ChooseQuarterTurn(double reduced, double& residual) {
+// The quarter turns (clockwise) for a reduced angle, and the residual they
+// leave. Each interval is closed at its upper bound; (315, 360] is sheared
+// as is, the same turn as angle - 360.
+int QuarterTurnsFor(double reduced, double& residual) {
   residual = reduced;
-  if (reduced <= 45) return nullptr;
-  if (reduced <= 135) { residual = reduced - 90; return Rotate90; }
-  if (reduced <= 225) { residual = reduced - 180; return Rotate180; }
-  if (reduced <= 315) { residual = reduced - 270; return Rotate270; }
-  return nullptr;  // (315, 360]: sheared as is, the same turn as angle - 360
+  if (reduced <= 45 || reduced > 315) return 0;
+  const int turns = reduced <= 135 ? 1 : reduced <= 225 ? 2 : 3;
+  residual = reduced - 90.0 * turns;
+  return turns;
 }
+
+const QuarterTurnFn kExactTurns[] = {nullptr, Rotate90, Rotate180, Rotate270};
 
 void SetBlackWhite(RGBQUAD& entry, BYTE level) {
   entry.rgbBlue = entry.rgbGreen = entry.rgbRed = level;
@@ -76,22 +78,13 @@ void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
 FIBITMAP* RotateByAngle(FIBITMAP* image, double angle) {
   if (!image) return nullptr;
   double residual = 0;
-  const QuarterTurnFn quarterTurn = ChooseQuarterTurn(ReduceToOneTurn(angle), residual);
+  const int turns = QuarterTurnsFor(ReduceToOneTurn(angle), residual);
 
   // Samples that are not bytes (float, 32-bit integers) may only be moved.
   if (residual != 0 && FreeImage_GetImageType(image) != FIT_BITMAP) return nullptr;
 
-  if (!quarterTurn) {
-    return residual == 0 ? FreeImage_Clone(image) : RotateByShears(image, residual);
-  }
-  FIBITMAP* turned = quarterTurn(image);
-  if (!turned || residual == 0) return turned;
-
-  // The shears take the black/white order, the background and whether
-  // indices may be blended from the palette: give them the source's, not
-  // the library's default for a new image.
-  CopyPalette(image, turned);
-  return RotateByShearsReleasing(turned, residual);
+  if (residual != 0) return RotateByShears(image, residual, turns);
+  return turns == 0 ? FreeImage_Clone(image) : kExactTurns[turns](image);
 }
 
 }  // namespace zem

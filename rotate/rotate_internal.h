@@ -37,17 +37,21 @@ FIBITMAP* Rotate90(FIBITMAP* source);
 FIBITMAP* Rotate180(FIBITMAP* source);
 FIBITMAP* Rotate270(FIBITMAP* source);
 
-// Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0.
-// Returns a new image of the source's depth on a canvas that holds the whole
-// turned picture, or nullptr when an allocation fails or the canvas would be
-// too large. Sets no palette or resolution on the result except for 1-bit
-// images, which get the source's two palette entries.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
+// Writes stored rows firstRow .. firstRow + count - 1 of the picture that
+// Rotate90 (turns 1), Rotate180 (2) or Rotate270 (3) makes of `source` into
+// `rows`, `pitch` bytes apart: the same pixel bits, without the padding.
+void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch);
 
-// RotateByShears for an image the caller hands over: it is released as soon
-// as the first pass has read it (or at once, if that pass cannot start), so
-// that a quarter-turned intermediate does not outlive its use.
-FIBITMAP* RotateByShearsReleasing(FIBITMAP* image, double angle);
+// Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0, of
+// `image` turned by `turns` quarter turns clockwise first (0 to 3): the same
+// bytes as RotateByShears of Rotate90/180/270's result carrying the source's
+// palette, without ever making that image (its rows are turned a few at a
+// time as the first pass reads them). Returns a new image of the source's
+// depth on a canvas that holds the whole turned picture, or nullptr when an
+// allocation fails or the canvas would be too large. Sets no palette or
+// resolution on the result except for 1-bit images, which get the source's
+// two palette entries.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0);
 
 // A shift of d pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
@@ -66,6 +70,17 @@ Shift SplitShift(double d, bool wholePixels);
 // with toBilevel, 8 bits to 1 bit by threshold (128 and above is light).
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel);
+
+// ShearRow from a row held anywhere: its pixels, width in pixels, depth and
+// the colour type of the picture it belongs to.
+struct SourceRow {
+  const BYTE* pixels;
+  int width;
+  unsigned bpp;
+  FREE_IMAGE_COLOR_TYPE colorType;
+};
+void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
+                  int background, int toBilevel);
 
 // ShearRow from the first `sourceWidth` pixels of stored row `row` of
 // `image` (at most its width) into the whole of the same row, 8, 24 and 32

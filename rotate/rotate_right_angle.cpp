@@ -52,18 +52,24 @@ void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)
 
 void ClearBit(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7))); }
 
+// Result rows rows.first .. rows.end - 1 of a turn, the first of them at
+// the start of the destination plane (all of them for a whole result).
+struct RowRange {
+  int first, end;
+};
+
 // Quarter turn of a byte-per-sample picture, block by block. `clockwise`
 // picks Rotate90's mapping, otherwise Rotate270's. The result's columns are
 // the outer bands, its rows the inner ones; inside a block each result row
 // reads one source column, so one block touches 64 rows of each image.
 template <unsigned Bytes>
-void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
+void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise, RowRange rows) {
   for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
     const int c1 = std::min(dst.width, c0 + kBlock);
-    for (int r0 = 0; r0 < dst.height; r0 += kBlock) {
-      const int r1 = std::min(dst.height, r0 + kBlock);
+    for (int r0 = rows.first; r0 < rows.end; r0 += kBlock) {
+      const int r1 = std::min(rows.end, r0 + kBlock);
       for (int yr = r0; yr < r1; ++yr) {
-        BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+        BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
         const int srcX = clockwise ? src.width - 1 - yr : yr;
         for (int xr = c0; xr < c1; ++xr) {
           const int srcY = clockwise ? xr : src.height - 1 - xr;
@@ -75,10 +81,10 @@ void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
   }
 }
 
-void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise) {
-  if (bytes == 1) QuarterTurnPixels<1>(src, dst, clockwise);
-  else if (bytes == 3) QuarterTurnPixels<3>(src, dst, clockwise);
-  else QuarterTurnPixels<4>(src, dst, clockwise);
+void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise, RowRange rows) {
+  if (bytes == 1) QuarterTurnPixels<1>(src, dst, clockwise, rows);
+  else if (bytes == 3) QuarterTurnPixels<3>(src, dst, clockwise, rows);
+  else QuarterTurnPixels<4>(src, dst, clockwise, rows);
 }
 
 // Quarter turn of a 1-bit picture, a result byte at a time. Result byte m
@@ -86,48 +92,52 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool c
 // source byte of those rows gives an 8 x 8 block of bits, turned into 8
 // result bytes, one per result row. Only the W pixel bits of a source row
 // are used, so its padding never reaches the result, and rows past the
-// picture read as 0, so the result's padding bits stay 0.
-void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
+// picture read as 0, so the result's padding bits stay 0. Result row yr
+// comes from source column x = W - 1 - yr (clockwise) or yr.
+void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise, RowRange rows) {
+  const int xFirst = clockwise ? src.width - rows.end : rows.first;
+  const int xEnd = clockwise ? src.width - rows.first : rows.end;
   for (int m = 0; 8 * m < src.height; ++m) {
-    const BYTE* rows[8];
+    const BYTE* sourceRows[8];
     for (int k = 0; k < 8; ++k) {
       const int xr = 8 * m + k;
-      rows[k] = xr < src.height ? RowAt(src.bits, src.pitch, clockwise ? xr : src.height - 1 - xr) : nullptr;
+      sourceRows[k] = xr < src.height ? RowAt(src.bits, src.pitch, clockwise ? xr : src.height - 1 - xr) : nullptr;
     }
-    for (int j = 0; 8 * j < src.width; ++j) {
+    for (int j = xFirst / 8; 8 * j < xEnd; ++j) {
       unsigned block[8];
-      for (int k = 0; k < 8; ++k) block[k] = rows[k] ? rows[k][j] : 0;
-      for (int c = 0; c < 8 && 8 * j + c < src.width; ++c) {
+      for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][j] : 0;
+      for (int c = std::max(0, xFirst - 8 * j); c < 8 && 8 * j + c < xEnd; ++c) {
         unsigned turned = 0;
         for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - c)) & 1u) << (7 - k);
         const int x = 8 * j + c;
-        RowAt(dst.bits, dst.pitch, clockwise ? src.width - 1 - x : x)[m] = static_cast<BYTE>(turned);
+        const int yr = clockwise ? src.width - 1 - x : x;
+        RowAt(dst.bits, dst.pitch, yr - rows.first)[m] = static_cast<BYTE>(turned);
       }
     }
   }
 }
 
 template <unsigned Bytes>
-void HalfTurnPixels(const Plane& src, const Plane& dst) {
-  for (int y = 0; y < src.height; ++y) {
-    const BYTE* in = RowAt(src.bits, src.pitch, y);
-    BYTE* out = RowAt(dst.bits, dst.pitch, src.height - 1 - y);
+void HalfTurnPixels(const Plane& src, const Plane& dst, RowRange rows) {
+  for (int yr = rows.first; yr < rows.end; ++yr) {
+    const BYTE* in = RowAt(src.bits, src.pitch, src.height - 1 - yr);
+    BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
     for (int x = 0; x < src.width; ++x) {
       std::memcpy(out + std::size_t(src.width - 1 - x) * Bytes, in + std::size_t(x) * Bytes, Bytes);
     }
   }
 }
 
-void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
-  if (bytes == 1) HalfTurnPixels<1>(src, dst);
-  else if (bytes == 3) HalfTurnPixels<3>(src, dst);
-  else HalfTurnPixels<4>(src, dst);
+void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, RowRange rows) {
+  if (bytes == 1) HalfTurnPixels<1>(src, dst, rows);
+  else if (bytes == 3) HalfTurnPixels<3>(src, dst, rows);
+  else HalfTurnPixels<4>(src, dst, rows);
 }
 
-void HalfTurnBits(const Plane& src, const Plane& dst) {
-  for (int y = 0; y < src.height; ++y) {
-    const BYTE* in = RowAt(src.bits, src.pitch, y);
-    BYTE* out = RowAt(dst.bits, dst.pitch, src.height - 1 - y);
+void HalfTurnBits(const Plane& src, const Plane& dst, RowRange rows) {
+  for (int yr = rows.first; yr < rows.end; ++yr) {
+    const BYTE* in = RowAt(src.bits, src.pitch, src.height - 1 - yr);
+    BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
     for (int x = 0; x < src.width; ++x) {
       const int xr = src.width - 1 - x;
       if (BitAt(in, x)) SetBit(out, xr); else ClearBit(out, xr);
@@ -135,36 +145,42 @@ void HalfTurnBits(const Plane& src, const Plane& dst) {
   }
 }
 
-FIBITMAP* QuarterTurn(FIBITMAP* source, bool clockwise) {
-  FIBITMAP* result = AllocateLike(source, FreeImage_GetHeight(source),
-                                  FreeImage_GetWidth(source));
-  if (!result) return nullptr;
+// Result rows `rows` of a turn by `turns` quarter turns clockwise (1 to 3)
+// into the plane `dst`, which is as wide as the result.
+void TurnInto(FIBITMAP* source, int turns, const Plane& dst, RowRange rows) {
   const unsigned bpp = FreeImage_GetBPP(source);
-  if (bpp == 1) {
-    QuarterTurnBits(PlaneOf(source), PlaneOf(result), clockwise);
+  const Plane src = PlaneOf(source);
+  if (turns == 2) {
+    if (bpp == 1) HalfTurnBits(src, dst, rows);
+    else if (IsBytePath(bpp)) HalfTurnBytes(src, dst, BytesPerPixel(source), rows);
+  } else if (bpp == 1) {
+    QuarterTurnBits(src, dst, turns == 1, rows);
   } else if (IsBytePath(bpp)) {
-    QuarterTurnBytes(PlaneOf(source), PlaneOf(result), BytesPerPixel(source), clockwise);
+    QuarterTurnBytes(src, dst, BytesPerPixel(source), turns == 1, rows);
   }
+}
+
+FIBITMAP* Turn(FIBITMAP* source, int turns) {
+  const bool quarter = turns != 2;
+  FIBITMAP* result = AllocateLike(source, quarter ? FreeImage_GetHeight(source) : FreeImage_GetWidth(source),
+                                  quarter ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
+  if (!result) return nullptr;
+  const Plane dst = PlaneOf(result);
+  TurnInto(source, turns, dst, {0, dst.height});
   return result;
 }
 
 }  // namespace
 
-FIBITMAP* Rotate90(FIBITMAP* source) { return QuarterTurn(source, true); }
+FIBITMAP* Rotate90(FIBITMAP* source) { return Turn(source, 1); }
 
-FIBITMAP* Rotate270(FIBITMAP* source) { return QuarterTurn(source, false); }
+FIBITMAP* Rotate180(FIBITMAP* source) { return Turn(source, 2); }
 
-FIBITMAP* Rotate180(FIBITMAP* source) {
-  FIBITMAP* result = AllocateLike(source, FreeImage_GetWidth(source),
-                                  FreeImage_GetHeight(source));
-  if (!result) return nullptr;
-  const unsigned bpp = FreeImage_GetBPP(source);
-  if (bpp == 1) {
-    HalfTurnBits(PlaneOf(source), PlaneOf(result));
-  } else if (IsBytePath(bpp)) {
-    HalfTurnBytes(PlaneOf(source), PlaneOf(result), BytesPerPixel(source));
-  }
-  return result;
+FIBITMAP* Rotate270(FIBITMAP* source) { return Turn(source, 3); }
+
+void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch) {
+  const int width = static_cast<int>(turns == 2 ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
+  TurnInto(source, turns, {rows, pitch, width, count}, {firstRow, firstRow + count});
 }
 
 }  // namespace zem

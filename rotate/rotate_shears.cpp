@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace zem {
 namespace {
@@ -55,8 +57,10 @@ FIBITMAP* AllocateCanvas(long long width, long long height, unsigned bpp) {
 // the input's size, and how shifts and fills are made for this picture.
 struct Shears {
   double s, t, c;
-  long long width, height;  // W x H of the input
+  long long width, height;  // W x H of the input, as turned
   unsigned bpp;             // the input's depth
+  int turns;                // quarter turns the first pass takes its rows through
+  FREE_IMAGE_COLOR_TYPE colorType;  // the input's, for 1 and 8 bits
   bool wholePixels;         // colour-palette indices: never blended
   int background;
   RGBQUAD bitPalette[2];    // a 1-bit input's two entries
@@ -65,15 +69,34 @@ struct Shears {
 Shift ShiftFor(const Shears& g, double d) { return SplitShift(d, g.wholePixels); }
 
 // Pass 1: every row moves right by t x (row + 0.5), or the mirror of that
-// for a negative t, into W1 = W + round(|t| H) columns.
+// for a negative t, into W1 = W + round(|t| H) columns. The rows are the
+// input's own, or those of the input turned by g.turns quarter turns, made
+// a strip at a time.
 FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
   const long long w1 = g.width + static_cast<long long>(std::fabs(g.t) * g.height + 0.5);
   FIBITMAP* first = AllocateCanvas(w1, g.height, workBpp);
   if (!first) return nullptr;
-  for (long long u = 0; u < g.height; ++u) {
-    const double row = static_cast<double>(u);
-    const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
-    ShearRow(image, first, static_cast<int>(u), shift.offset, shift.weight, g.background, 0);
+  const std::size_t line = std::size_t((g.width * g.bpp + 7) / 8);
+  const long long stripRows = g.turns == 0 ? g.height : g.bpp == 1 ? 512 : 64;
+  std::unique_ptr<BYTE[]> strip;
+  if (g.turns != 0) {
+    strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
+    if (!strip) {
+      FreeImage_Unload(first);
+      return nullptr;
+    }
+  }
+  for (long long u0 = 0; u0 < g.height; u0 += stripRows) {
+    const long long count = std::min(stripRows, g.height - u0);
+    if (strip) TurnedRows(image, g.turns, static_cast<int>(u0), static_cast<int>(count), strip.get(), unsigned(line));
+    for (long long u = u0; u < u0 + count; ++u) {
+      const double row = static_cast<double>(u);
+      const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
+      const BYTE* pixels = strip ? strip.get() + std::size_t(u - u0) * line
+                                 : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), u);
+      ShearRowFrom({pixels, static_cast<int>(g.width), g.bpp, g.colorType}, first, static_cast<int>(u),
+                   shift.offset, shift.weight, g.background, 0);
+    }
   }
   return first;
 }
@@ -164,25 +187,28 @@ Shift SplitShift(double d, bool wholePixels) {
 
 namespace {
 
-Shears ShearsFor(FIBITMAP* image, double angle) {
+Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const double rad = angle * kRadiansPerDegree;
+  const FREE_IMAGE_COLOR_TYPE colorType = bpp <= 8 ? FreeImage_GetColorType(image) : FIC_RGB;
+  const bool sideways = turns % 2 == 1;
   // Colour-palette indices are never blended: a blend of two indices is a
   // colour that occurs nowhere in the picture.
   Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
-           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp,
-           bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE,
-           BackgroundOf(image), {}};
+           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp, turns, colorType,
+           bpp == 8 && colorType == FIC_PALETTE, BackgroundOf(image), {}};
+  if (sideways) std::swap(g.width, g.height);
   if (bpp == 1) std::copy_n(FreeImage_GetPalette(image), 2, g.bitPalette);
   return g;
 }
 
+}  // namespace
+
 // The three passes. Each intermediate is released as soon as the next pass
-// has read it, and so is the input when `owned` (on failure too).
-FIBITMAP* ShearThrice(FIBITMAP* image, double angle, bool owned) {
-  const Shears g = ShearsFor(image, angle);
+// has read it.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns) {
+  const Shears g = ShearsFor(image, angle, turns);
   FIBITMAP* first = ShearRowsFirst(image, g, g.bpp == 1 ? 8 : g.bpp);
-  if (owned) FreeImage_Unload(image);
   if (!first) return nullptr;
   const long long w1 = FreeImage_GetWidth(first);
   FIBITMAP* second = ShearColumns(first, g, g.bpp == 1);
@@ -191,14 +217,6 @@ FIBITMAP* ShearThrice(FIBITMAP* image, double angle, bool owned) {
   FIBITMAP* result = ShearRowsLast(second, w1, g);
   if (result != second) FreeImage_Unload(second);
   return result;
-}
-
-}  // namespace
-
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle) { return ShearThrice(image, angle, false); }
-
-FIBITMAP* RotateByShearsReleasing(FIBITMAP* image, double angle) {
-  return ShearThrice(image, angle, true);
 }
 
 }  // namespace zem

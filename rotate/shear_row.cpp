@@ -186,27 +186,35 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
 
 }  // namespace
 
-void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
-              int weight, int background, int toBilevel) {
-  const unsigned bpp = FreeImage_GetBPP(source);
+void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
+                  int background, int toBilevel) {
+  const unsigned bpp = source.bpp;
   if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return;
 
-  const RowSpan span{static_cast<int>(FreeImage_GetWidth(source)),
-                     static_cast<int>(FreeImage_GetWidth(destination)), offset};
-  const BYTE* in = RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row);
+  const RowSpan span{source.width, static_cast<int>(FreeImage_GetWidth(destination)), offset};
   BYTE* out = RowAt(FreeImage_GetBits(destination), FreeImage_GetPitch(destination), row);
   const unsigned w = static_cast<unsigned>(weight) & 0xFF;
   const BYTE fill = static_cast<BYTE>(background & 0xFF);
 
   if (bpp == 1) {
-    ShearBitsToBytes(in, out, span, FreeImage_GetColorType(source) == FIC_MINISWHITE, w, fill);
+    ShearBitsToBytes(source.pixels, out, span, source.colorType == FIC_MINISWHITE, w, fill);
   } else if (toBilevel) {
     const bool lightBit = FreeImage_GetColorType(destination) != FIC_MINISWHITE;
-    ShearBytesToBits(in, out, span, FreeImage_GetColorType(source) == FIC_MINISWHITE,
-                     lightBit, w);
+    ShearBytesToBits(source.pixels, out, span, source.colorType == FIC_MINISWHITE, lightBit, w);
   } else {
-    ShearBytes(in, out, span, FreeImage_GetLine(source) / FreeImage_GetWidth(source), w, fill);
+    ShearBytes(source.pixels, out, span, bpp / 8, w, fill);
   }
+}
+
+void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
+              int weight, int background, int toBilevel) {
+  const unsigned bpp = FreeImage_GetBPP(source);
+  // Only the black/white order of 1- and 8-bit rows matters; the library
+  // would look through every pixel of a 32-bit picture for it.
+  const SourceRow from{RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row),
+                       static_cast<int>(FreeImage_GetWidth(source)), bpp,
+                       bpp <= 8 ? FreeImage_GetColorType(source) : FIC_RGB};
+  ShearRowFrom(from, destination, row, offset, weight, background, toBilevel);
 }
 
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,

@@ -150,4 +150,34 @@ TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
   }
 }
 
+// Angles past 45 degrees: the shears read the rows of the quarter or half
+// turn strip by strip, which must give the bytes of shearing the whole
+// turned image (with the source's palette on it).
+TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
+  using Turn = FIBITMAP* (*)(FIBITMAP*);
+  const Turn turns[] = {nullptr, zem::Rotate90, zem::Rotate180, zem::Rotate270};
+  std::mt19937 random(41);
+  for (int trial = 0; trial < 300; ++trial) {
+    const Kind kind = kKinds[trial % std::size(kKinds)];
+    const bool large = trial % 29 == 0;  // several strips of turned rows
+    int width = 1 + int(random() % (large ? 700 : 70)), height = 1 + int(random() % (large ? 700 : 70));
+    if (trial % 13 == 4) width = 1;
+    if (trial % 13 == 6) height = 1;
+    const int turn = 1 + trial % 3;
+    const double angle = std::uniform_real_distribution<double>(-45, 45)(random);
+    if (angle == 0) continue;
+    Image source = RandomPicture(kind, width, height, random);
+    Image turned(turns[turn](source.get()));
+    if (RGBQUAD* palette = FreeImage_GetPalette(source.get())) {
+      std::memcpy(FreeImage_GetPalette(turned.get()), palette, (kind.bpp == 1 ? 2 : 256) * sizeof(RGBQUAD));
+    }
+    Image expected(zem::RotateByShears(turned.get(), angle));
+    Image actual(zem::RotateByShears(source.get(), angle, turn));
+    ASSERT_TRUE(actual);
+    ASSERT_TRUE(SameImage(actual.get(), expected.get()))
+        << kind.bpp << " bits (palette " << kind.palette << "), " << width << " x " << height << ", " << turn
+        << " quarter turns, then " << angle;
+  }
+}
+
 }  // namespace
