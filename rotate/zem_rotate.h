@@ -43,13 +43,14 @@
  * either sign) or NaN gives an unchanged copy, for any depth.
  *
  * Memory: besides the source, at most two images exist at any one time (the
- * result among them), each about the size of the turned picture: a quarter
- * turn, two intermediates of the shears, the result (which is mostly the
- * second intermediate itself, made wide enough, its rows sheared in place);
- * beyond them, at most 32 KB of blended rows and one row of pixels while the
- * shears run. The call prints nothing, throws nothing, keeps no state
- * between calls and starts no thread; the same input and angle always give
- * the same bytes.
+ * result among them), each about the size of the turned picture: the result
+ * alone for a whole quarter or half turn; for any other angle the two
+ * intermediates of the shears, the result being mostly the second of them
+ * itself, made wide enough and sheared in place. Beyond them, while the
+ * shears run: at most 32 KB of blended rows, one row of pixels, and for
+ * angles past 45 degrees a strip of 64 turned rows (512 for 1 bit).
+ * The call prints nothing, throws nothing, keeps no state between calls and
+ * starts no thread; the same input and angle always give the same bytes.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
