@@ -1,5 +1,5 @@
 // Pictures whose pixel data passes 2 GiB: rows are addressed in 64-bit
-// arithmetic everywhere. Needs about 10 GiB of memory and a minute, so it is
+// arithmetic everywhere. Needs about 10 GiB of memory and a minute or two, so it is
 // not part of the default test run:   build/tests/zem_huge_tests
 #include "fixtures.h"
 #include "zem_rotate.h"
@@ -78,6 +78,22 @@ TEST(Huge, PicturesOverTwoGigabytesTurnCorrectly) {
   EXPECT_EQ(At(small.get(), 0, 0), 255);
   EXPECT_EQ(At(small.get(), w - 1, h - 1), 255);
   EXPECT_NEAR(At(small.get(), w / 2, h / 2), Level(kWidth / 2, kHeight / 2), 10);
+  small.reset();
+
+  // Past 45 degrees the shears read the quarter-turned rows a strip at a
+  // time: a quarter turn and a tenth of a degree more is, near the middle,
+  // the quarter turn's picture.
+  begin = std::chrono::steady_clock::now();
+  Image turned(ZEM_RotateClassic(source.get(), 90.1));
+  std::printf("90.1 degrees: %.2f s\n", Seconds(begin));
+  ASSERT_TRUE(turned);
+  const long long tw = FreeImage_GetWidth(turned.get()), th = FreeImage_GetHeight(turned.get());
+  EXPECT_GT(tw, kHeight);
+  EXPECT_GT(th, kWidth);
+  EXPECT_EQ(At(turned.get(), 0, 0), 255);
+  int x, y;
+  fixtures::QuarterTurnSource(1, kWidth, kHeight, int(kHeight / 2), int(kWidth / 2), x, y);
+  EXPECT_NEAR(At(turned.get(), tw / 2, th / 2), Level(x, y), 10);
 }
 
 }  // namespace
