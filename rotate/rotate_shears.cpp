@@ -77,7 +77,8 @@ FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
   FIBITMAP* first = AllocateCanvas(w1, g.height, workBpp);
   if (!first) return nullptr;
   const std::size_t line = std::size_t((g.width * g.bpp + 7) / 8);
-  const long long stripRows = g.turns == 0 ? g.height : g.bpp == 1 ? 512 : 64;
+  // A strip is never larger than the turned picture would be.
+  const long long stripRows = g.turns == 0 ? g.height : std::min<long long>(g.height, g.bpp == 1 ? 512 : 64);
   std::unique_ptr<BYTE[]> strip;
   if (g.turns != 0) {
     strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
