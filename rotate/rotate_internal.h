@@ -71,6 +71,13 @@ Shift SplitShift(double d, bool wholePixels);
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel);
 
+// The colour type of a 1- or 8-bit picture, which the library reads off its
+// palette; FIC_RGB for deeper pictures, whose rows never need it (the
+// library would look through every pixel of a 32-bit picture for it).
+inline FREE_IMAGE_COLOR_TYPE PaletteColorType(FIBITMAP* image) {
+  return FreeImage_GetBPP(image) <= 8 ? FreeImage_GetColorType(image) : FIC_RGB;
+}
+
 // ShearRow from a row held anywhere: its pixels, width in pixels, depth and
 // the colour type of the picture it belongs to.
 struct SourceRow {

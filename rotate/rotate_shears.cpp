@@ -159,6 +159,8 @@ FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
     if (!result) return nullptr;
   }
   if (toBits) std::copy_n(g.bitPalette, 2, FreeImage_GetPalette(result));
+  // Read once: the library reads it off the palette every time it is asked.
+  const FREE_IMAGE_COLOR_TYPE secondType = PaletteColorType(second);
   double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
   for (long long u = 0; u < h2; ++u) {
     const Shift shift = ShiftFor(g, d);
@@ -166,8 +168,10 @@ FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
       ShearRowInPlace(second, static_cast<int>(u), static_cast<int>(w1), shift.offset, shift.weight,
                       g.background, scratch.get());
     } else {
-      ShearRow(second, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
-               toBits ? 1 : 0);
+      const SourceRow row{RowAt(FreeImage_GetBits(second), FreeImage_GetPitch(second), u),
+                          static_cast<int>(w1), FreeImage_GetBPP(second), secondType};
+      ShearRowFrom(row, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
+                   toBits ? 1 : 0);
     }
     d = d + g.t;
   }
@@ -191,7 +195,7 @@ namespace {
 Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const double rad = angle * kRadiansPerDegree;
-  const FREE_IMAGE_COLOR_TYPE colorType = bpp <= 8 ? FreeImage_GetColorType(image) : FIC_RGB;
+  const FREE_IMAGE_COLOR_TYPE colorType = PaletteColorType(image);
   const bool sideways = turns % 2 == 1;
   // Colour-palette indices are never blended: a blend of two indices is a
   // colour that occurs nowhere in the picture.

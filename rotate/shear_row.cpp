@@ -208,12 +208,9 @@ void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int o
 
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel) {
-  const unsigned bpp = FreeImage_GetBPP(source);
-  // Only the black/white order of 1- and 8-bit rows matters; the library
-  // would look through every pixel of a 32-bit picture for it.
   const SourceRow from{RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row),
-                       static_cast<int>(FreeImage_GetWidth(source)), bpp,
-                       bpp <= 8 ? FreeImage_GetColorType(source) : FIC_RGB};
+                       static_cast<int>(FreeImage_GetWidth(source)), FreeImage_GetBPP(source),
+                       PaletteColorType(source)};
   ShearRowFrom(from, destination, row, offset, weight, background, toBilevel);
 }
 
