@@ -23,6 +23,29 @@ inline Byte* RowAt(Byte* bits, unsigned pitch, long long row) {
   return bits + static_cast<std::ptrdiff_t>(pitch) * static_cast<std::ptrdiff_t>(row);
 }
 
+// A byte p blended with `before`, the byte on its left (or below it): p
+// keeps 256 - weight of itself and takes weight/256 of `before`, as
+//   p - (p * weight) / 256 + (before * weight) / 256,
+// which never leaves 0..255 for bytes and a weight of 0..255.
+inline unsigned BlendByte(unsigned p, unsigned before, unsigned weight) {
+  return p - ((p * weight) >> 8) + ((before * weight) >> 8);
+}
+
+// What a shear writes outside its run: a run of `runLength` pixels placed at
+// `offset` in a row or column of `length` pixels is blended with the
+// background at both ends, as if the background went on outside the
+// picture. Calls fill(from, to) for the background pixels before the run
+// (0 .. offset - 1) and after its blended edge, and edge(at) for the pixel
+// just after the run (the background blended with the run's last pixel),
+// each only where it lies inside 0 .. length - 1.
+template <class Fill, class Edge>
+void FinishOutsideRun(long long runLength, long long offset, long long length, Fill fill, Edge edge) {
+  if (offset > 0) fill(0LL, offset < length ? offset : length);
+  const long long end = runLength + offset;
+  if (end >= 0 && end < length) edge(end);
+  if (end + 1 < length) fill(end + 1 > 0 ? end + 1 : 0LL, length);
+}
+
 // Reduces `angle` to one turn, takes out the nearest quarter turn exactly and
 // hands what is left (at most 45 degrees either way) to RotateByShears.
 // Returns a new image, or nullptr.
@@ -64,30 +87,58 @@ Shift SplitShift(double d, bool wholePixels);
 
 // Shears stored row `row` of `source` into the same row of `destination`:
 // source pixel x goes to destination pixel x + offset, keeping 256 - weight
-// of itself and passing weight/256 to the pixel on its right. Pixels 0..offset
-// and those after the run become background. The direction follows the
-// source's depth: 8/24/32 to the same depth; 1 bit to 8-bit brightness; and
-// with toBilevel, 8 bits to 1 bit by threshold (128 and above is light).
+// of itself and passing weight/256 to the pixel on its right. The run is
+// blended with the background at both ends, as if the background went on
+// outside the picture: pixel offset holds source pixel 0 blended with the
+// background, pixel offset + width the background blended with the last
+// source pixel; the pixels before and after those are background. The
+// direction follows the source's depth: 8/24/32 to the same depth; 1 bit to
+// 8-bit brightness; and with toBilevel, 8 bits to 1 bit by threshold (128
+// and above is light).
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel);
 
+// The bit that stands for the lighter of a 1-bit picture's two colours: 0
+// for FIC_MINISWHITE, 1 for FIC_MINISBLACK, and otherwise the entry with the
+// larger red + green + blue (entry 1 on a tie).
+int LightBitOf(FIBITMAP* image);
+
+// Whether low values are the light ones: a 1-bit picture whose light bit is
+// 0, or an 8-bit picture whose bytes are darkness (FIC_MINISWHITE). Never
+// for deeper pictures (the library would look through every pixel of a
+// 32-bit picture for its colour type).
+bool LowIsLight(FIBITMAP* image);
+
+// The background byte of the shears: the palette index nearest to white
+// (the largest red + green + blue, ties going to the highest index) for an
+// 8-bit picture, 255 for every other.
+int BackgroundOf(FIBITMAP* image);
+
 // The colour type of a 1- or 8-bit picture, which the library reads off its
-// palette; FIC_RGB for deeper pictures, whose rows never need it (the
-// library would look through every pixel of a 32-bit picture for it).
+// palette; FIC_RGB for deeper pictures, whose rows never need it.
 inline FREE_IMAGE_COLOR_TYPE PaletteColorType(FIBITMAP* image) {
   return FreeImage_GetBPP(image) <= 8 ? FreeImage_GetColorType(image) : FIC_RGB;
 }
 
-// ShearRow from a row held anywhere: its pixels, width in pixels, depth and
-// the colour type of the picture it belongs to.
+// ShearRow from a row held anywhere: its pixels, width in pixels and depth,
+// and whether low values are light in the picture it belongs to.
 struct SourceRow {
   const BYTE* pixels;
   int width;
   unsigned bpp;
-  FREE_IMAGE_COLOR_TYPE colorType;
+  bool lowIsLight;
 };
+
+// How an 8-bit row becomes 1-bit: the bit a light value gets, and the bit
+// every pixel outside the run and its blended edge gets.
+struct Bilevel {
+  int lightBit;
+  int fillBit;
+};
+
+// `bilevel` is null for the same-depth and 1-bit-to-bytes directions.
 void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
-                  int background, int toBilevel);
+                  int background, const Bilevel* bilevel);
 
 // ShearRow from the first `sourceWidth` pixels of stored row `row` of
 // `image` (at most its width) into the whole of the same row, 8, 24 and 32
@@ -98,7 +149,8 @@ void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int 
 
 // Shears `column` of `source` into the same column of `destination`: source
 // row y goes to destination row y + offset, passing weight/256 of each pixel
-// to the row above. Rows 0..offset and those above the run become background.
+// to the row above. The run is blended with the background at both ends, as
+// in ShearRow; the rows below and above those are background.
 // 8, 24 and 32 bits only; other depths write nothing.
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
                  int offset, int weight, int background);

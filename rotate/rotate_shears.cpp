@@ -25,20 +25,6 @@ const int kMaxSide = INT_MAX / 64;  // leaves row byte counts room in 32 bits
 // were the fastest on 6000 x 4000 pictures of each depth.
 int ColumnBandFor(unsigned bpp) { return bpp == 8 ? 128 : 64; }
 
-// The palette index nearest to white: the largest red + green + blue, ties
-// going to the highest index. 255 for bytes that are not palette indices.
-int BackgroundOf(FIBITMAP* image) {
-  const RGBQUAD* palette = FreeImage_GetPalette(image);
-  if (FreeImage_GetBPP(image) != 8 || !palette) return 255;
-  int best = 0;
-  int bestSum = -1;
-  for (int i = 0; i < 256; ++i) {
-    const int sum = palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue;
-    if (sum >= bestSum) { best = i; bestSum = sum; }
-  }
-  return best;
-}
-
 void WriteGreyRamp(FIBITMAP* image) {
   RGBQUAD* palette = FreeImage_GetPalette(image);
   for (int i = 0; i < 256; ++i) {
@@ -60,9 +46,10 @@ struct Shears {
   long long width, height;  // W x H of the input, as turned
   unsigned bpp;             // the input's depth
   int turns;                // quarter turns the first pass takes its rows through
-  FREE_IMAGE_COLOR_TYPE colorType;  // the input's, for 1 and 8 bits
+  bool lowIsLight;          // the input's low bit or bytes are light
   bool wholePixels;         // colour-palette indices: never blended
   int background;
+  Bilevel bits;             // how a 1-bit input's result is thresholded and filled
   RGBQUAD bitPalette[2];    // a 1-bit input's two entries
 };
 
@@ -95,8 +82,8 @@ FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
       const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
       const BYTE* pixels = strip ? strip.get() + std::size_t(u - u0) * line
                                  : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), u);
-      ShearRowFrom({pixels, static_cast<int>(g.width), g.bpp, g.colorType}, first, static_cast<int>(u),
-                   shift.offset, shift.weight, g.background, 0);
+      ShearRowFrom({pixels, static_cast<int>(g.width), g.bpp, g.lowIsLight}, first, static_cast<int>(u),
+                   shift.offset, shift.weight, g.background, nullptr);
     }
   }
   return first;
@@ -141,9 +128,9 @@ FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
 }
 
 // Pass 3: row u moves right by t x u, less (W - 1) t s, into W3 columns,
-// thresholded to 1 bit for a 1-bit input, whose two palette entries tell the
-// pass which bit means light. The rows of W1 pixels come from `second`; the
-// result is `second` itself when the pass runs in place.
+// thresholded to 1 bit for a 1-bit input by its light bit. The rows of W1
+// pixels come from `second`; the result is `second` itself when the pass
+// runs in place.
 FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
   const bool toBits = g.bpp == 1;
   const long long w3 = ResultWidth(g);
@@ -160,7 +147,7 @@ FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
   }
   if (toBits) std::copy_n(g.bitPalette, 2, FreeImage_GetPalette(result));
   // Read once: the library reads it off the palette every time it is asked.
-  const FREE_IMAGE_COLOR_TYPE secondType = PaletteColorType(second);
+  const bool secondLowIsLight = LowIsLight(second);
   double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
   for (long long u = 0; u < h2; ++u) {
     const Shift shift = ShiftFor(g, d);
@@ -169,9 +156,9 @@ FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
                       g.background, scratch.get());
     } else {
       const SourceRow row{RowAt(FreeImage_GetBits(second), FreeImage_GetPitch(second), u),
-                          static_cast<int>(w1), FreeImage_GetBPP(second), secondType};
+                          static_cast<int>(w1), FreeImage_GetBPP(second), secondLowIsLight};
       ShearRowFrom(row, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
-                   toBits ? 1 : 0);
+                   toBits ? &g.bits : nullptr);
     }
     d = d + g.t;
   }
@@ -199,9 +186,10 @@ Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
   const bool sideways = turns % 2 == 1;
   // Colour-palette indices are never blended: a blend of two indices is a
   // colour that occurs nowhere in the picture.
+  const int lightBit = LightBitOf(image);
   Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
-           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp, turns, colorType,
-           bpp == 8 && colorType == FIC_PALETTE, BackgroundOf(image), {}};
+           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp, turns, LowIsLight(image),
+           bpp == 8 && colorType == FIC_PALETTE, BackgroundOf(image), {lightBit, lightBit}, {}};
   if (sideways) std::swap(g.width, g.height);
   if (bpp == 1) std::copy_n(FreeImage_GetPalette(image), 2, g.bitPalette);
   return g;

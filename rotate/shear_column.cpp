@@ -1,9 +1,10 @@
 // Column shear: moves one column up by offset + weight/256 rows.
 //
 // The vertical counterpart of the row shear: destination row y + offset
-// receives p(y) - left(y) + left(y - 1), with left = (p * weight) >> 8 and
-// left(-1) = 0, each byte on its own. Rows 0..offset and those above the run
-// are background.
+// receives p(y) - left(y) + left(y - 1), with left = (p * weight) >> 8, each
+// byte on its own. The background stands in for the row below the run and
+// the one above it, so the run's first and last rows blend with it; the rows
+// below and above those are background.
 #include "rotate_internal.h"
 
 #include <algorithm>
@@ -28,9 +29,12 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
   BYTE* out = FreeImage_GetBits(destination) + std::size_t(column) * bytes;
   const unsigned w = static_cast<unsigned>(weight) & 0xFF;
 
+  const BYTE fill = static_cast<BYTE>(background & 0xFF);
+
   // Walk up the column; rows that fall below the destination still hand
   // their left part to the row above, rows above it are dropped.
-  unsigned carry[4] = {0, 0, 0, 0};
+  unsigned carry[4];
+  std::fill_n(carry, 4, (fill * w) >> 8);
   const long long stop = std::min(sourceHeight, destinationHeight - offset);
   for (long long y = 0; y < stop; ++y) {
     const BYTE* pixel = RowAt(in, sourcePitch, y);
@@ -43,14 +47,15 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
     }
   }
 
-  // Background below the run (rows 0..offset) and above it.
-  const BYTE fill = static_cast<BYTE>(background & 0xFF);
-  auto paint = [&](long long from, long long to) {
-    for (long long y = from; y < to; ++y) std::memset(RowAt(out, destinationPitch, y), fill, bytes);
-  };
-  if (offset >= 0) paint(0, std::min<long long>(offset, destinationHeight - 1) + 1);
-  const long long end = sourceHeight + offset;
-  if (end < destinationHeight) paint(std::max(0LL, end), destinationHeight);
+  // Background below the run and above its blended top edge.
+  FinishOutsideRun(
+      sourceHeight, offset, destinationHeight,
+      [&](long long from, long long to) {
+        for (long long y = from; y < to; ++y) std::memset(RowAt(out, destinationPitch, y), fill, bytes);
+      },
+      [&](long long at) {
+        for (unsigned k = 0; k < bytes; ++k) RowAt(out, destinationPitch, at)[k] = static_cast<BYTE>(fill - ((fill * w) >> 8) + carry[k]);
+      });
 }
 
 namespace {
@@ -58,8 +63,8 @@ namespace {
 // Bands of neighbouring columns, sheared together (ShearColumnBand).
 //
 // Row r of column i holds B(r - offset_i) of that column, where B(y) is
-// source row y blended with row y - 1 for 1 <= y < Hs and background for any
-// other y. Each row B(y) of the band is blended once, along the row (the
+// source row y blended with row y - 1 for 0 <= y <= Hs, the background
+// standing in for rows -1 and Hs, and background for any other y. Each row B(y) of the band is blended once, along the row (the
 // loop vectorises), into a window of the rows the band can still ask for;
 // the destination rows are then written one after another, each as a few
 // runs of neighbouring columns that share an offset.
@@ -92,6 +97,7 @@ struct Plan {
   int at[kMaxBand], bytes[kMaxBand];
   std::ptrdiff_t from[kMaxBand];
   BYTE weights[kMaxBand * 4];
+  BYTE background[kMaxBand * 4];  // a band row of background
 };
 
 // A run up to 64 bytes long is stored as one piece of `width` bytes, the
@@ -128,6 +134,7 @@ void PlanBand(const Band& band, unsigned bytes, Plan& plan) {
     ++plan.runCount;
   }
   for (int j = 0; j < plan.rowBytes; ++j) plan.weights[j] = static_cast<BYTE>(band.shifts[j / bytes].weight & 0xFF);
+  std::memset(plan.background, band.fill, std::size_t(plan.rowBytes));
   ChooseWidth(plan);
 }
 
@@ -165,17 +172,14 @@ void Prefetch(const BYTE* from, int bytes) {
 }
 
 void Blend(const Band& band, const Plan& plan, long long y, BYTE* row) {
-  if (y < 1 || y >= band.sourceHeight) {
+  if (y < 0 || y > band.sourceHeight) {
     std::memset(row, band.fill, std::size_t(plan.rowBytes));
     return;
   }
-  const BYTE* pixel = RowAt(band.in, band.sourcePitch, y);
-  const BYTE* below = RowAt(band.in, band.sourcePitch, y - 1);
+  const BYTE* pixel = y < band.sourceHeight ? RowAt(band.in, band.sourcePitch, y) : plan.background;
+  const BYTE* below = y > 0 ? RowAt(band.in, band.sourcePitch, y - 1) : plan.background;
   if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), plan.rowBytes);
-  for (int j = 0; j < plan.rowBytes; ++j) {
-    const unsigned p = pixel[j], q = below[j], w = plan.weights[j];
-    row[j] = static_cast<BYTE>(p - ((p * w) >> 8) + ((q * w) >> 8));
-  }
+  for (int j = 0; j < plan.rowBytes; ++j) row[j] = static_cast<BYTE>(BlendByte(pixel[j], below[j], plan.weights[j]));
 }
 
 // Blended rows B(first) .. B(made - 1), one after another.
@@ -211,7 +215,7 @@ void ShearBand(const Band& band, const Plan& plan, Window& window) {
     BYTE* row = RowAt(band.out, band.destinationPitch, r);
     if (r + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
     // Rows below every column's run or above every column's run.
-    if (r <= plan.lowest || r >= band.sourceHeight + plan.highest) {
+    if (r < plan.lowest || r > band.sourceHeight + plan.highest) {
       std::memset(row, band.fill, std::size_t(plan.rowBytes));
       continue;
     }

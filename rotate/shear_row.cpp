@@ -3,10 +3,11 @@
 // Every byte p of a source pixel is split into its left part
 // (p * weight) >> 8, which moves on to the next pixel to the right, and the
 // rest, p - left, which stays. Destination pixel x + offset receives
-//   p(x) - left(x) + left(x - 1),      with left(-1) = 0,
-// a value that never leaves 0..255. Pixels 0..offset and those after the run
-// are background: source pixel 0 itself never shows (it is overwritten by
-// the fill at `offset`), only its left part does, in pixel offset + 1.
+//   p(x) - left(x) + left(x - 1),
+// a value that never leaves 0..255. The background stands in for the pixel
+// before the run and the one after it, so the first and the last source
+// pixel are blended with the background like every other pixel with its
+// neighbour, and nothing of the row is lost.
 #include "rotate_internal.h"
 
 #include <algorithm>
@@ -22,14 +23,10 @@ struct RowSpan {
   int offset;
 };
 
-// Calls paint(from, to) for the background spans, clipped to the row:
-// pixels 0..offset when offset >= 0, and from the end of the run onwards.
-template <class Paint>
-void FillOutsideRun(const RowSpan& span, Paint paint) {
-  const long long width = span.destinationWidth;
-  if (span.offset >= 0) paint(0LL, std::min<long long>(span.offset, width - 1) + 1);
-  const long long end = static_cast<long long>(span.sourceWidth) + span.offset;
-  if (end < width) paint(std::max(0LL, end), width);
+// FinishOutsideRun for a row.
+template <class Fill, class Edge>
+void FinishRow(const RowSpan& span, Fill fill, Edge edge) {
+  FinishOutsideRun(span.sourceWidth, span.offset, span.destinationWidth, fill, edge);
 }
 
 bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
@@ -40,11 +37,12 @@ void PutBit(BYTE* row, long long x, bool on) {
 }
 
 // The run of a same-depth row, byte by byte: byte j of the source (pixel
-// j / bytes) goes to byte j + offset * bytes of the destination, as
-//   p[j] - left(p[j]) + left(p[j - bytes]),
-// the left part of the pixel before it being recomputed rather than carried,
-// so that no byte depends on the one before and the loop vectorises.
-void BlendBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes, unsigned weight) {
+// j / bytes) goes to byte j + offset * bytes of the destination, blended with
+// the byte of the pixel before it (the background's for pixel 0). The left
+// part of the pixel before is recomputed rather than carried, so that no
+// byte depends on the one before and the loop vectorises.
+void BlendBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes, unsigned weight,
+                BYTE background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
@@ -52,22 +50,22 @@ void BlendBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes, 
   const long long shift = offset * static_cast<long long>(bytes);
   long long j = first * bytes;
   const long long end = stop * static_cast<long long>(bytes);
-  for (; j < static_cast<long long>(bytes) && j < end; ++j) {  // pixel 0: nothing on its left
-    out[j + shift] = static_cast<BYTE>(in[j] - ((in[j] * weight) >> 8));
+  for (; j < static_cast<long long>(bytes) && j < end; ++j) {  // pixel 0
+    out[j + shift] = static_cast<BYTE>(BlendByte(in[j], background, weight));
   }
-  for (; j < end; ++j) {
-    const unsigned p = in[j], q = in[j - bytes];
-    out[j + shift] = static_cast<BYTE>(p - ((p * weight) >> 8) + ((q * weight) >> 8));
-  }
+  for (; j < end; ++j) out[j + shift] = static_cast<BYTE>(BlendByte(in[j], in[j - bytes], weight));
 }
 
 // 8, 24 or 32 bits to the same depth; each byte of a pixel blends on its own.
 void ShearBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes,
                 unsigned weight, BYTE background) {
-  BlendBytes(in, out, span, bytes, weight);
-  FillOutsideRun(span, [&](long long from, long long to) {
-    std::fill(out + from * bytes, out + to * bytes, background);
-  });
+  BlendBytes(in, out, span, bytes, weight, background);
+  const BYTE* last = in + std::size_t(span.sourceWidth - 1) * bytes;
+  FinishRow(
+      span, [&](long long from, long long to) { std::fill(out + from * bytes, out + to * bytes, background); },
+      [&](long long at) {
+        for (unsigned k = 0; k < bytes; ++k) out[at * bytes + k] = static_cast<BYTE>(BlendByte(background, last[k], weight));
+      });
 }
 
 // Eight pixels of a 1-bit row byte as eight bytes, 0xFF for a set bit: the
@@ -85,37 +83,41 @@ struct BitExpansion {
 constexpr BitExpansion kExpand;
 
 // 1 bit to 8-bit brightness: 255 for the light bit, 0 for the dark one.
-// A pixel is 0 or 255, so its left part is 0 or left(255) = passed, and the
-// blend of a pixel and the one on its left is (light ? 255 - passed : 0) +
-// (left light ? passed : 0). Whole source bytes are done eight pixels at a
-// time, the bytes never carrying into each other since the sum is at most 255.
-void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool minIsWhite,
+// A pixel is 0 or 255, so its left part is 0 or left(255) = passed, and its
+// value is (light ? 255 - passed : 0) plus the left part of the pixel
+// before it (of the background for pixel 0). Whole source bytes are done
+// eight pixels at a time, the bytes never carrying into each other since
+// each sum is at most 255.
+void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool lowIsLight,
                       unsigned weight, BYTE background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
   const unsigned passed = (255 * weight) >> 8, kept = 255 - passed;
-  bool leftIsLight = first > 0 && first <= span.sourceWidth && BitAt(in, first - 1) != minIsWhite;
+  auto isLight = [&](long long x) { return BitAt(in, x) != lowIsLight; };
+  unsigned carry = (background * weight) >> 8;
+  if (first > 0 && first < stop) carry = isLight(first - 1) ? passed : 0;
   auto one = [&](long long x) {
-    const bool light = BitAt(in, x) != minIsWhite;
-    out[x + offset] = static_cast<BYTE>((light ? kept : 0) + (leftIsLight ? passed : 0));
-    leftIsLight = light;
+    const bool light = isLight(x);
+    out[x + offset] = static_cast<BYTE>((light ? kept : 0) + carry);
+    carry = light ? passed : 0;
   };
   long long x = first;
   for (; x < stop && (x & 7); ++x) one(x);
   const std::uint64_t keptBytes = kept * 0x0101010101010101ull, passedBytes = passed * 0x0101010101010101ull;
-  const std::uint64_t flip = minIsWhite ? ~0ull : 0;
+  const std::uint64_t flip = lowIsLight ? ~0ull : 0;
   for (; x + 8 <= stop; x += 8) {
     const std::uint64_t light = kExpand.bytes[in[x >> 3]] ^ flip;
-    const std::uint64_t leftLight = (light << 8) | (leftIsLight ? 0xFF : 0);
-    const std::uint64_t values = (light & keptBytes) + (leftLight & passedBytes);
+    const std::uint64_t values = (light & keptBytes) + ((light << 8) & passedBytes) + carry;
     std::memcpy(out + x + offset, &values, 8);
-    leftIsLight = (light >> 56) != 0;
+    carry = (light >> 56) != 0 ? passed : 0;
   }
   for (; x < stop; ++x) one(x);
-  FillOutsideRun(span, [&](long long from, long long to) {
-    std::fill(out + from, out + to, background);
-  });
+  FinishRow(
+      span, [&](long long from, long long to) { std::fill(out + from, out + to, background); },
+      [&](long long at) {
+        out[at] = static_cast<BYTE>(BlendByte(background, isLight(span.sourceWidth - 1) ? 255 : 0, weight));
+      });
 }
 
 // Sets bits from..to - 1 of a 1-bit row to `bit(i)` for i = 0, 1, ...;
@@ -157,37 +159,39 @@ void WriteThresholded(BYTE* row, long long from, long long to, const BYTE* value
 }
 
 // 8 bits to 1 bit: a value of 128 or more is light (for a darkness source,
-// below 128 is light). The destination's own palette says which bit means
-// light, and everything outside the run is light. The run is blended a chunk
-// at a time into a small buffer (as in BlendBytes), then thresholded.
+// below 128 is light), and gets bits.lightBit; everything outside the run
+// and its blended edge gets bits.fillBit. The run is blended a chunk at a
+// time into a small buffer (as in BlendBytes), then thresholded.
 void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darknessSource,
-                      bool lightBit, unsigned weight) {
+                      const Bilevel& bits, unsigned weight, BYTE background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
+  const bool lightBit = bits.lightBit != 0;
   BYTE values[256];
   for (long long x0 = first; x0 < stop; x0 += 256) {
     const int count = static_cast<int>(std::min<long long>(256, stop - x0));
     int i = 0;
-    if (x0 == 0) {  // pixel 0: nothing on its left
-      values[0] = static_cast<BYTE>(in[0] - ((in[0] * weight) >> 8));
+    if (x0 == 0) {  // pixel 0
+      values[0] = static_cast<BYTE>(BlendByte(in[0], background, weight));
       i = 1;
     }
-    for (; i < count; ++i) {
-      const unsigned p = in[x0 + i], q = in[x0 + i - 1];
-      values[i] = static_cast<BYTE>(p - ((p * weight) >> 8) + ((q * weight) >> 8));
-    }
+    for (; i < count; ++i) values[i] = static_cast<BYTE>(BlendByte(in[x0 + i], in[x0 + i - 1], weight));
     WriteThresholded(out, x0 + offset, x0 + offset + count, values, darknessSource, lightBit);
   }
-  FillOutsideRun(span, [&](long long from, long long to) {
-    WriteBits(out, from, to, [&](long long) { return lightBit; });
-  });
+  FinishRow(
+      span,
+      [&](long long from, long long to) { WriteBits(out, from, to, [&](long long) { return bits.fillBit != 0; }); },
+      [&](long long at) {
+        const BYTE edge = static_cast<BYTE>(BlendByte(background, in[span.sourceWidth - 1], weight));
+        WriteThresholded(out, at, at + 1, &edge, darknessSource, lightBit);
+      });
 }
 
 }  // namespace
 
 void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
-                  int background, int toBilevel) {
+                  int background, const Bilevel* bilevel) {
   const unsigned bpp = source.bpp;
   if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return;
 
@@ -197,10 +201,9 @@ void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int o
   const BYTE fill = static_cast<BYTE>(background & 0xFF);
 
   if (bpp == 1) {
-    ShearBitsToBytes(source.pixels, out, span, source.colorType == FIC_MINISWHITE, w, fill);
-  } else if (toBilevel) {
-    const bool lightBit = FreeImage_GetColorType(destination) != FIC_MINISWHITE;
-    ShearBytesToBits(source.pixels, out, span, source.colorType == FIC_MINISWHITE, lightBit, w);
+    ShearBitsToBytes(source.pixels, out, span, source.lowIsLight, w, fill);
+  } else if (bilevel) {
+    ShearBytesToBits(source.pixels, out, span, source.lowIsLight, *bilevel, w, fill);
   } else {
     ShearBytes(source.pixels, out, span, bpp / 8, w, fill);
   }
@@ -210,8 +213,11 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
               int weight, int background, int toBilevel) {
   const SourceRow from{RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row),
                        static_cast<int>(FreeImage_GetWidth(source)), FreeImage_GetBPP(source),
-                       PaletteColorType(source)};
-  ShearRowFrom(from, destination, row, offset, weight, background, toBilevel);
+                       LowIsLight(source)};
+  // The destination's palette says which bit is light.
+  Bilevel bits{1, 1};
+  if (toBilevel) bits.lightBit = bits.fillBit = LightBitOf(destination);
+  ShearRowFrom(from, destination, row, offset, weight, background, toBilevel ? &bits : nullptr);
 }
 
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,

@@ -14,7 +14,14 @@
  * that no source pixel reaches are background:
  *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha);
  *   - 8 bits: the palette index whose colour is nearest to white;
- *   - 1 bit: the light bit of the picture's own black/white order.
+ *   - 1 bit: the bit of the lighter of the picture's two colours (for a
+ *     colour palette, the entry with the larger red + green + blue; entry 1
+ *     when they are equal).
+ * The picture's outermost pixels are blended with the background as if it
+ * went on outside the picture, like any two neighbours inside it, so no row
+ * or column of the picture is lost and a picture one pixel wide keeps its
+ * ink; at an angle a hair from a quarter turn the picture comes through
+ * whole, with one extra column and row of background.
  *
  * Quarter turns, as displayed (angle = 90 turns counter-clockwise):
  *

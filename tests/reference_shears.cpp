@@ -1,5 +1,7 @@
 #include "reference_shears.h"
 
+#include "rotate_internal.h"
+
 #include <cmath>
 
 namespace reference {
@@ -25,6 +27,9 @@ Shift SplitShift(double d, bool wholePixels) {
 
 }  // namespace
 
+// Both shears treat the run alike: the background stands in for the pixel
+// before the run and the one after it, every other pixel outside the run
+// is background.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
               int background, int toBilevel) {
   const unsigned bpp = FreeImage_GetBPP(source);
@@ -33,30 +38,33 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
   const BYTE* in = FreeImage_GetScanLine(source, row);
   BYTE* out = FreeImage_GetScanLine(destination, row);
   const unsigned w = weight & 0xFF;
-  const BYTE fill = BYTE(background & 0xFF);
-  const bool minIsWhite = FreeImage_GetColorType(source) == FIC_MINISWHITE;
+  const unsigned fill = background & 0xFF;
+  const bool lowIsLight = zem::LowIsLight(source);
   const bool bilevel = bpp != 1 && toBilevel;
-  const bool lightBit = FreeImage_GetColorType(destination) != FIC_MINISWHITE;
+  const bool lightBit = bilevel && zem::LightBitOf(destination) == 1;
   const unsigned bytes = bpp == 1 || bilevel ? 1 : FreeImage_GetLine(source) / sourceWidth;
+  auto put = [&](int X, unsigned k, unsigned value) {
+    if (bilevel) PutBit(out, X, ((value >= 128) != lowIsLight) == lightBit);
+    else out[X * bytes + k] = BYTE(value);
+  };
 
-  unsigned carry[4] = {0, 0, 0, 0};
+  unsigned carry[4];
+  for (unsigned& c : carry) c = fill * w / 256;
   for (int x = 0; x < sourceWidth; ++x) {
     for (unsigned k = 0; k < bytes; ++k) {
-      const unsigned p = bpp == 1 ? (GetBit(in, x) != minIsWhite ? 255 : 0) : in[x * bytes + k];
+      const unsigned p = bpp == 1 ? (GetBit(in, x) != lowIsLight ? 255 : 0) : in[x * bytes + k];
       const unsigned left = (p * w) / 256;
       const int X = x + offset;
-      if (X >= 0 && X < width) {
-        const unsigned value = p - left + carry[k];
-        if (bilevel) PutBit(out, X, ((value >= 128) != minIsWhite) == lightBit);
-        else out[X * bytes + k] = BYTE(value);
-      }
+      if (X >= 0 && X < width) put(X, k, p - left + carry[k]);
       carry[k] = left;
     }
   }
   for (int X = 0; X < width; ++X) {
-    if (X > offset && X < sourceWidth + offset) continue;
+    if (X >= offset && X < sourceWidth + offset) continue;
     for (unsigned k = 0; k < bytes; ++k) {
-      if (bilevel) PutBit(out, X, lightBit); else out[X * bytes + k] = fill;
+      if (X == sourceWidth + offset) put(X, k, fill - fill * w / 256 + carry[k]);
+      else if (bilevel) PutBit(out, X, lightBit);
+      else out[X * bytes + k] = BYTE(fill);
     }
   }
 }
@@ -68,7 +76,9 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
   const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
   const int sourceHeight = FreeImage_GetHeight(source), height = FreeImage_GetHeight(destination);
   const unsigned w = weight & 0xFF;
-  unsigned carry[4] = {0, 0, 0, 0};
+  const unsigned fill = background & 0xFF;
+  unsigned carry[4];
+  for (unsigned& c : carry) c = fill * w / 256;
   for (int y = 0; y < sourceHeight; ++y) {
     const BYTE* in = FreeImage_GetScanLine(source, y) + column * bytes;
     for (unsigned k = 0; k < bytes; ++k) {
@@ -79,8 +89,11 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
     }
   }
   for (int Y = 0; Y < height; ++Y) {
-    if (Y > offset && Y < sourceHeight + offset) continue;
-    for (unsigned k = 0; k < bytes; ++k) FreeImage_GetScanLine(destination, Y)[column * bytes + k] = BYTE(background);
+    if (Y >= offset && Y < sourceHeight + offset) continue;
+    for (unsigned k = 0; k < bytes; ++k) {
+      const unsigned value = Y == sourceHeight + offset ? fill - fill * w / 256 + carry[k] : fill;
+      FreeImage_GetScanLine(destination, Y)[column * bytes + k] = BYTE(value);
+    }
   }
 }
 
@@ -90,15 +103,7 @@ FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
   const double rad = angle * 0.017453292519943295;
   const double s = std::sin(rad), t = std::tan(rad * 0.5), c = std::cos(rad);
   const bool wholePixels = bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE;
-  int background = 255;
-  if (bpp == 8) {
-    const RGBQUAD* palette = FreeImage_GetPalette(image);
-    int best = -1;
-    for (int i = 0; i < 256; ++i) {
-      const int sum = palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue;
-      if (sum >= best) { best = sum; background = i; }
-    }
-  }
+  const int background = zem::BackgroundOf(image);
   const unsigned work = bpp == 1 ? 8 : bpp;
 
   const int W1 = W + int(std::fabs(t) * H + 0.5);

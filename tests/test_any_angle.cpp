@@ -103,7 +103,9 @@ TEST(AnyAngle, ATurnAndItsInverseGiveBackTheMiddleOfASmoothPicture) {
 // grey picture and thresholded at 128, gives.
 TEST(AnyAngle, OneBitResultIsThresholdedGreyRotation) {
   std::mt19937 random(17);
-  for (int kind = 0; kind < 3; ++kind) {  // black first, white first, two colours
+  // Black first, white first, two colours of equal brightness, and a light
+  // colour first.
+  for (int kind = 0; kind < 4; ++kind) {
     for (double angle : {30.0, -30.0, 100.0, -100.0, 200.0, 45.0, -45.0, 1e-9, -7.3, 313.0}) {
       const int w = 5 + int(random() % 60), h = 3 + int(random() % 50);
       Image bits = fixtures::RandomImage(w, h, 1, random());
@@ -112,8 +114,11 @@ TEST(AnyAngle, OneBitResultIsThresholdedGreyRotation) {
         FreeImage_GetPalette(bits.get())[0] = {0, 0, 200, 0};
         FreeImage_GetPalette(bits.get())[1] = {0, 200, 0, 0};
       }
-      const bool minIsWhite = FreeImage_GetColorType(bits.get()) == FIC_MINISWHITE;
-      const unsigned lightBit = minIsWhite ? 0 : 1;
+      if (kind == 3) {
+        FreeImage_GetPalette(bits.get())[0] = {250, 250, 250, 0};
+        FreeImage_GetPalette(bits.get())[1] = {5, 5, 5, 0};
+      }
+      const unsigned lightBit = kind == 1 || kind == 3 ? 0 : 1;
       Image grey = Grey(w, h);
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -163,7 +168,9 @@ TEST(AnyAngle, ColourPaletteIndicesAreNeverBlended) {
     std::set<int> allowed(indices.begin(), indices.end());
     allowed.insert(77);
     for (int v : seen) EXPECT_TRUE(allowed.count(v)) << "index " << v << " at angle " << angle;
-    EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), 77u) << "background is the brightest entry";
+    if (angle != 1e-9) {
+      EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), 77u) << "background is the brightest entry";
+    }
   }
 }
 

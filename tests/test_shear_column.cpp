@@ -22,15 +22,16 @@ struct Case {
 TEST(ShearColumn, EightBitColumns) {
   const std::vector<int> column = {10, 200, 30, 255, 0};
   const Case cases[] = {
-      // Row 2 first receives 5 and is then background; row 7 is background.
-      {column, 8, 2, 128, 255, {255, 255, 255, 105, 115, 143, 127, 255}},
+      // Row 2 holds 10 blended with the background, row 7 the background
+      // blended with the top row's share (0).
+      {column, 8, 2, 128, 255, {255, 255, 132, 105, 115, 143, 127, 128}},
       // The left part of source row 1 (60) reaches row 0.
-      {column, 8, -2, 77, 255, {81, 188, 76, 255, 255, 255, 255, 255}},
-      {column, 6, -5, 128, 9, {9, 9, 9, 9, 9, 9}},                 // offset -Hs: nothing lands
-      {column, 5, 0, 1, 9, {9, 200, 30, 255, 0}},                   // offset 0: row 0 background
-      {{10, 20, 30, 40}, 3, 1, 1, 255, {255, 255, 20}},              // top rows fall off
-      {column, 7, 1, 256, 9, {9, 9, 200, 30, 255, 0, 9}},           // 256 acts as 0
-      {{1, 2, 255, 0}, 6, 0, 255, 9, {9, 2 - 1 + 0, 255 - 254 + 1, 0 + 254, 9, 9}},  // left = v - 1
+      {column, 8, -2, 77, 255, {81, 188, 76, 179, 255, 255, 255, 255}},
+      {column, 6, -5, 128, 9, {5, 9, 9, 9, 9, 9}},                  // offset -Hs: only the top's share lands
+      {column, 5, 0, 1, 9, {10, 200, 30, 255, 0}},                   // weight 1 keeps every row
+      {{10, 20, 30, 40}, 3, 1, 1, 255, {255, 10, 20}},               // top rows fall off
+      {column, 7, 1, 256, 9, {9, 10, 200, 30, 255, 0, 9}},           // 256 acts as 0
+      {{1, 2, 255, 0}, 6, 0, 255, 9, {9, 1, 2, 254, 1, 9}},          // left = v - 1
   };
   for (const auto& c : cases) {
     Image source = fixtures::Column8(c.source);
@@ -49,8 +50,8 @@ TEST(ShearColumn, ThirtyTwoBitBytesBlendOnTheirOwnWithWeight300) {
   }
   Image destination = BlankColumn(7, 32, 0);
   zem::ShearColumn(source.get(), destination.get(), 0, 1, 300, 9);
-  const std::vector<std::vector<int>> expected = {{9, 9, 9, 9},     {9, 9, 9, 9},     {59, 60, 61, 61},
-                                                  {29, 30, 31, 33}, {14, 15, 16, 17}, {9, 9, 9, 9},
+  const std::vector<std::vector<int>> expected = {{9, 9, 9, 9},     {84, 85, 86, 87}, {59, 60, 61, 61},
+                                                  {29, 30, 31, 33}, {14, 15, 16, 17}, {10, 10, 10, 10},
                                                   {9, 9, 9, 9}};
   for (int y = 0; y < 7; ++y) EXPECT_EQ(fixtures::BytesAt(destination.get(), 0, y), expected[y]) << y;
 }
