@@ -171,15 +171,22 @@ void Prefetch(const BYTE* from, int bytes) {
   __builtin_prefetch(from + bytes - 1, ForWriting);
 }
 
+// B(y) into `row`. The first and last blended rows, which take the
+// background's part, are rare and done apart, so that the loop over the
+// rows between vectorises.
 void Blend(const Band& band, const Plan& plan, long long y, BYTE* row) {
+  const int bytes = plan.rowBytes;  // a local: stores to `row` may not change it
   if (y < 0 || y > band.sourceHeight) {
-    std::memset(row, band.fill, std::size_t(plan.rowBytes));
+    std::memset(row, band.fill, std::size_t(bytes));
     return;
   }
+  // The background stands in for row -1 below the first row and row Hs
+  // above the last.
   const BYTE* pixel = y < band.sourceHeight ? RowAt(band.in, band.sourcePitch, y) : plan.background;
   const BYTE* below = y > 0 ? RowAt(band.in, band.sourcePitch, y - 1) : plan.background;
-  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), plan.rowBytes);
-  for (int j = 0; j < plan.rowBytes; ++j) row[j] = static_cast<BYTE>(BlendByte(pixel[j], below[j], plan.weights[j]));
+  const BYTE* weights = plan.weights;
+  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), bytes);
+  for (int j = 0; j < bytes; ++j) row[j] = static_cast<BYTE>(BlendByte(pixel[j], below[j], weights[j]));
 }
 
 // Blended rows B(first) .. B(made - 1), one after another.
