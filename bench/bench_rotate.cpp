@@ -62,8 +62,10 @@ void __wrap_FreeImage_Unload(FIBITMAP* image) {
 
 namespace {
 
-// A picture with smooth areas and noise, of the given depth.
-FIBITMAP* Picture(int width, int height, int bpp) {
+// A picture with smooth areas and noise, of the given depth. 32-bit
+// pictures are opaque, or with `transparent` have alpha that runs from 0
+// to 255 across the picture.
+FIBITMAP* Picture(int width, int height, int bpp, bool transparent = false) {
   FIBITMAP* image = __real_FreeImage_Allocate(width, height, bpp, 0, 0, 0);
   if (RGBQUAD* palette = FreeImage_GetPalette(image)) {
     const int entries = bpp == 1 ? 2 : 256;
@@ -79,6 +81,9 @@ FIBITMAP* Picture(int width, int height, int bpp) {
     for (unsigned i = 0; i < line; ++i) {
       grain = grain * 1103515245u + 12345u;
       row[i] = BYTE((i / 7 + y / 5) * 3 + ((grain >> 16) & 15));
+    }
+    for (int x = 0; bpp == 32 && x < width; ++x) {
+      row[4 * x + FI_RGBA_ALPHA] = transparent ? BYTE(std::min(255, std::max(0, (x * 400 / width) - 70))) : 255;
     }
   }
   return image;
@@ -101,11 +106,12 @@ double SecondsOf(void (*job)(const std::vector<Made>&), const std::vector<Made>&
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / runs;
 }
 
-// Arguments: width, height, bits per pixel, angle in thousandths of a degree.
+// Arguments: width, height, bits per pixel, angle in thousandths of a
+// degree, and for 32 bits 1 for a picture with transparency.
 void BM_Rotate(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1)), bpp = int(state.range(2));
   const double angle = double(state.range(3)) / 1000.0;
-  FIBITMAP* source = Picture(width, height, bpp);
+  FIBITMAP* source = Picture(width, height, bpp, state.range(4) == 1);
   const double sourceBytes = MemoryCount::Bytes(source);
   double seconds = 0;
   for (auto _ : state) {
@@ -137,9 +143,10 @@ void BM_Rotate(benchmark::State& state) {
 void Cases(benchmark::internal::Benchmark* b) {
   for (int bpp : {1, 8, 24, 32}) {
     for (auto size : {std::pair<int, int>{1, 1}, {6000, 4000}, {12000, 8000}}) {
-      for (int angle : {30000, 100000, 90000, 1}) b->Args({size.first, size.second, bpp, angle});
+      for (int angle : {30000, 100000, 90000, 1}) b->Args({size.first, size.second, bpp, angle, 0});
     }
   }
+  for (int angle : {30000, 100000}) b->Args({6000, 4000, 32, angle, 1});
 }
 
 BENCHMARK(BM_Rotate)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();

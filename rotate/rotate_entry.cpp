@@ -106,6 +106,7 @@ extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
   } else if (bpp == 8) {
     CopyPalette(image, result);
   }
+  CopyTransparency(image, result);
   CopyResolution(image, result);
   return result;
 }

@@ -100,7 +100,9 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
 
 // The bit that stands for the lighter of a 1-bit picture's two colours: 0
 // for FIC_MINISWHITE, 1 for FIC_MINISBLACK, and otherwise the entry with the
-// larger red + green + blue (entry 1 on a tie).
+// larger red + green + blue (entry 1 on a tie). When the transparency table
+// makes exactly one entry fully transparent, that entry is the light one:
+// the background, corners and fills are made of it.
 int LightBitOf(FIBITMAP* image);
 
 // Whether low values are the light ones: a 1-bit picture whose light bit is
@@ -109,10 +111,34 @@ int LightBitOf(FIBITMAP* image);
 // 32-bit picture for its colour type).
 bool LowIsLight(FIBITMAP* image);
 
-// The background byte of the shears: the palette index nearest to white
-// (the largest red + green + blue, ties going to the highest index) for an
-// 8-bit picture, 255 for every other.
+// The background byte of the shears for a picture without varying alpha:
+// for an 8-bit picture the lowest fully transparent palette index, or else
+// the index nearest to white (the largest red + green + blue, ties going to
+// the highest index); 255 for every other.
 int BackgroundOf(FIBITMAP* image);
+
+// Whether an 8-bit picture's indices are moved by whole pixels only, never
+// blended: a colour palette, or a transparency table with an entry below 255.
+bool MovesByWholePixels(FIBITMAP* image);
+
+// Transparency. A 32-bit picture has varying alpha when at least one
+// pixel's alpha is below 255 and at least one is above 0 (alpha 0
+// everywhere is an unused fourth byte). Such a picture is sheared on
+// premultiplied colours, c * alpha / 255 rounded, against a background of
+// 0 in every byte, and divided back afterwards: alpha 0 gives transparent
+// white, any other alpha min(255, round(c * 255 / alpha)).
+bool HasVaryingAlpha(FIBITMAP* image);
+void PremultiplyRow(const BYTE* in, BYTE* out, long long width);  // 32-bit pixels; in may be out
+
+void UnpremultiplyRow(BYTE* pixels, long long width);  // 32-bit pixels, in place
+
+// A palette picture's transparency table: the entries it holds (at most the
+// palette's), whether any is below 255, the lowest fully transparent index
+// (-1 for none), and a copy onto another picture of the same depth.
+int TransparencyCountOf(FIBITMAP* image);
+bool HasSeeThroughEntries(FIBITMAP* image);
+int ClearIndexOf(FIBITMAP* image);
+void CopyTransparency(FIBITMAP* from, FIBITMAP* to);
 
 // The colour type of a 1- or 8-bit picture, which the library reads off its
 // palette; FIC_RGB for deeper pictures, whose rows never need it.

@@ -47,7 +47,8 @@ struct Shears {
   unsigned bpp;             // the input's depth
   int turns;                // quarter turns the first pass takes its rows through
   bool lowIsLight;          // the input's low bit or bytes are light
-  bool wholePixels;         // colour-palette indices: never blended
+  bool wholePixels;         // palette indices that must not be blended
+  bool premultiplied;       // 32 bits with varying alpha: sheared alpha-weighted
   int background;
   Bilevel bits;             // how a 1-bit input's result is thresholded and filled
   RGBQUAD bitPalette[2];    // a 1-bit input's two entries
@@ -66,13 +67,14 @@ FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
   const std::size_t line = std::size_t((g.width * g.bpp + 7) / 8);
   // A strip is never larger than the turned picture would be.
   const long long stripRows = g.turns == 0 ? g.height : std::min<long long>(g.height, g.bpp == 1 ? 512 : 64);
-  std::unique_ptr<BYTE[]> strip;
-  if (g.turns != 0) {
-    strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
-    if (!strip) {
-      FreeImage_Unload(first);
-      return nullptr;
-    }
+  // Turned rows are made in a strip; premultiplied rows of the input's own
+  // in one row of scratch.
+  std::unique_ptr<BYTE[]> strip, scratch;
+  if (g.turns != 0) strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
+  if (g.turns == 0 && g.premultiplied) scratch.reset(new (std::nothrow) BYTE[line]);
+  if (g.turns != 0 ? !strip : g.premultiplied && !scratch) {
+    FreeImage_Unload(first);
+    return nullptr;
   }
   for (long long u0 = 0; u0 < g.height; u0 += stripRows) {
     const long long count = std::min(stripRows, g.height - u0);
@@ -82,6 +84,11 @@ FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
       const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
       const BYTE* pixels = strip ? strip.get() + std::size_t(u - u0) * line
                                  : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), u);
+      if (g.premultiplied) {
+        BYTE* premultiplied = strip ? strip.get() + std::size_t(u - u0) * line : scratch.get();
+        PremultiplyRow(pixels, premultiplied, g.width);
+        pixels = premultiplied;
+      }
       ShearRowFrom({pixels, static_cast<int>(g.width), g.bpp, g.lowIsLight}, first, static_cast<int>(u),
                    shift.offset, shift.weight, g.background, nullptr);
     }
@@ -160,6 +167,7 @@ FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
       ShearRowFrom(row, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
                    toBits ? &g.bits : nullptr);
     }
+    if (g.premultiplied) UnpremultiplyRow(RowAt(FreeImage_GetBits(result), FreeImage_GetPitch(result), u), w3);
     d = d + g.t;
   }
   return result;
@@ -182,14 +190,13 @@ namespace {
 Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const double rad = angle * kRadiansPerDegree;
-  const FREE_IMAGE_COLOR_TYPE colorType = PaletteColorType(image);
   const bool sideways = turns % 2 == 1;
-  // Colour-palette indices are never blended: a blend of two indices is a
-  // colour that occurs nowhere in the picture.
   const int lightBit = LightBitOf(image);
+  const bool premultiplied = HasVaryingAlpha(image);
   Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
            FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp, turns, LowIsLight(image),
-           bpp == 8 && colorType == FIC_PALETTE, BackgroundOf(image), {lightBit, lightBit}, {}};
+           MovesByWholePixels(image), premultiplied, premultiplied ? 0 : BackgroundOf(image),
+           {lightBit, lightBit}, {}};
   if (sideways) std::swap(g.width, g.height);
   if (bpp == 1) std::copy_n(FreeImage_GetPalette(image), 2, g.bitPalette);
   return g;

@@ -12,11 +12,14 @@
  * three-shear rotation) that blend neighbouring pixels in 256ths with integer
  * arithmetic only. The canvas grows to hold the whole turned picture; corners
  * that no source pixel reaches are background:
- *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha);
- *   - 8 bits: the palette index whose colour is nearest to white;
+ *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
+ *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
+ *   - 8 bits: the lowest palette index that the transparency table makes
+ *     fully transparent, or else the index whose colour is nearest to white;
  *   - 1 bit: the bit of the lighter of the picture's two colours (for a
  *     colour palette, the entry with the larger red + green + blue; entry 1
- *     when they are equal).
+ *     when they are equal), or the entry that the transparency table makes
+ *     fully transparent when it makes exactly one so.
  * The picture's outermost pixels are blended with the background as if it
  * went on outside the picture, like any two neighbours inside it, so no row
  * or column of the picture is lost and a picture one pixel wide keeps its
@@ -32,14 +35,23 @@
  *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
  *     keeps the source's black/white order, or its two palette colours.
  *   - 8 bits: the result gets the source's palette. Greyscale palettes are
- *     blended; a colour palette is moved by whole pixels only, so that no
- *     index that occurs nowhere in the picture is ever made up.
- *   - 24 and 32 bits: every byte is blended on its own (alpha included).
+ *     blended; a colour palette, or a transparency table with any entry
+ *     below 255, is moved by whole pixels only, so that no colour or
+ *     opacity that occurs nowhere in the picture is ever made up.
+ *   - 24 bits, and 32 bits whose alpha is 255 everywhere or 0 everywhere
+ *     (an unused fourth byte): every byte is blended on its own.
+ *   - 32 bits with transparency (some alpha below 255 and some above 0):
+ *     blended alpha-weighted. Colours are premultiplied, c * a / 255
+ *     rounded, before the shears and divided back after them,
+ *     min(255, round(c * 255 / a)), on a transparent background, so a
+ *     half-transparent edge keeps its colour and fades out; a pixel of
+ *     alpha 0 comes out as transparent white. Opaque pixels are blended
+ *     exactly as in a picture without transparency.
  *   - Non-bitmap sample types (float, 32-bit integers): exact quarter and
  *     half turns only; any other angle gives no image.
  * The result's resolution is the source's, horizontal to horizontal and
- * vertical to vertical. Nothing else is carried over (metadata, ICC profile,
- * transparency table).
+ * vertical to vertical, and a 1- or 8-bit result gets the source's
+ * transparency table. Nothing else is carried over (metadata, ICC profile).
  *
  * Ownership: `image` is only read, never changed or released. The result is
  * a new image that the caller releases with FreeImage_Unload.

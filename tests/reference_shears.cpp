@@ -2,6 +2,7 @@
 
 #include "rotate_internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace reference {
@@ -97,13 +98,55 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
   }
 }
 
+namespace {
+
+// Colours times alpha, rounded: (c x a + 127) div 255.
+FIBITMAP* Premultiplied(FIBITMAP* image) {
+  FIBITMAP* copy = FreeImage_Clone(image);
+  for (unsigned y = 0; y < FreeImage_GetHeight(copy); ++y) {
+    BYTE* row = FreeImage_GetScanLine(copy, y);
+    for (unsigned x = 0; x < FreeImage_GetWidth(copy); ++x) {
+      BYTE* pixel = row + 4 * x;
+      for (int k : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) pixel[k] = BYTE((pixel[k] * pixel[FI_RGBA_ALPHA] + 127) / 255);
+    }
+  }
+  return copy;
+}
+
+// Colours divided by alpha again: min(255, (c x 255 + a div 2) div a),
+// and transparent white where alpha is 0.
+void Unpremultiply(FIBITMAP* image) {
+  for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+    BYTE* row = FreeImage_GetScanLine(image, y);
+    for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
+      BYTE* pixel = row + 4 * x;
+      const unsigned a = pixel[FI_RGBA_ALPHA];
+      for (int k : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) {
+        pixel[k] = a == 0 ? 255 : BYTE(std::min(255u, (pixel[k] * 255 + a / 2) / a));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
+  if (zem::HasVaryingAlpha(image)) {
+    FIBITMAP* premultiplied = Premultiplied(image);
+    FIBITMAP* result = RotateByShearsOn(premultiplied, angle, 0);
+    FreeImage_Unload(premultiplied);
+    Unpremultiply(result);
+    return result;
+  }
+  return RotateByShearsOn(image, angle, zem::BackgroundOf(image));
+}
+
+FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background) {
   const unsigned bpp = FreeImage_GetBPP(image);
   const int W = FreeImage_GetWidth(image), H = FreeImage_GetHeight(image);
   const double rad = angle * 0.017453292519943295;
   const double s = std::sin(rad), t = std::tan(rad * 0.5), c = std::cos(rad);
-  const bool wholePixels = bpp == 8 && FreeImage_GetColorType(image) == FIC_PALETTE;
-  const int background = zem::BackgroundOf(image);
+  const bool wholePixels = zem::MovesByWholePixels(image);
   const unsigned work = bpp == 1 ? 8 : bpp;
 
   const int W1 = W + int(std::fabs(t) * H + 0.5);
@@ -129,6 +172,7 @@ FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
   if (bpp == 1) {
     FreeImage_GetPalette(result)[0] = FreeImage_GetPalette(image)[0];
     FreeImage_GetPalette(result)[1] = FreeImage_GetPalette(image)[1];
+    zem::CopyTransparency(image, result);  // the light bit may be the transparent entry's
   }
   d = s < 0 ? ((1 - H2) - (W - 1) * s) * t : -(((W - 1) * t) * s);
   for (int u = 0; u < H2; ++u) {

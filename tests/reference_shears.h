@@ -15,8 +15,13 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
                  int background);
 
 // Residual angle in the engine's sense (clockwise positive), as
-// zem::RotateByShears takes it; nullptr when an allocation fails.
+// zem::RotateByShears takes it; nullptr when an allocation fails. A 32-bit
+// picture with varying alpha is premultiplied, sheared on a background of
+// 0 and divided back.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
+
+// The three shears alone, on the given background byte.
+FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background);
 
 }  // namespace reference
 

@@ -18,10 +18,12 @@ namespace {
 
 struct Kind {
   unsigned bpp;
-  int palette;  // 0: grey ramp, 1: inverted ramp, 2: colours
+  // 1 and 8 bits: 0 grey ramp, 1 inverted ramp, 2 colours, 3 grey ramp with
+  // a transparency table. 32 bits: 0 random alpha, 3 opaque.
+  int palette;
 };
 
-const Kind kKinds[] = {{1, 0}, {1, 1}, {1, 2}, {8, 0}, {8, 1}, {8, 2}, {24, 0}, {32, 0}};
+const Kind kKinds[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {8, 0}, {8, 1}, {8, 2}, {8, 3}, {24, 0}, {32, 0}, {32, 3}};
 
 Image RandomPicture(const Kind& kind, int width, int height, std::mt19937& random) {
   Image image = fixtures::RandomImage(width, height, kind.bpp, random());
@@ -31,6 +33,14 @@ Image RandomPicture(const Kind& kind, int width, int height, std::mt19937& rando
     for (int i = 0; i < (kind.bpp == 1 ? 2 : 256); ++i) {
       palette[i] = {BYTE(random()), BYTE(random()), BYTE(random()), 0};
     }
+  }
+  if (kind.bpp <= 8 && kind.palette == 3) {
+    BYTE table[256];
+    for (BYTE& alpha : table) alpha = random() % 3 == 0 ? BYTE(random() % 2 * 255) : BYTE(random());
+    FreeImage_SetTransparencyTable(image.get(), table, int(random() % (kind.bpp == 1 ? 3 : 257)));
+  }
+  for (int y = 0; kind.bpp == 32 && kind.palette == 3 && y < height; ++y) {
+    for (int x = 0; x < width; ++x) FreeImage_GetScanLine(image.get(), y)[4 * x + FI_RGBA_ALPHA] = 255;
   }
   return image;
 }
@@ -152,7 +162,7 @@ TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
 
 // Angles past 45 degrees: the shears read the rows of the quarter or half
 // turn strip by strip, which must give the bytes of shearing the whole
-// turned image (with the source's palette on it).
+// turned image (with the source's palette and transparency on it).
 TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
   using Turn = FIBITMAP* (*)(FIBITMAP*);
   const Turn turns[] = {nullptr, zem::Rotate90, zem::Rotate180, zem::Rotate270};
@@ -171,6 +181,7 @@ TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
     if (RGBQUAD* palette = FreeImage_GetPalette(source.get())) {
       std::memcpy(FreeImage_GetPalette(turned.get()), palette, (kind.bpp == 1 ? 2 : 256) * sizeof(RGBQUAD));
     }
+    zem::CopyTransparency(source.get(), turned.get());
     Image expected(zem::RotateByShears(turned.get(), angle));
     Image actual(zem::RotateByShears(source.get(), angle, turn));
     ASSERT_TRUE(actual);

@@ -60,7 +60,10 @@ TEST(RotateByShears, EveryPixelIsWritten) {
     for (double angle : {30.0, -30.0, 45.0, -44.9, 330.0}) {
       Image source(FreeImage_Allocate(41, 29, bpp, 0, 0, 0));
       for (int y = 0; y < 29; ++y) {
-        std::fill_n(FreeImage_GetScanLine(source.get(), y), FreeImage_GetLine(source.get()), 100);
+        BYTE* row = FreeImage_GetScanLine(source.get(), y);
+        std::fill_n(row, FreeImage_GetLine(source.get()), 100);
+        // Opaque: alpha-weighted blending would make the corners transparent.
+        for (int x = 0; bpp == 32 && x < 41; ++x) row[4 * x + FI_RGBA_ALPHA] = 255;
       }
       Image result(zem::RotateByShears(source.get(), angle));
       const unsigned line = FreeImage_GetLine(result.get());
