@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (scripts/make-debs.sh), installs them on this
+# machine with apt-get, runs the installed zem_rot on the sample picture,
+# builds a C and a C++ consumer against the installed development package,
+# and removes every package that the install added, on failure too.
+#
+# Needs root and apt-get; anywhere else it exits 77, which CTest reports as
+# skipped. It also skips when one of the packages is installed already, so
+# as never to remove a copy it did not install.
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+packages=(zem-rot libzem-rotate0 libzem-rotate-dev)
+
+skip() { echo "skipped: $*"; exit 77; }
+[[ $(id -u) -eq 0 ]] || skip "installing Debian packages needs root"
+command -v apt-get > /dev/null || skip "no apt-get on this machine"
+
+# One run at a time on a machine: two would install and remove the same
+# packages under each other.
+exec 9> /tmp/zem_rot-debian-packages.lock
+flock -w 900 9 || { echo "another run of this test holds /tmp/zem_rot-debian-packages.lock"; exit 1; }
+
+installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2> /dev/null) == "install ok installed" ]]; }
+for package in "${packages[@]}"; do
+  installed "$package" &&
+    skip "$package is installed on this machine already; remove it (apt-get purge ${packages[*]}) to run this test"
+done
+
+work=$(mktemp -d)
+before="$work/packages-before"
+dpkg-query -W -f='${Package}\n' | sort > "$before"
+# Removes whatever the install added (the three packages, and any
+# dependency that apt-get brought in for them) and the work folder.
+remove_added() {
+  local added
+  added=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort |
+          comm -13 "$before" -)
+  if [[ -n "$added" ]]; then
+    echo "== removing:" $added
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 $added > "$work/purge.log" 2>&1 ||
+      { cat "$work/purge.log"; echo "could not remove: $added"; }
+  fi
+  rm -rf "$work"
+}
+trap remove_added EXIT
+
+echo "== building the packages"
+bash "$source_dir/scripts/make-debs.sh" "$work/build" > /dev/null
+cd "$work/build/packages"
+for package in "${packages[@]}"; do
+  [[ -f $(ls ${package}_*.deb) ]]
+done
+dpkg-deb -f zem-rot_*.deb Depends | grep -q 'libzem-rotate0 (= ' ||
+  { echo "zem-rot does not depend on the engine package"; exit 1; }
+dpkg-deb -f libzem-rotate0_*.deb Depends | grep -q 'libfreeimage3' ||
+  { echo "the engine package lacks its FreeImage dependency"; exit 1; }
+
+echo "== installing"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 \
+  ./*.deb > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+
+echo "== the installed program"
+if readelf -d /usr/bin/zem_rot | grep -E 'R(UN)?PATH'; then
+  echo "/usr/bin/zem_rot carries a RUNPATH"; exit 1
+fi
+mkdir "$work/run"
+(cd "$work/run" && /usr/bin/zem_rot "$source_dir/samples/testcard.png" 30)
+[[ -s "$work/run/rotated.tif" ]] || { echo "the installed zem_rot wrote no rotated.tif"; exit 1; }
+man -w zem_rot > /dev/null
+man -w 3 zem_rotate > /dev/null
+man -w ZEM_RotateClassic > /dev/null
+for package in "${packages[@]}"; do
+  cmp -s "/usr/share/doc/$package/copyright" "$source_dir/LICENSE"
+done
+
+echo "== consumers of the installed development package"
+for language in C CXX; do
+  cmake -S "$source_dir/tests/consumer" -B "$work/cmake-consumer-$language" \
+    -DCONSUMER_LANGUAGE=$language > "$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; exit 1; }
+  cmake --build "$work/cmake-consumer-$language" > "$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; exit 1; }
+  "$work/cmake-consumer-$language/consumer"
+done
+cc "$source_dir/tests/consumer/consumer.c" $(pkg-config --cflags --libs zem_rotate) -o "$work/pc-c"
+"$work/pc-c"
+c++ -x c++ "$source_dir/tests/consumer/consumer.c" -x none $(pkg-config --cflags --libs zem_rotate) -o "$work/pc-cxx"
+"$work/pc-cxx"
+echo "the packages install, work and are removed"
