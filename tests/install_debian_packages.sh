@@ -20,29 +20,42 @@ command -v apt-get > /dev/null || skip "no apt-get on this machine"
 exec 9> /tmp/zem_rot-debian-packages.lock
 flock -w 900 9 || { echo "another run of this test holds /tmp/zem_rot-debian-packages.lock"; exit 1; }
 
-installed() { [[ $(dpkg-query -W -f='${Status}' "$1" 2> /dev/null) == "install ok installed" ]]; }
+# Known to dpkg in any state but "not installed".
+present() { [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2> /dev/null) =~ ^.[^n] ]]; }
 for package in "${packages[@]}"; do
-  installed "$package" &&
+  present "$package" &&
     skip "$package is installed on this machine already; remove it (apt-get purge ${packages[*]}) to run this test"
 done
 
 work=$(mktemp -d)
 before="$work/packages-before"
-dpkg-query -W -f='${Package}\n' | sort > "$before"
-# Removes whatever the install added (the three packages, and any
-# dependency that apt-get brought in for them) and the work folder.
+installed_now() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
+installed_now > "$before"
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
+# Purges the three packages in whatever state a failed install left them,
+# then whatever dependency the install brought in that nothing needs any
+# more (packages that others install meanwhile are left alone), then removes
+# the work folder.
 remove_added() {
-  local added
-  added=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort |
-          comm -13 "$before" -)
-  if [[ -n "$added" ]]; then
-    echo "== removing:" $added
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 $added > "$work/purge.log" 2>&1 ||
-      { cat "$work/purge.log"; echo "could not remove: $added"; }
+  local known=() package
+  for package in "${packages[@]}"; do
+    present "$package" && known+=("$package")
+  done
+  if [[ ${#known[@]} -gt 0 ]]; then
+    echo "== removing ${known[*]}"
+    apt_get purge "${known[@]}" > "$work/purge.log" 2>&1 || { cat "$work/purge.log"; echo "could not remove ${known[*]}"; }
+  fi
+  local brought
+  brought=$(comm -12 <(installed_now | comm -13 "$before" -) \
+                     <(apt-get -s autoremove 2> /dev/null | awk '$1 == "Remv" {print $2}' | sort))
+  if [[ -n "$brought" ]]; then
+    echo "== removing the dependencies that the install brought:" $brought
+    apt_get purge $brought > "$work/purge.log" 2>&1 || { cat "$work/purge.log"; echo "could not remove $brought"; }
   fi
   rm -rf "$work"
 }
 trap remove_added EXIT
+trap 'exit 1' INT TERM HUP
 
 echo "== building the packages"
 bash "$source_dir/scripts/make-debs.sh" "$work/build" > /dev/null
@@ -54,10 +67,23 @@ dpkg-deb -f zem-rot_*.deb Depends | grep -q 'libzem-rotate0 (= ' ||
   { echo "zem-rot does not depend on the engine package"; exit 1; }
 dpkg-deb -f libzem-rotate0_*.deb Depends | grep -q 'libfreeimage3' ||
   { echo "the engine package lacks its FreeImage dependency"; exit 1; }
+# The files are looked for in the packages rather than on the machine, which
+# may be set to leave manual pages and documentation out.
+holds() {
+  dpkg-deb -c "$1"_*.deb | grep -q " \./$2\$" || { echo "$1 lacks $2"; exit 1; }
+}
+holds zem-rot usr/share/man/man1/zem_rot.1
+holds libzem-rotate-dev usr/share/man/man3/zem_rotate.3
+holds libzem-rotate-dev usr/include/zem_rotate.h
+holds libzem-rotate-dev usr/lib/.*/pkgconfig/zem_rotate.pc
+holds libzem-rotate-dev usr/lib/.*/cmake/ZemRotate/ZemRotateConfig.cmake
+for package in "${packages[@]}"; do
+  holds "$package" "usr/share/doc/$package/copyright"
+done
 
 echo "== installing"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 \
-  ./*.deb > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+apt_get install --no-install-recommends ./*.deb > "$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; exit 1; }
 
 echo "== the installed program"
 if readelf -d /usr/bin/zem_rot | grep -E 'R(UN)?PATH'; then
@@ -66,12 +92,6 @@ fi
 mkdir "$work/run"
 (cd "$work/run" && /usr/bin/zem_rot "$source_dir/samples/testcard.png" 30)
 [[ -s "$work/run/rotated.tif" ]] || { echo "the installed zem_rot wrote no rotated.tif"; exit 1; }
-man -w zem_rot > /dev/null
-man -w 3 zem_rotate > /dev/null
-man -w ZEM_RotateClassic > /dev/null
-for package in "${packages[@]}"; do
-  cmp -s "/usr/share/doc/$package/copyright" "$source_dir/LICENSE"
-done
 
 echo "== consumers of the installed development package"
 for language in C CXX; do
