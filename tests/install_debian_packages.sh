@@ -31,6 +31,10 @@ work=$(mktemp -d)
 before="$work/packages-before"
 installed_now() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
 installed_now > "$before"
+# Runs a command with its output in a log, shown only when it fails.
+quietly() {
+  "$@" > "$work/log" 2>&1 || { cat "$work/log"; echo "failed: $*"; exit 1; }
+}
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
 # Purges the three packages in whatever state a failed install left them,
 # then whatever dependency the install brought in that nothing needs any
@@ -61,7 +65,7 @@ echo "== building the packages"
 bash "$source_dir/scripts/make-debs.sh" "$work/build" > /dev/null
 cd "$work/build/packages"
 for package in "${packages[@]}"; do
-  [[ -f $(ls ${package}_*.deb) ]]
+  compgen -G "${package}_*.deb" > /dev/null || { echo "make-debs.sh made no $package package"; exit 1; }
 done
 dpkg-deb -f zem-rot_*.deb Depends | grep -q 'libzem-rotate0 (= ' ||
   { echo "zem-rot does not depend on the engine package"; exit 1; }
@@ -82,8 +86,7 @@ for package in "${packages[@]}"; do
 done
 
 echo "== installing"
-apt_get install --no-install-recommends ./*.deb > "$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; exit 1; }
+quietly apt_get install --no-install-recommends ./*.deb
 
 echo "== the installed program"
 if readelf -d /usr/bin/zem_rot | grep -E 'R(UN)?PATH'; then
@@ -94,10 +97,11 @@ mkdir "$work/run"
 [[ -s "$work/run/rotated.tif" ]] || { echo "the installed zem_rot wrote no rotated.tif"; exit 1; }
 
 echo "== consumers of the installed development package"
+# Only what the packages put under /usr is to be found.
+unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH LD_LIBRARY_PATH
 for language in C CXX; do
-  cmake -S "$source_dir/tests/consumer" -B "$work/cmake-consumer-$language" \
-    -DCONSUMER_LANGUAGE=$language > "$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; exit 1; }
-  cmake --build "$work/cmake-consumer-$language" > "$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; exit 1; }
+  quietly cmake -S "$source_dir/tests/consumer" -B "$work/cmake-consumer-$language" -DCONSUMER_LANGUAGE=$language
+  quietly cmake --build "$work/cmake-consumer-$language"
   "$work/cmake-consumer-$language/consumer"
 done
 cc "$source_dir/tests/consumer/consumer.c" $(pkg-config --cflags --libs zem_rotate) -o "$work/pc-c"
