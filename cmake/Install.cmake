@@ -1,22 +1,31 @@
-# What `cmake --install` puts under the prefix: the program and its manual
-# page, the engine library with its header, a CMake package
-# (find_package(ZemRotate) gives ZemRotate::zem_rotate) and a pkg-config file.
+# What `cmake --install` puts under the prefix, in three parts that are also
+# the Debian packages (see Packaging.cmake):
+#   program:     zem_rot and its manual page;
+#   library:     the shared engine (a shared build only);
+#   development: the header, the static library or the shared library's
+#                link name, a CMake package (find_package(ZemRotate) gives
+#                ZemRotate::zem_rotate), a pkg-config file and zem_rotate(3).
+# Each part carries the licence as share/doc/<package>/copyright.
 include(CMakePackageConfigHelpers)
 
+set(ZEM_PROGRAM_PACKAGE zem-rot)
+set(ZEM_LIBRARY_PACKAGE libzem-rotate${PROJECT_VERSION_MAJOR})
+set(ZEM_DEVELOPMENT_PACKAGE libzem-rotate-dev)
 set(ZEM_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZemRotate")
 
-if(BUILD_SHARED_LIBS)
-  set_target_properties(zem_rot PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-endif()
-install(TARGETS zem_rot RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The program.
+install(TARGETS zem_rot RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 configure_file("${PROJECT_SOURCE_DIR}/doc/zem_rot.1.in" "${PROJECT_BINARY_DIR}/zem_rot.1" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/zem_rot.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${PROJECT_BINARY_DIR}/zem_rot.1"
+  DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
 
+# The engine library, its header and the CMake package.
 install(TARGETS zem_rotate EXPORT ZemRotateTargets
-  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-  PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(EXPORT ZemRotateTargets NAMESPACE ZemRotate:: DESTINATION "${ZEM_CMAKE_DIR}")
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT library NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
+  PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
+install(EXPORT ZemRotateTargets NAMESPACE ZemRotate::
+  DESTINATION "${ZEM_CMAKE_DIR}" COMPONENT development)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/ZemRotateConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/ZemRotateConfig.cmake" INSTALL_DESTINATION "${ZEM_CMAKE_DIR}")
@@ -26,10 +35,24 @@ install(FILES
   "${PROJECT_BINARY_DIR}/ZemRotateConfig.cmake"
   "${PROJECT_BINARY_DIR}/ZemRotateConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/FindFreeImage.cmake"
-  DESTINATION "${ZEM_CMAKE_DIR}")
+  DESTINATION "${ZEM_CMAKE_DIR}" COMPONENT development)
 
-# The pkg-config file finds the prefix from its own place, so that the tree
-# may be installed with --prefix and moved.
-file(RELATIVE_PATH ZEM_PC_TO_PREFIX "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
-configure_file("${PROJECT_SOURCE_DIR}/cmake/zem_rotate.pc.in" "${PROJECT_BINARY_DIR}/zem_rotate.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/zem_rotate.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+include(cmake/PkgConfigFile.cmake)
+install(FILES "${PROJECT_BINARY_DIR}/zem_rotate.pc"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT development)
+
+configure_file("${PROJECT_SOURCE_DIR}/doc/zem_rotate.3.in" "${PROJECT_BINARY_DIR}/zem_rotate.3" @ONLY)
+# `man ZEM_RotateClassic` finds the same page.
+install(FILES "${PROJECT_BINARY_DIR}/zem_rotate.3" "${PROJECT_SOURCE_DIR}/doc/ZEM_RotateClassic.3"
+  DESTINATION "${CMAKE_INSTALL_MANDIR}/man3" COMPONENT development)
+
+# The licence, once per part.
+set(zem_parts program development)
+if(BUILD_SHARED_LIBS)
+  list(APPEND zem_parts library)
+endif()
+foreach(part IN LISTS zem_parts)
+  string(TOUPPER "${part}" PART)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZEM_${PART}_PACKAGE}" COMPONENT ${part})
+endforeach()

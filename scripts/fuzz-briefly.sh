@@ -13,7 +13,7 @@ if ! command -v clang++ > /dev/null ||
 fi
 rm -f /tmp/zem_fuzz_probe
 
-CXX=clang++ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCHMARKS=OFF \
+CXX=clang++ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader > /dev/null
 

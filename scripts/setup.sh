@@ -4,7 +4,10 @@
 # another user it names the missing packages and the command to install them.
 set -euo pipefail
 
-packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev libbenchmark-dev pkg-config man-db)
+# dpkg-dev (dpkg-shlibdeps) and file are what CPack needs to make the Debian
+# packages with their dependencies.
+packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev libbenchmark-dev pkg-config man-db
+          dpkg-dev file)
 
 missing=()
 for package in "${packages[@]}"; do
