@@ -68,6 +68,15 @@ void FixOneBitPalette(FIBITMAP* source, FIBITMAP* result) {
   }
 }
 
+// Turning a picture leaves the meaning of its colours as it was, so the
+// result keeps the source's colour profile.
+void CopyProfile(FIBITMAP* source, FIBITMAP* result) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(source);
+  if (!profile || profile->size == 0 || !profile->data) return;
+  if (FreeImage_GetICCProfile(result)->size != 0) return;  // a copy carries it already
+  FreeImage_CreateICCProfile(result, profile->data, static_cast<long>(profile->size));
+}
+
 void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
   FreeImage_SetDotsPerMeterX(result, FreeImage_GetDotsPerMeterX(source));
   FreeImage_SetDotsPerMeterY(result, FreeImage_GetDotsPerMeterY(source));
@@ -107,6 +116,7 @@ extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
     CopyPalette(image, result);
   }
   CopyTransparency(image, result);
+  CopyProfile(image, result);
   CopyResolution(image, result);
   return result;
 }

@@ -130,6 +130,22 @@ TEST(Entry, OneBitResultKeepsTheBlackWhiteOrderOrTheTwoColours) {
   }
 }
 
+TEST(Entry, ResultKeepsTheColourProfile) {
+  BYTE profile[132];
+  for (int i = 0; i < 132; ++i) profile[i] = BYTE(i * 7);
+  for (unsigned bpp : {1u, 8u, 24u, 32u}) {
+    Image source = fixtures::RandomImage(9, 5, bpp, 2);
+    FreeImage_CreateICCProfile(source.get(), profile, sizeof profile);
+    for (double angle : {360.0, 90.0, 180.0, 30.0, -100.0}) {
+      Image result(ZEM_RotateClassic(source.get(), angle));
+      ASSERT_TRUE(result);
+      const FIICCPROFILE* kept = FreeImage_GetICCProfile(result.get());
+      ASSERT_EQ(kept->size, sizeof profile) << bpp << " bits at " << angle;
+      EXPECT_EQ(std::memcmp(kept->data, profile, sizeof profile), 0);
+    }
+  }
+}
+
 TEST(Entry, FloatSamplesAreOnlyMovedAndKeepTheirType) {
   Image source = fixtures::RandomImage(7, 3, 32, 6, FIT_FLOAT);
   ASSERT_EQ(FreeImage_GetImageType(source.get()), FIT_FLOAT);

@@ -50,8 +50,9 @@
  *   - Non-bitmap sample types (float, 32-bit integers): exact quarter and
  *     half turns only; any other angle gives no image.
  * The result's resolution is the source's, horizontal to horizontal and
- * vertical to vertical, and a 1- or 8-bit result gets the source's
- * transparency table. Nothing else is carried over (metadata, ICC profile).
+ * vertical to vertical; the result gets the source's ICC colour profile,
+ * and a 1- or 8-bit result its transparency table. Nothing else is carried
+ * over (no metadata).
  *
  * Ownership: `image` is only read, never changed or released. The result is
  * a new image that the caller releases with FreeImage_Unload.
