@@ -6,9 +6,9 @@
 
 #include <string>
 
-// The engine reports a failure only as a missing image; this names the
-// likely cause for `image` turned by `angle` degrees: its depth, its sample
-// type, or memory.
+// The engine reports a failure only as a missing image; this asks it why
+// (ZEM_RotationPathFor) and says so in words for `image` turned by `angle`
+// degrees: its type or depth, its size, or memory.
 std::string ExplainRotationFailure(FIBITMAP* image, double angle);
 
 #endif

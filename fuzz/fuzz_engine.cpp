@@ -1,7 +1,9 @@
 // Fuzzes ZEM_RotateClassic with pictures described by the input bytes:
-// depth, palette, sample type, size, angle (any double, NaN and infinities
-// included) and pixel bytes. Checks what can be checked cheaply: the
-// result's presence, depth, type and size.
+// sample type and depth, palette, size, angle (any double, NaN and
+// infinities included) and pixel bytes (so floating-point samples take
+// every value, NaN and infinities too). Checks what can be checked cheaply:
+// that the result is what ZEM_RotationPathFor said it would be, of the
+// source's type and depth.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -31,41 +33,31 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool IsZeroOrNaN(double angle) { return !(angle < 0 || angle > 0); }
-
-// How many quarter turns (clockwise) the engine takes out of a user angle,
-// and whether anything is left for the shears; the reduction is redone here
-// as the engine does it, in double precision, so that angles a rounding
-// away from a quarter turn are judged alike.
-int QuarterTurns(double angle, bool& sheared) {
-  double reduced = std::fmod(angle * -1.0, 360.0);
-  if (reduced < 0) reduced += 360.0;
-  int turns = 0;
-  double residual = reduced;
-  if (reduced > 45 && reduced <= 135) { turns = 1; residual = reduced - 90; }
-  else if (reduced > 135 && reduced <= 225) { turns = 2; residual = reduced - 180; }
-  else if (reduced > 225 && reduced <= 315) { turns = 3; residual = reduced - 270; }
-  sheared = residual != 0;
-  return turns;
-}
+// Every sample type and depth the library can make, the engine's own
+// among them and a few it refuses.
+struct Kind {
+  FREE_IMAGE_TYPE type;
+  unsigned bpp;
+};
+const Kind kKinds[] = {
+    {FIT_BITMAP, 1},  {FIT_BITMAP, 4},  {FIT_BITMAP, 8},   {FIT_BITMAP, 16}, {FIT_BITMAP, 24},
+    {FIT_BITMAP, 32}, {FIT_UINT16, 16}, {FIT_INT16, 16},   {FIT_UINT32, 32}, {FIT_INT32, 32},
+    {FIT_FLOAT, 32},  {FIT_DOUBLE, 64}, {FIT_COMPLEX, 128}, {FIT_RGB16, 48},  {FIT_RGBA16, 64},
+    {FIT_RGBF, 96},   {FIT_RGBAF, 128},
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
-  static const unsigned kDepths[] = {1, 4, 8, 16, 24, 32};
-  const unsigned bpp = kDepths[in.Byte() % 6];
+  const Kind kind = kKinds[in.Byte() % (sizeof kKinds / sizeof kKinds[0])];
   const uint8_t paletteKind = in.Byte();
-  const uint8_t typeKind = in.Byte();
+  in.Byte();  // was the sample type, now part of the kind
   const int width = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const int height = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const double angle = in.Double();
 
-  FREE_IMAGE_TYPE type = FIT_BITMAP;
-  if (bpp == 32 && typeKind % 4 == 1) type = FIT_FLOAT;
-  if (bpp == 32 && typeKind % 4 == 2) type = FIT_UINT32;
-  if (bpp == 16 && typeKind % 4 == 1) type = FIT_UINT16;
-  FIBITMAP* source = FreeImage_AllocateT(type, width, height, bpp, 0, 0, 0);
+  FIBITMAP* source = FreeImage_AllocateT(kind.type, width, height, int(kind.bpp), 0, 0, 0);
   if (!source) return 0;
 
   // Palette: grey ramp, inverted ramp, or colours from the input.
@@ -89,25 +81,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned i = 0; i < pitch; ++i, ++k) row[i] = rest ? in.data[in.at + k % rest] : BYTE(k);
   }
 
+  // The engine says what it will do; the result must bear it out.
+  const ZEM_RotationPath path = ZEM_RotationPathFor(source, angle);
   FIBITMAP* result = ZEM_RotateClassic(source, angle);
-  const bool supported = bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32;
-  if (IsZeroOrNaN(angle)) {
-    Check(result && FreeImage_GetWidth(result) == unsigned(width) && FreeImage_GetHeight(result) == unsigned(height));
-  } else if (!supported || std::isinf(angle)) {
-    Check(!result);
-  } else if (type != FIT_BITMAP) {
-    bool sheared = false;
-    QuarterTurns(angle, sheared);
-    Check(sheared == (result == nullptr));
-  } else {
-    Check(result != nullptr);
+  const unsigned w = unsigned(width), h = unsigned(height);
+  switch (path) {
+    case ZEM_ROTATE_COPY:
+      Check(result && FreeImage_GetWidth(result) == w && FreeImage_GetHeight(result) == h);
+      break;
+    case ZEM_ROTATE_EXACT:
+      Check(result != nullptr);
+      Check((FreeImage_GetWidth(result) == w && FreeImage_GetHeight(result) == h) ||
+            (FreeImage_GetWidth(result) == h && FreeImage_GetHeight(result) == w));
+      break;
+    case ZEM_ROTATE_SHEARS:
+      // Pictures this small always fit in memory.
+      Check(result && FreeImage_GetWidth(result) >= 1 && FreeImage_GetHeight(result) >= 1);
+      break;
+    default:
+      Check(!result);
+      break;
   }
   if (result) {
-    Check(FreeImage_GetBPP(result) == bpp && FreeImage_GetImageType(result) == type);
-    Check(FreeImage_GetWidth(result) >= 1 && FreeImage_GetHeight(result) >= 1);
-    bool sheared = false;
-    const int turns = IsZeroOrNaN(angle) ? 0 : QuarterTurns(angle, sheared);
-    if (!sheared) Check(FreeImage_GetWidth(result) == unsigned(turns % 2 ? height : width));
+    Check(FreeImage_GetBPP(result) == kind.bpp && FreeImage_GetImageType(result) == kind.type);
     FreeImage_Unload(result);
   }
   FreeImage_Unload(source);

@@ -1,4 +1,5 @@
-// The public entry: checks, angle reduction, and the palette and resolution
+// The public entry: what is done with a picture and an angle (Decide), the
+// angle's reduction, and the palette, transparency, profile and resolution
 // that the rotation steps leave unset.
 #include "zem_rotate.h"
 
@@ -9,8 +10,6 @@
 
 namespace zem {
 namespace {
-
-bool IsSupportedDepth(unsigned bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
 
 // Brings an angle into [0, 360). A negative angle so close to zero that
 // adding 360 rounds to 360 comes out as exactly 360.
@@ -30,8 +29,6 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
   std::memcpy(target, source, entries * sizeof(RGBQUAD));
 }
 
-using QuarterTurnFn = FIBITMAP* (*)(FIBITMAP*);
-
 // The quarter turns (clockwise) for a reduced angle, and the residual they
 // leave. Each interval is closed at its upper bound; (315, 360] is sheared
 // as is, the same turn as angle - 360.
@@ -41,31 +38,6 @@ int QuarterTurnsFor(double reduced, double& residual) {
   const int turns = reduced <= 135 ? 1 : reduced <= 225 ? 2 : 3;
   residual = reduced - 90.0 * turns;
   return turns;
-}
-
-const QuarterTurnFn kExactTurns[] = {nullptr, Rotate90, Rotate180, Rotate270};
-
-void SetBlackWhite(RGBQUAD& entry, BYTE level) {
-  entry.rgbBlue = entry.rgbGreen = entry.rgbRed = level;
-}
-
-// A 1-bit result shows the source's picture in the source's black/white
-// order; a two-colour palette is copied as it stands.
-void FixOneBitPalette(FIBITMAP* source, FIBITMAP* result) {
-  RGBQUAD* palette = FreeImage_GetPalette(result);
-  switch (FreeImage_GetColorType(source)) {
-    case FIC_MINISBLACK:
-      SetBlackWhite(palette[0], 0);
-      SetBlackWhite(palette[1], 255);
-      break;
-    case FIC_MINISWHITE:
-      SetBlackWhite(palette[0], 255);
-      SetBlackWhite(palette[1], 0);
-      break;
-    default:
-      CopyPalette(source, result);
-      break;
-  }
 }
 
 // Turning a picture leaves the meaning of its colours as it was, so the
@@ -84,37 +56,46 @@ void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
 
 }  // namespace
 
-FIBITMAP* RotateByAngle(FIBITMAP* image, double angle) {
-  if (!image) return nullptr;
-  double residual = 0;
-  const int turns = QuarterTurnsFor(ReduceToOneTurn(angle), residual);
+Decision Decide(FIBITMAP* image, double angle) {
+  Decision decision{ZEM_ROTATE_COPY, 0, 0};
+  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0};
+  if (!(angle < 0.0 || angle > 0.0)) return decision;  // zero or NaN
+  const Capability capability = CapabilityOf(image);
+  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0};
+  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0};
 
-  // Samples that are not bytes (float, 32-bit integers) may only be moved.
-  if (residual != 0 && FreeImage_GetImageType(image) != FIT_BITMAP) return nullptr;
-
-  if (residual != 0) return RotateByShears(image, residual, turns);
-  return turns == 0 ? FreeImage_Clone(image) : kExactTurns[turns](image);
+  const double internalAngle = angle * -1.0;  // the engine turns clockwise
+  decision.turns = QuarterTurnsFor(ReduceToOneTurn(internalAngle), decision.residual);
+  if (decision.residual == 0) {
+    decision.path = decision.turns == 0 ? ZEM_ROTATE_COPY : ZEM_ROTATE_EXACT;
+  } else if (capability != Capability::kAnyAngle) {
+    decision.path = ZEM_REFUSE_NEEDS_SHEARS;
+  } else if (!ShearCanvasFits(GeometryOf(image, decision.residual, decision.turns))) {
+    decision.path = ZEM_REFUSE_TOO_LARGE;
+  } else {
+    decision.path = ZEM_ROTATE_SHEARS;
+  }
+  return decision;
 }
 
 }  // namespace zem
 
+extern "C" ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP* image, double angle) {
+  return zem::Decide(image, angle).path;
+}
+
 extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
   using namespace zem;
-  if (!image) return nullptr;
-  if (!(angle < 0.0 || angle > 0.0)) return FreeImage_Clone(image);  // zero or NaN
-
-  const double internalAngle = angle * -1.0;  // the engine turns clockwise
-  const unsigned bpp = FreeImage_GetBPP(image);
-  if (!IsSupportedDepth(bpp) || !std::isfinite(angle)) return nullptr;
-
-  FIBITMAP* result = RotateByAngle(image, internalAngle);
-  if (!result) return nullptr;
-
-  if (bpp == 1) {
-    FixOneBitPalette(image, result);
-  } else if (bpp == 8) {
-    CopyPalette(image, result);
+  const Decision decision = Decide(image, angle);
+  FIBITMAP* result = nullptr;
+  switch (decision.path) {
+    case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
+    case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
+    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns); break;
+    default: return nullptr;
   }
+  if (!result) return nullptr;
+  CopyPalette(image, result);
   CopyTransparency(image, result);
   CopyProfile(image, result);
   CopyResolution(image, result);

@@ -8,7 +8,14 @@
 
 #include <FreeImage.h>
 
+#include "zem_rotate.h"
+
+#include "samples.h"
+#include "tuning.h"
+
+#include <cmath>
 #include <cstddef>
+#include <memory>
 
 namespace zem {
 
@@ -23,13 +30,15 @@ inline Byte* RowAt(Byte* bits, unsigned pitch, long long row) {
   return bits + static_cast<std::ptrdiff_t>(pitch) * static_cast<std::ptrdiff_t>(row);
 }
 
-// A byte p blended with `before`, the byte on its left (or below it): p
-// keeps 256 - weight of itself and takes weight/256 of `before`, as
-//   p - (p * weight) / 256 + (before * weight) / 256,
-// which never leaves 0..255 for bytes and a weight of 0..255.
-inline unsigned BlendByte(unsigned p, unsigned before, unsigned weight) {
-  return p - ((p * weight) >> 8) + ((before * weight) >> 8);
-}
+// Bytes, blended as every other integer sample (samples.h).
+using ByteMath = SampleMath<BYTE>;
+
+// Releases an image the engine made when it goes out of scope, unless it
+// is handed on with release().
+struct Unloader {
+  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+};
+using OwnedImage = std::unique_ptr<FIBITMAP, Unloader>;
 
 // What a shear writes outside its run: a run of `runLength` pixels placed at
 // `offset` in a row or column of `length` pixels is blended with the
@@ -46,34 +55,62 @@ void FinishOutsideRun(long long runLength, long long offset, long long length, F
   if (end + 1 < length) fill(end + 1 > 0 ? end + 1 : 0LL, length);
 }
 
-// Reduces `angle` to one turn, takes out the nearest quarter turn exactly and
-// hands what is left (at most 45 degrees either way) to RotateByShears.
-// Returns a new image, or nullptr.
-FIBITMAP* RotateByAngle(FIBITMAP* image, double angle);
+// What the engine does with a picture and a user angle (degrees, positive
+// counter-clockwise): the path, and for the turning paths the quarter turns
+// clockwise (0 to 3) and the residual angle in the engine's sense, in
+// (-45, 45] or (315, 360], that the shears are left with (0 for none).
+// This is the one place that decides; ZEM_RotationPathFor reports it.
+struct Decision {
+  ZEM_RotationPath path;
+  int turns;
+  double residual;
+};
+Decision Decide(FIBITMAP* image, double angle);
 
 // Exact turns. Rotate90 is a quarter turn clockwise, Rotate270 counter-
 // clockwise. The result has the source's depth and image type, a palette as
 // the library gives a new image, and zero row padding; nullptr when the
-// allocation fails. Depths other than 1, 8, 24 and 32 give a blank result of
-// the turned size.
+// allocation fails. The source's capability is at least kQuarterTurns.
 FIBITMAP* Rotate90(FIBITMAP* source);
 FIBITMAP* Rotate180(FIBITMAP* source);
 FIBITMAP* Rotate270(FIBITMAP* source);
+FIBITMAP* TurnExactly(FIBITMAP* source, int turns);  // turns: 1 to 3, clockwise
 
 // Writes stored rows firstRow .. firstRow + count - 1 of the picture that
 // Rotate90 (turns 1), Rotate180 (2) or Rotate270 (3) makes of `source` into
 // `rows`, `pitch` bytes apart: the same pixel bits, without the padding.
 void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch);
 
+// The three shears of a turn by `angle` degrees (the engine's sense) of a
+// width x height picture (as turned by the quarter turns first): the
+// angle's sine, half-angle tangent and cosine, and the sizes of the two
+// intermediates and the result, each computed in one fixed order of double
+// operations.
+struct ShearGeometry {
+  double sine, tangent, cosine;
+  long long width, height;
+
+  // round(|tangent| H) + W: pass 1 moves rows right.
+  long long FirstWidth() const { return width + static_cast<long long>(std::fabs(tangent) * height + 0.5); }
+  // round(cos H + W |sin|) + 1: pass 2 moves columns up.
+  long long SecondHeight() const { return static_cast<long long>(cosine * height + width * std::fabs(sine) + 0.5) + 1; }
+  // round(|sin| H + W cos) + 1: pass 3 moves rows right again.
+  long long ResultWidth() const { return static_cast<long long>(std::fabs(sine) * height + width * cosine + 0.5) + 1; }
+};
+ShearGeometry GeometryOf(FIBITMAP* image, double angle, int turns);
+
+// Whether every image of those shears has sides of 1 to kMaxCanvasSide.
+bool ShearCanvasFits(const ShearGeometry& geometry);
+
 // Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0, of
 // `image` turned by `turns` quarter turns clockwise first (0 to 3): the same
 // bytes as RotateByShears of Rotate90/180/270's result carrying the source's
 // palette, without ever making that image (its rows are turned a few at a
 // time as the first pass reads them). Returns a new image of the source's
-// depth on a canvas that holds the whole turned picture, or nullptr when an
-// allocation fails or the canvas would be too large. Sets no palette or
-// resolution on the result except for 1-bit images, which get the source's
-// two palette entries.
+// type and depth on a canvas that holds the whole turned picture, or
+// nullptr when an allocation fails or the canvas would be too large. Sets
+// no palette, transparency or resolution on the result; the source's
+// capability is kAnyAngle.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0);
 
 // A shift of d pixels as a whole-pixel offset, floor(d), and a weight in
@@ -92,11 +129,11 @@ Shift SplitShift(double d, bool wholePixels);
 // outside the picture: pixel offset holds source pixel 0 blended with the
 // background, pixel offset + width the background blended with the last
 // source pixel; the pixels before and after those are background. The
-// direction follows the source's depth: 8/24/32 to the same depth; 1 bit to
-// 8-bit brightness; and with toBilevel, 8 bits to 1 bit by threshold (128
-// and above is light).
+// direction follows the source: any type that shears (kAnyAngle) to the
+// same type; 1 bit to 8-bit brightness; and with toBilevel, 8 bits to 1 bit
+// by threshold (128 and above is light).
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
-              int weight, int background, int toBilevel);
+              int weight, const Background& background, int toBilevel);
 
 // The bit that stands for the lighter of a 1-bit picture's two colours: 0
 // for FIC_MINISWHITE, 1 for FIC_MINISBLACK, and otherwise the entry with the
@@ -121,16 +158,18 @@ int BackgroundOf(FIBITMAP* image);
 // blended: a colour palette, or a transparency table with an entry below 255.
 bool MovesByWholePixels(FIBITMAP* image);
 
-// Transparency. A 32-bit picture has varying alpha when at least one
-// pixel's alpha is below 255 and at least one is above 0 (alpha 0
-// everywhere is an unused fourth byte). Such a picture is sheared on
-// premultiplied colours, c * alpha / 255 rounded, against a background of
-// 0 in every byte, and divided back afterwards: alpha 0 gives transparent
-// white, any other alpha min(255, round(c * 255 / alpha)).
+// Transparency. A picture with an alpha channel (32-bit, RGBA16, RGBAF)
+// has varying alpha when at least one pixel's alpha is below opaque (255,
+// 65535, 1.0) and at least one is above 0 (alpha 0 everywhere is an unused
+// fourth byte). Such a picture is sheared on premultiplied colours against
+// a transparent background (0 in every sample), and divided back
+// afterwards. Bytes: c x a / 255 rounded, back as min(255, round(c x 255 /
+// a)); 16 bits: (c x a + 32767) div 65535, back as min(65535, (c x 65535 +
+// a div 2) div a); floats: c x a, back as c / a. Alpha 0 (for floats, 0 or
+// below) comes back as transparent white.
 bool HasVaryingAlpha(FIBITMAP* image);
-void PremultiplyRow(const BYTE* in, BYTE* out, long long width);  // 32-bit pixels; in may be out
-
-void UnpremultiplyRow(BYTE* pixels, long long width);  // 32-bit pixels, in place
+void PremultiplyRow(const SampleLayout& layout, const BYTE* in, BYTE* out, long long width);  // in may be out
+void UnpremultiplyRow(const SampleLayout& layout, BYTE* pixels, long long width);            // in place
 
 // A palette picture's transparency table: the entries it holds (at most the
 // palette's), whether any is below 255, the lowest fully transparent index
@@ -140,12 +179,6 @@ bool HasSeeThroughEntries(FIBITMAP* image);
 int ClearIndexOf(FIBITMAP* image);
 void CopyTransparency(FIBITMAP* from, FIBITMAP* to);
 
-// The colour type of a 1- or 8-bit picture, which the library reads off its
-// palette; FIC_RGB for deeper pictures, whose rows never need it.
-inline FREE_IMAGE_COLOR_TYPE PaletteColorType(FIBITMAP* image) {
-  return FreeImage_GetBPP(image) <= 8 ? FreeImage_GetColorType(image) : FIC_RGB;
-}
-
 // ShearRow from a row held anywhere: its pixels, width in pixels and depth,
 // and whether low values are light in the picture it belongs to.
 struct SourceRow {
@@ -153,6 +186,7 @@ struct SourceRow {
   int width;
   unsigned bpp;
   bool lowIsLight;
+  SampleLayout layout;
 };
 
 // How an 8-bit row becomes 1-bit: the bit a light value gets, and the bit
@@ -164,22 +198,22 @@ struct Bilevel {
 
 // `bilevel` is null for the same-depth and 1-bit-to-bytes directions.
 void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
-                  int background, const Bilevel* bilevel);
+                  const Background& background, const Bilevel* bilevel);
 
 // ShearRow from the first `sourceWidth` pixels of stored row `row` of
-// `image` (at most its width) into the whole of the same row, 8, 24 and 32
-// bits; the same bytes as ShearRow from an image of those pixels into one of
+// `image` (at most its width) into the whole of the same row, any type
+// but 1 bit; the same bytes as ShearRow from an image of those pixels into one of
 // this width. `scratch` holds sourceWidth pixels.
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     int background, BYTE* scratch);
+                     const Background& background, BYTE* scratch);
 
 // Shears `column` of `source` into the same column of `destination`: source
 // row y goes to destination row y + offset, passing weight/256 of each pixel
 // to the row above. The run is blended with the background at both ends, as
 // in ShearRow; the rows below and above those are background.
-// 8, 24 and 32 bits only; other depths write nothing.
+// Any type that shears except 1 bit.
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
-                 int offset, int weight, int background);
+                 int offset, int weight, const Background& background);
 
 // ShearColumn for the `count` columns from `firstColumn` on (1 to 256),
 // column firstColumn + i moved by shifts[i], giving the same bytes. It walks
@@ -190,7 +224,7 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
 // the spread is over 4096 rows or the buffer cannot be had, it goes one
 // column at a time.
 void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
-                     const Shift* shifts, int background);
+                     const Shift* shifts, const Background& background);
 
 }  // namespace zem
 

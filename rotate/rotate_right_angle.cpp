@@ -14,12 +14,14 @@
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <type_traits>
 
 namespace zem {
 namespace {
 
-const int kBlock = 64;  // quarter turns copy 64 x 64-pixel blocks
+const int kBlock = kTurnBlock;
 
 struct Plane {
   BYTE* bits;
@@ -40,10 +42,20 @@ FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
                              FreeImage_GetBPP(source), 0, 0, 0);
 }
 
-bool IsBytePath(unsigned bpp) { return bpp == 8 || bpp == 24 || bpp == 32; }
-
-unsigned BytesPerPixel(FIBITMAP* image) {
-  return FreeImage_GetLine(image) / FreeImage_GetWidth(image);
+// Calls job(std::integral_constant<unsigned, B>()) for a pixel of B bytes,
+// so that each pixel size gets a copy loop of its own.
+template <class Job>
+void WithPixelBytes(unsigned bytes, Job job) {
+  switch (bytes) {
+    case 1: return job(std::integral_constant<unsigned, 1>());
+    case 2: return job(std::integral_constant<unsigned, 2>());
+    case 3: return job(std::integral_constant<unsigned, 3>());
+    case 4: return job(std::integral_constant<unsigned, 4>());
+    case 6: return job(std::integral_constant<unsigned, 6>());
+    case 8: return job(std::integral_constant<unsigned, 8>());
+    case 12: return job(std::integral_constant<unsigned, 12>());
+    default: assert(bytes == 16); return job(std::integral_constant<unsigned, 16>());
+  }
 }
 
 bool BitAt(const BYTE* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
@@ -82,9 +94,7 @@ void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise, RowRa
 }
 
 void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise, RowRange rows) {
-  if (bytes == 1) QuarterTurnPixels<1>(src, dst, clockwise, rows);
-  else if (bytes == 3) QuarterTurnPixels<3>(src, dst, clockwise, rows);
-  else QuarterTurnPixels<4>(src, dst, clockwise, rows);
+  WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, clockwise, rows); });
 }
 
 // Quarter turn of a 1-bit picture, a result byte at a time. Result byte m
@@ -129,9 +139,7 @@ void HalfTurnPixels(const Plane& src, const Plane& dst, RowRange rows) {
 }
 
 void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, RowRange rows) {
-  if (bytes == 1) HalfTurnPixels<1>(src, dst, rows);
-  else if (bytes == 3) HalfTurnPixels<3>(src, dst, rows);
-  else HalfTurnPixels<4>(src, dst, rows);
+  WithPixelBytes(bytes, [&](auto size) { HalfTurnPixels<decltype(size)::value>(src, dst, rows); });
 }
 
 void HalfTurnBits(const Plane& src, const Plane& dst, RowRange rows) {
@@ -148,19 +156,25 @@ void HalfTurnBits(const Plane& src, const Plane& dst, RowRange rows) {
 // Result rows `rows` of a turn by `turns` quarter turns clockwise (1 to 3)
 // into the plane `dst`, which is as wide as the result.
 void TurnInto(FIBITMAP* source, int turns, const Plane& dst, RowRange rows) {
-  const unsigned bpp = FreeImage_GetBPP(source);
+  SampleLayout layout{};
+  const Capability capability = CapabilityOf(source, &layout);
+  assert(capability != Capability::kNone && turns >= 1 && turns <= 3);
+  (void)capability;
+  const bool bits = FreeImage_GetBPP(source) == 1;
   const Plane src = PlaneOf(source);
   if (turns == 2) {
-    if (bpp == 1) HalfTurnBits(src, dst, rows);
-    else if (IsBytePath(bpp)) HalfTurnBytes(src, dst, BytesPerPixel(source), rows);
-  } else if (bpp == 1) {
+    if (bits) HalfTurnBits(src, dst, rows);
+    else HalfTurnBytes(src, dst, layout.PixelBytes(), rows);
+  } else if (bits) {
     QuarterTurnBits(src, dst, turns == 1, rows);
-  } else if (IsBytePath(bpp)) {
-    QuarterTurnBytes(src, dst, BytesPerPixel(source), turns == 1, rows);
+  } else {
+    QuarterTurnBytes(src, dst, layout.PixelBytes(), turns == 1, rows);
   }
 }
 
-FIBITMAP* Turn(FIBITMAP* source, int turns) {
+}  // namespace
+
+FIBITMAP* TurnExactly(FIBITMAP* source, int turns) {
   const bool quarter = turns != 2;
   FIBITMAP* result = AllocateLike(source, quarter ? FreeImage_GetHeight(source) : FreeImage_GetWidth(source),
                                   quarter ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
@@ -170,13 +184,11 @@ FIBITMAP* Turn(FIBITMAP* source, int turns) {
   return result;
 }
 
-}  // namespace
+FIBITMAP* Rotate90(FIBITMAP* source) { return TurnExactly(source, 1); }
 
-FIBITMAP* Rotate90(FIBITMAP* source) { return Turn(source, 1); }
+FIBITMAP* Rotate180(FIBITMAP* source) { return TurnExactly(source, 2); }
 
-FIBITMAP* Rotate180(FIBITMAP* source) { return Turn(source, 2); }
-
-FIBITMAP* Rotate270(FIBITMAP* source) { return Turn(source, 3); }
+FIBITMAP* Rotate270(FIBITMAP* source) { return TurnExactly(source, 3); }
 
 void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch) {
   const int width = static_cast<int>(turns == 2 ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));

@@ -20,10 +20,13 @@ namespace zem {
 namespace {
 
 const double kRadiansPerDegree = 0.017453292519943295;
-const int kMaxSide = INT_MAX / 64;  // leaves row byte counts room in 32 bits
-// Columns sheared together in pass 2: bands of 128 to 256 bytes across
-// were the fastest on 6000 x 4000 pictures of each depth.
-int ColumnBandFor(unsigned bpp) { return bpp == 8 ? 128 : 64; }
+
+// A new image of the given type and depth, or nullptr when the library
+// cannot make it or a side would not leave row sizes room in an int.
+OwnedImage AllocateCanvas(long long width, long long height, FREE_IMAGE_TYPE type, unsigned bpp) {
+  if (width < 1 || height < 1 || width > kMaxCanvasSide || height > kMaxCanvasSide) return nullptr;
+  return OwnedImage(FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height), bpp, 0, 0, 0));
+}
 
 void WriteGreyRamp(FIBITMAP* image) {
   RGBQUAD* palette = FreeImage_GetPalette(image);
@@ -32,191 +35,203 @@ void WriteGreyRamp(FIBITMAP* image) {
   }
 }
 
-// A new image, or nullptr when the library cannot make it or a side would
-// not leave row sizes room in an int.
-FIBITMAP* AllocateCanvas(long long width, long long height, unsigned bpp) {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
-  return FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), bpp, 0, 0, 0);
-}
-
-// What every pass needs: the angle's sine, half-angle tangent and cosine,
-// the input's size, and how shifts and fills are made for this picture.
+// What every pass needs: the turn's geometry, the input's depth and
+// samples, and how shifts, fills and thresholds are made for this picture,
+// all decided once.
 struct Shears {
-  double s, t, c;
-  long long width, height;  // W x H of the input, as turned
+  ShearGeometry geometry;
   unsigned bpp;             // the input's depth
+  SampleLayout layout;      // the input's samples (bytes for 1 bit: its grey levels)
   int turns;                // quarter turns the first pass takes its rows through
   bool lowIsLight;          // the input's low bit or bytes are light
   bool wholePixels;         // palette indices that must not be blended
-  bool premultiplied;       // 32 bits with varying alpha: sheared alpha-weighted
-  int background;
+  bool premultiplied;       // varying alpha: sheared alpha-weighted
+  Background background;
   Bilevel bits;             // how a 1-bit input's result is thresholded and filled
-  RGBQUAD bitPalette[2];    // a 1-bit input's two entries
 };
 
-Shift ShiftFor(const Shears& g, double d) { return SplitShift(d, g.wholePixels); }
+Shift ShiftFor(const Shears& shears, double shift) { return SplitShift(shift, shears.wholePixels); }
 
-// Pass 1: every row moves right by t x (row + 0.5), or the mirror of that
-// for a negative t, into W1 = W + round(|t| H) columns. The rows are the
-// input's own, or those of the input turned by g.turns quarter turns, made
-// a strip at a time.
-FIBITMAP* ShearRowsFirst(FIBITMAP* image, const Shears& g, unsigned workBpp) {
-  const long long w1 = g.width + static_cast<long long>(std::fabs(g.t) * g.height + 0.5);
-  FIBITMAP* first = AllocateCanvas(w1, g.height, workBpp);
+// The depth of the first two passes: 1-bit pictures are sheared as bytes.
+unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.bpp; }
+
+// Pass 1: every row moves right by tangent x (row + 0.5), or the mirror of
+// that for a negative tangent, into FirstWidth columns. The rows are the
+// input's own, or those of the input turned by shears.turns quarter turns,
+// made a strip at a time.
+OwnedImage ShearRowsFirst(FIBITMAP* image, const Shears& shears) {
+  const ShearGeometry& geometry = shears.geometry;
+  OwnedImage first = AllocateCanvas(geometry.FirstWidth(), geometry.height, shears.layout.type, WorkingBpp(shears));
   if (!first) return nullptr;
-  const std::size_t line = std::size_t((g.width * g.bpp + 7) / 8);
+  const std::size_t line = std::size_t((geometry.width * shears.bpp + 7) / 8);
   // A strip is never larger than the turned picture would be.
-  const long long stripRows = g.turns == 0 ? g.height : std::min<long long>(g.height, g.bpp == 1 ? 512 : 64);
+  const long long stripRows = shears.turns == 0 ? geometry.height
+                                                : std::min<long long>(geometry.height, TurnedStripRows(shears.bpp));
   // Turned rows are made in a strip; premultiplied rows of the input's own
   // in one row of scratch.
   std::unique_ptr<BYTE[]> strip, scratch;
-  if (g.turns != 0) strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
-  if (g.turns == 0 && g.premultiplied) scratch.reset(new (std::nothrow) BYTE[line]);
-  if (g.turns != 0 ? !strip : g.premultiplied && !scratch) {
-    FreeImage_Unload(first);
-    return nullptr;
-  }
-  for (long long u0 = 0; u0 < g.height; u0 += stripRows) {
-    const long long count = std::min(stripRows, g.height - u0);
-    if (strip) TurnedRows(image, g.turns, static_cast<int>(u0), static_cast<int>(count), strip.get(), unsigned(line));
-    for (long long u = u0; u < u0 + count; ++u) {
-      const double row = static_cast<double>(u);
-      const Shift shift = ShiftFor(g, g.t < 0 ? (row - g.height + 0.5) * g.t : (row + 0.5) * g.t);
-      const BYTE* pixels = strip ? strip.get() + std::size_t(u - u0) * line
-                                 : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), u);
-      if (g.premultiplied) {
-        BYTE* premultiplied = strip ? strip.get() + std::size_t(u - u0) * line : scratch.get();
-        PremultiplyRow(pixels, premultiplied, g.width);
+  if (shears.turns != 0) strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
+  if (shears.turns == 0 && shears.premultiplied) scratch.reset(new (std::nothrow) BYTE[line]);
+  if (shears.turns != 0 ? !strip : shears.premultiplied && !scratch) return nullptr;
+  for (long long stripStart = 0; stripStart < geometry.height; stripStart += stripRows) {
+    const long long count = std::min(stripRows, geometry.height - stripStart);
+    if (strip) {
+      TurnedRows(image, shears.turns, static_cast<int>(stripStart), static_cast<int>(count), strip.get(), unsigned(line));
+    }
+    for (long long row = stripStart; row < stripStart + count; ++row) {
+      const double y = static_cast<double>(row);
+      const double tangent = geometry.tangent;
+      const Shift shift = ShiftFor(shears, tangent < 0 ? (y - geometry.height + 0.5) * tangent : (y + 0.5) * tangent);
+      const BYTE* pixels = strip ? strip.get() + std::size_t(row - stripStart) * line
+                                 : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), row);
+      if (shears.premultiplied) {
+        BYTE* premultiplied = strip ? strip.get() + std::size_t(row - stripStart) * line : scratch.get();
+        PremultiplyRow(shears.layout, pixels, premultiplied, geometry.width);
         pixels = premultiplied;
       }
-      ShearRowFrom({pixels, static_cast<int>(g.width), g.bpp, g.lowIsLight}, first, static_cast<int>(u),
-                   shift.offset, shift.weight, g.background, nullptr);
+      const SourceRow source{pixels, static_cast<int>(geometry.width), shears.bpp, shears.lowIsLight, shears.layout};
+      ShearRowFrom(source, first.get(), static_cast<int>(row), shift.offset, shift.weight, shears.background, nullptr);
     }
   }
   return first;
 }
 
-// W3 = round(|s| H + W cos) + 1, the width of the result.
-long long ResultWidth(const Shears& g) {
-  return static_cast<long long>(std::fabs(g.s) * g.height + g.width * g.c + 0.5) + 1;
+// Pass 3 can write the result into the rows of the second intermediate when
+// it keeps the depth and is no narrower than the first intermediate: that
+// image is then made ResultWidth wide, and one image fewer is allocated
+// (and cleared).
+bool LastPassInPlace(const Shears& shears) {
+  return shears.bpp != 1 && shears.geometry.ResultWidth() >= shears.geometry.FirstWidth();
 }
 
-// Pass 3 can write the result into the rows of the second intermediate when
-// it keeps the depth and is no narrower than W1 columns: that image is then
-// made W3 wide, and one image fewer is allocated (and cleared).
-bool LastPassInPlace(const Shears& g, long long w1) { return g.bpp != 1 && ResultWidth(g) >= w1; }
-
-// Pass 2: column u moves up by (W - 1 - u) x s (for s > 0) into
-// H2 = round(cos H + W |s|) + 1 rows. With `brightness` the bytes are the
-// grey levels of a 1-bit picture, and the palette is made to say so. The
-// image is W1 wide, or W3 for a last pass in place; only its first W1
-// columns are written.
-FIBITMAP* ShearColumns(FIBITMAP* first, const Shears& g, bool brightness) {
-  const long long w1 = FreeImage_GetWidth(first);
-  const long long n = static_cast<long long>(g.c * g.height + g.width * std::fabs(g.s) + 0.5);
-  const long long width = LastPassInPlace(g, w1) ? ResultWidth(g) : w1;
-  FIBITMAP* second = AllocateCanvas(width, n + 1, FreeImage_GetBPP(first));
+// Pass 2: column x moves up by (W - 1 - x) x sine (for a positive sine)
+// into SecondHeight rows. For a 1-bit input the bytes are grey levels, and
+// the palette is made to say so. The image is FirstWidth wide, or
+// ResultWidth for a last pass in place; only its first FirstWidth columns
+// are written.
+OwnedImage ShearColumns(FIBITMAP* first, const Shears& shears) {
+  const ShearGeometry& geometry = shears.geometry;
+  const long long firstWidth = geometry.FirstWidth();
+  const long long width = LastPassInPlace(shears) ? geometry.ResultWidth() : firstWidth;
+  OwnedImage second = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
   if (!second) return nullptr;
-  if (brightness) WriteGreyRamp(second);
+  if (shears.bpp == 1) WriteGreyRamp(second.get());
   // The shifts are carried from column to column by repeated subtraction;
   // the columns are then sheared a band at a time.
-  double d = g.s > 0 ? (g.width - 1) * g.s : -((g.width - w1) * g.s);
-  Shift band[128];
-  const int bandWidth = ColumnBandFor(FreeImage_GetBPP(first));
-  for (long long u0 = 0; u0 < w1; u0 += bandWidth) {
-    const int count = static_cast<int>(std::min<long long>(bandWidth, w1 - u0));
+  const double sine = geometry.sine;
+  double shift = sine > 0 ? (geometry.width - 1) * sine : -((geometry.width - firstWidth) * sine);
+  Shift band[kMaxColumnBand];
+  const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
+  for (long long bandStart = 0; bandStart < firstWidth; bandStart += bandWidth) {
+    const int count = static_cast<int>(std::min<long long>(bandWidth, firstWidth - bandStart));
     for (int i = 0; i < count; ++i) {
-      band[i] = ShiftFor(g, d);
-      d = d - g.s;
+      band[i] = ShiftFor(shears, shift);
+      shift = shift - sine;
     }
-    ShearColumnBand(first, second, static_cast<int>(u0), count, band, g.background);
+    ShearColumnBand(first, second.get(), static_cast<int>(bandStart), count, band, shears.background);
   }
   return second;
 }
 
-// Pass 3: row u moves right by t x u, less (W - 1) t s, into W3 columns,
-// thresholded to 1 bit for a 1-bit input by its light bit. The rows of W1
-// pixels come from `second`; the result is `second` itself when the pass
-// runs in place.
-FIBITMAP* ShearRowsLast(FIBITMAP* second, long long w1, const Shears& g) {
-  const bool toBits = g.bpp == 1;
-  const long long w3 = ResultWidth(g);
-  const long long h2 = FreeImage_GetHeight(second);
-  const bool inPlace = LastPassInPlace(g, w1);
+// Pass 3: row y moves right by tangent x y, less (W - 1) x tangent x sine,
+// into ResultWidth columns, thresholded to 1 bit for a 1-bit input by its
+// light bit. The rows of FirstWidth pixels come from `second`; the result
+// is `second` itself when the pass runs in place.
+OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
+  const ShearGeometry& geometry = shears.geometry;
+  const long long firstWidth = geometry.FirstWidth();
+  const long long resultWidth = geometry.ResultWidth();
+  const long long height = FreeImage_GetHeight(second.get());
+  const bool inPlace = LastPassInPlace(shears);
+  const bool toBits = shears.bpp == 1;
   std::unique_ptr<BYTE[]> scratch;
-  FIBITMAP* result = second;
+  OwnedImage result;
   if (inPlace) {
-    scratch.reset(new (std::nothrow) BYTE[std::size_t(w1) * (g.bpp / 8)]);
+    scratch.reset(new (std::nothrow) BYTE[std::size_t(firstWidth) * shears.layout.PixelBytes()]);
     if (!scratch) return nullptr;
   } else {
-    result = AllocateCanvas(w3, h2, g.bpp);
+    result = AllocateCanvas(resultWidth, height, shears.layout.type, shears.bpp);
     if (!result) return nullptr;
   }
-  if (toBits) std::copy_n(g.bitPalette, 2, FreeImage_GetPalette(result));
-  // Read once: the library reads it off the palette every time it is asked.
-  const bool secondLowIsLight = LowIsLight(second);
-  double d = g.s < 0 ? ((1 - h2) - (g.width - 1) * g.s) * g.t : -(((g.width - 1) * g.t) * g.s);
-  for (long long u = 0; u < h2; ++u) {
-    const Shift shift = ShiftFor(g, d);
+  FIBITMAP* target = inPlace ? second.get() : result.get();
+  // The second intermediate's rows: bytes, and for a 1-bit input grey levels.
+  const SampleLayout rowLayout = toBits ? SampleLayout{FIT_BITMAP, 1, 1, -1} : shears.layout;
+  const unsigned rowBpp = WorkingBpp(shears);
+  const double tangent = geometry.tangent, sine = geometry.sine;
+  double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
+                          : -(((geometry.width - 1) * tangent) * sine);
+  for (long long row = 0; row < height; ++row) {
+    const Shift split = ShiftFor(shears, shift);
     if (inPlace) {
-      ShearRowInPlace(second, static_cast<int>(u), static_cast<int>(w1), shift.offset, shift.weight,
-                      g.background, scratch.get());
+      ShearRowInPlace(second.get(), static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
+                      shears.background, scratch.get());
     } else {
-      const SourceRow row{RowAt(FreeImage_GetBits(second), FreeImage_GetPitch(second), u),
-                          static_cast<int>(w1), FreeImage_GetBPP(second), secondLowIsLight};
-      ShearRowFrom(row, result, static_cast<int>(u), shift.offset, shift.weight, g.background,
-                   toBits ? &g.bits : nullptr);
+      // Grey levels of a 1-bit input are brightness: low is dark.
+      const SourceRow source{RowAt(FreeImage_GetBits(second.get()), FreeImage_GetPitch(second.get()), row),
+                             static_cast<int>(firstWidth), rowBpp, false, rowLayout};
+      ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
+                   toBits ? &shears.bits : nullptr);
     }
-    if (g.premultiplied) UnpremultiplyRow(RowAt(FreeImage_GetBits(result), FreeImage_GetPitch(result), u), w3);
-    d = d + g.t;
+    if (shears.premultiplied) {
+      UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row), resultWidth);
+    }
+    shift = shift + tangent;
   }
-  return result;
+  return inPlace ? std::move(second) : std::move(result);
+}
+
+Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
+  Shears shears{};
+  shears.geometry = GeometryOf(image, angle, turns);
+  shears.bpp = FreeImage_GetBPP(image);
+  CapabilityOf(image, &shears.layout);
+  shears.turns = turns;
+  shears.lowIsLight = LowIsLight(image);
+  shears.wholePixels = MovesByWholePixels(image);
+  shears.premultiplied = HasVaryingAlpha(image);
+  shears.background = shears.premultiplied ? Background::Transparent() : Background(BackgroundOf(image));
+  const int lightBit = LightBitOf(image);
+  shears.bits = {lightBit, lightBit};
+  return shears;
 }
 
 }  // namespace
 
-Shift SplitShift(double d, bool wholePixels) {
-  if (wholePixels) return {static_cast<int>(std::floor(d + 0.5)), 1};
-  const int offset = static_cast<int>(std::floor(d));
-  const int weight = static_cast<int>((d - offset) * 255.0 + 1.0);
-  // d - offset rounds to exactly 1.0 only for a tiny negative d: that row
-  // or column is really not moved at all.
+Shift SplitShift(double shift, bool wholePixels) {
+  if (wholePixels) return {static_cast<int>(std::floor(shift + 0.5)), 1};
+  const int offset = static_cast<int>(std::floor(shift));
+  const int weight = static_cast<int>((shift - offset) * 255.0 + 1.0);
+  // shift - offset rounds to exactly 1.0 only for a tiny negative shift:
+  // that row or column is really not moved at all.
   if (weight == 256) return {offset + 1, 1};
   return {offset, weight};
 }
 
-namespace {
-
-Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
-  const unsigned bpp = FreeImage_GetBPP(image);
-  const double rad = angle * kRadiansPerDegree;
-  const bool sideways = turns % 2 == 1;
-  const int lightBit = LightBitOf(image);
-  const bool premultiplied = HasVaryingAlpha(image);
-  Shears g{std::sin(rad), std::tan(rad * 0.5), std::cos(rad),
-           FreeImage_GetWidth(image), FreeImage_GetHeight(image), bpp, turns, LowIsLight(image),
-           MovesByWholePixels(image), premultiplied, premultiplied ? 0 : BackgroundOf(image),
-           {lightBit, lightBit}, {}};
-  if (sideways) std::swap(g.width, g.height);
-  if (bpp == 1) std::copy_n(FreeImage_GetPalette(image), 2, g.bitPalette);
-  return g;
+ShearGeometry GeometryOf(FIBITMAP* image, double angle, int turns) {
+  const double radians = angle * kRadiansPerDegree;
+  ShearGeometry geometry{std::sin(radians), std::tan(radians * 0.5), std::cos(radians),
+                         FreeImage_GetWidth(image), FreeImage_GetHeight(image)};
+  if (turns % 2 == 1) std::swap(geometry.width, geometry.height);
+  return geometry;
 }
 
-}  // namespace
+bool ShearCanvasFits(const ShearGeometry& geometry) {
+  for (long long side : {geometry.FirstWidth(), geometry.SecondHeight(), geometry.ResultWidth(), geometry.height}) {
+    if (side < 1 || side > kMaxCanvasSide) return false;
+  }
+  return true;
+}
 
 // The three passes. Each intermediate is released as soon as the next pass
 // has read it.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns) {
-  const Shears g = ShearsFor(image, angle, turns);
-  FIBITMAP* first = ShearRowsFirst(image, g, g.bpp == 1 ? 8 : g.bpp);
+  const Shears shears = ShearsFor(image, angle, turns);
+  OwnedImage first = ShearRowsFirst(image, shears);
   if (!first) return nullptr;
-  const long long w1 = FreeImage_GetWidth(first);
-  FIBITMAP* second = ShearColumns(first, g, g.bpp == 1);
-  FreeImage_Unload(first);
+  OwnedImage second = ShearColumns(first.get(), shears);
+  first.reset();
   if (!second) return nullptr;
-  FIBITMAP* result = ShearRowsLast(second, w1, g);
-  if (result != second) FreeImage_Unload(second);
-  return result;
+  return ShearRowsLast(std::move(second), shears).release();
 }
 
 }  // namespace zem

@@ -8,54 +8,65 @@
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace zem {
+namespace {
 
-void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
-                 int offset, int weight, int background) {
-  const unsigned bpp = FreeImage_GetBPP(source);
-  if (bpp != 8 && bpp != 24 && bpp != 32) return;
-
-  const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
+template <class Math>
+void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
+                    const Background& background, unsigned channels) {
+  using Sample = typename Math::Type;
+  const std::size_t pixelBytes = channels * sizeof(Sample);
   const long long sourceHeight = FreeImage_GetHeight(source);
   const long long destinationHeight = FreeImage_GetHeight(destination);
   const unsigned sourcePitch = FreeImage_GetPitch(source);
   const unsigned destinationPitch = FreeImage_GetPitch(destination);
-  BYTE* in = FreeImage_GetBits(source) + std::size_t(column) * bytes;
-  BYTE* out = FreeImage_GetBits(destination) + std::size_t(column) * bytes;
-  const unsigned w = static_cast<unsigned>(weight) & 0xFF;
+  BYTE* in = FreeImage_GetBits(source) + std::size_t(column) * pixelBytes;
+  BYTE* out = FreeImage_GetBits(destination) + std::size_t(column) * pixelBytes;
+  const typename Math::Weight w = Math::WeightOf(weight);
+  const Sample fill = background.SampleFor<Math>();
+  auto at = [&](BYTE* column, unsigned pitch, long long y) { return reinterpret_cast<Sample*>(RowAt(column, pitch, y)); };
 
-  const BYTE fill = static_cast<BYTE>(background & 0xFF);
-
-  // Walk up the column; rows that fall below the destination still hand
-  // their left part to the row above, rows above it are dropped.
-  unsigned carry[4];
-  std::fill_n(carry, 4, (fill * w) >> 8);
+  // Walk up the column; rows that fall below the destination still blend
+  // into the row above, rows above it are dropped.
+  Sample before[4];
+  std::fill_n(before, 4, fill);
   const long long stop = std::min(sourceHeight, destinationHeight - offset);
   for (long long y = 0; y < stop; ++y) {
-    const BYTE* pixel = RowAt(in, sourcePitch, y);
+    const Sample* pixel = at(in, sourcePitch, y);
     const long long target = y + offset;
-    for (unsigned k = 0; k < bytes; ++k) {
-      const unsigned p = pixel[k];
-      const unsigned left = (p * w) >> 8;
-      if (target >= 0) RowAt(out, destinationPitch, target)[k] = static_cast<BYTE>(p - left + carry[k]);
-      carry[k] = left;
+    for (unsigned k = 0; k < channels; ++k) {
+      if (target >= 0) at(out, destinationPitch, target)[k] = Math::Blend(pixel[k], before[k], w);
+      before[k] = pixel[k];
     }
   }
-
   // Background below the run and above its blended top edge.
   FinishOutsideRun(
       sourceHeight, offset, destinationHeight,
       [&](long long from, long long to) {
-        for (long long y = from; y < to; ++y) std::memset(RowAt(out, destinationPitch, y), fill, bytes);
+        for (long long y = from; y < to; ++y) std::fill_n(at(out, destinationPitch, y), channels, fill);
       },
-      [&](long long at) {
-        for (unsigned k = 0; k < bytes; ++k) RowAt(out, destinationPitch, at)[k] = static_cast<BYTE>(fill - ((fill * w) >> 8) + carry[k]);
+      [&](long long edge) {
+        for (unsigned k = 0; k < channels; ++k) at(out, destinationPitch, edge)[k] = Math::Blend(fill, before[k], w);
       });
+}
+
+}  // namespace
+
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
+                 int offset, int weight, const Background& background) {
+  SampleLayout layout{};
+  const Capability capability = CapabilityOf(source, &layout);
+  assert(capability == Capability::kAnyAngle && FreeImage_GetBPP(source) != 1);
+  (void)capability;
+  WithSampleMath(layout, [&](auto math) {
+    ShearOneColumn<decltype(math)>(source, destination, column, offset, weight, background, layout.channels);
+  });
 }
 
 namespace {
@@ -69,9 +80,6 @@ namespace {
 // the destination rows are then written one after another, each as a few
 // runs of neighbouring columns that share an offset.
 
-const int kMaxBand = 256;          // columns in one band at most
-const long long kMaxSpread = 4096; // offsets of a band at most this far apart
-const long long kSlide = 64;       // rows the window moves on by at least
 
 struct Band {
   const BYTE* in;
@@ -82,22 +90,24 @@ struct Band {
   long long destinationHeight;
   int count;
   const Shift* shifts;
-  BYTE fill;
 };
 
 // How a band is cut into runs of columns that share an offset. Run k is
 // bytes at[k] .. at[k] + bytes[k] - 1 of a band row; its bytes in
 // destination row r come from the window at B(r)'s place plus from[k].
 // The first `wide` runs are stored as one fixed-size piece each, the rest
-// exactly.
+// exactly. A band row holds `samples` samples, each with its column's
+// weight.
+template <class Math>
 struct Plan {
-  int rowBytes;
+  using Sample = typename Math::Type;
+  int rowBytes, samples;
   long long lowest, highest;  // smallest and largest offset
   int runCount, wide, width;
   int at[kMaxBand], bytes[kMaxBand];
   std::ptrdiff_t from[kMaxBand];
-  BYTE weights[kMaxBand * 4];
-  BYTE background[kMaxBand * 4];  // a band row of background
+  typename Math::StoredWeight weights[kMaxBand * 4];
+  Sample background[kMaxBand * 4];  // a band row of background
 };
 
 // A run up to 64 bytes long is stored as one piece of `width` bytes, the
@@ -105,7 +115,8 @@ struct Plan {
 // long as the piece ends inside the band. A piece longer than its run spills
 // into the runs on its right, which are stored after it in the same row,
 // so every byte ends up holding its own run's value.
-void ChooseWidth(Plan& plan) {
+template <class Math>
+void ChooseWidth(Plan<Math>& plan) {
   int longest = 0;
   for (int k = 0; k < plan.runCount; ++k) longest = std::max(longest, plan.bytes[k]);
   plan.width = 2;
@@ -115,8 +126,11 @@ void ChooseWidth(Plan& plan) {
   while (plan.wide < plan.runCount && plan.at[plan.wide] + plan.width <= plan.rowBytes) ++plan.wide;
 }
 
-void PlanBand(const Band& band, unsigned bytes, Plan& plan) {
-  plan.rowBytes = band.count * int(bytes);
+template <class Math>
+void PlanBand(const Band& band, unsigned channels, const Background& background, Plan<Math>& plan) {
+  const int bytes = int(channels * sizeof(typename Math::Type));  // per pixel
+  plan.rowBytes = band.count * bytes;
+  plan.samples = band.count * int(channels);
   plan.lowest = plan.highest = band.shifts[0].offset;
   plan.runCount = 0;
   for (int i = 0; i < band.count; ++i) {
@@ -125,16 +139,18 @@ void PlanBand(const Band& band, unsigned bytes, Plan& plan) {
     plan.highest = std::max(plan.highest, offset);
     const int k = plan.runCount - 1;
     if (k >= 0 && band.shifts[i - 1].offset == offset) {
-      plan.bytes[k] += int(bytes);
+      plan.bytes[k] += bytes;
       continue;
     }
-    plan.at[k + 1] = i * int(bytes);
-    plan.bytes[k + 1] = int(bytes);
+    plan.at[k + 1] = i * bytes;
+    plan.bytes[k + 1] = bytes;
     plan.from[k + 1] = plan.at[k + 1] - static_cast<std::ptrdiff_t>(offset) * plan.rowBytes;
     ++plan.runCount;
   }
-  for (int j = 0; j < plan.rowBytes; ++j) plan.weights[j] = static_cast<BYTE>(band.shifts[j / bytes].weight & 0xFF);
-  std::memset(plan.background, band.fill, std::size_t(plan.rowBytes));
+  for (int j = 0; j < plan.samples; ++j) {
+    plan.weights[j] = static_cast<typename Math::StoredWeight>(Math::WeightOf(band.shifts[j / channels].weight));
+  }
+  std::fill_n(plan.background, plan.samples, background.SampleFor<Math>());
   ChooseWidth(plan);
 }
 
@@ -162,8 +178,9 @@ void CopyRun(BYTE* to, const BYTE* from, std::size_t n) {
 }
 
 // Rows are far apart in memory, and a band reads or writes only a few cache
-// lines of each: asking for them some rows ahead hides most of the wait.
-const int kAhead = 8;
+// lines of each: asking for them some rows ahead (kPrefetchRows) hides most
+// of the wait.
+const int kAhead = kPrefetchRows;
 
 template <int ForWriting>
 void Prefetch(const BYTE* from, int bytes) {
@@ -174,19 +191,23 @@ void Prefetch(const BYTE* from, int bytes) {
 // B(y) into `row`. The first and last blended rows, which take the
 // background's part, are rare and done apart, so that the loop over the
 // rows between vectorises.
-void Blend(const Band& band, const Plan& plan, long long y, BYTE* row) {
-  const int bytes = plan.rowBytes;  // a local: stores to `row` may not change it
+template <class Math>
+void BlendBandRow(const Band& band, const Plan<Math>& plan, long long y, BYTE* rowBytes) {
+  using Sample = typename Math::Type;
+  const int samples = plan.samples;  // a local: stores to `row` may not change it
+  Sample* row = reinterpret_cast<Sample*>(rowBytes);
   if (y < 0 || y > band.sourceHeight) {
-    std::memset(row, band.fill, std::size_t(bytes));
+    std::copy_n(plan.background, samples, row);
     return;
   }
   // The background stands in for row -1 below the first row and row Hs
   // above the last.
-  const BYTE* pixel = y < band.sourceHeight ? RowAt(band.in, band.sourcePitch, y) : plan.background;
-  const BYTE* below = y > 0 ? RowAt(band.in, band.sourcePitch, y - 1) : plan.background;
-  const BYTE* weights = plan.weights;
-  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixel, band.sourcePitch, kAhead), bytes);
-  for (int j = 0; j < bytes; ++j) row[j] = static_cast<BYTE>(BlendByte(pixel[j], below[j], weights[j]));
+  const BYTE* pixelBytes = y < band.sourceHeight ? RowAt(band.in, band.sourcePitch, y) : nullptr;
+  const Sample* pixel = pixelBytes ? reinterpret_cast<const Sample*>(pixelBytes) : plan.background;
+  const Sample* below = y > 0 ? reinterpret_cast<const Sample*>(RowAt(band.in, band.sourcePitch, y - 1)) : plan.background;
+  const typename Math::StoredWeight* weights = plan.weights;
+  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixelBytes, band.sourcePitch, kAhead), plan.rowBytes);
+  for (int j = 0; j < samples; ++j) row[j] = Math::Blend(pixel[j], below[j], weights[j]);
 }
 
 // Blended rows B(first) .. B(made - 1), one after another.
@@ -197,33 +218,34 @@ struct Window {
 
   // Makes B(y) up to `last`; rows below `keep` are no longer asked for and
   // make room when the window is full.
-  void MakeThrough(const Band& band, const Plan& plan, long long keep, long long last) {
+  template <class Math>
+  void MakeThrough(const Band& band, const Plan<Math>& plan, long long keep, long long last) {
     const std::size_t rowBytes = std::size_t(plan.rowBytes);
     if (made < keep) first = made = keep;
     if (last - first >= capacity) {
       std::memmove(rows, rows + std::size_t(keep - first) * rowBytes, std::size_t(made - keep) * rowBytes);
       first = keep;
     }
-    for (; made <= last; ++made) Blend(band, plan, made, rows + std::size_t(made - first) * rowBytes);
+    for (; made <= last; ++made) BlendBandRow(band, plan, made, rows + std::size_t(made - first) * rowBytes);
   }
 };
 
-template <int Width>
-void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan& plan) {
+template <int Width, class Math>
+void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<Math>& plan) {
   for (int k = 0; k < plan.wide; ++k) std::memcpy(row + plan.at[k], window + (place + plan.from[k]), Width);
   for (int k = plan.wide; k < plan.runCount; ++k) {
     CopyRun(row + plan.at[k], window + (place + plan.from[k]), std::size_t(plan.bytes[k]));
   }
 }
 
-template <int Width>
-void ShearBand(const Band& band, const Plan& plan, Window& window) {
+template <int Width, class Math>
+void ShearBand(const Band& band, const Plan<Math>& plan, Window& window) {
   for (long long r = 0; r < band.destinationHeight; ++r) {
     BYTE* row = RowAt(band.out, band.destinationPitch, r);
     if (r + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
     // Rows below every column's run or above every column's run.
     if (r < plan.lowest || r > band.sourceHeight + plan.highest) {
-      std::memset(row, band.fill, std::size_t(plan.rowBytes));
+      std::memcpy(row, plan.background, std::size_t(plan.rowBytes));
       continue;
     }
     // Row r asks for B(y) from r - highest to r - lowest.
@@ -235,10 +257,35 @@ void ShearBand(const Band& band, const Plan& plan, Window& window) {
 // One column at a time, for bands whose offsets are too far apart for a
 // window of blended rows, or when the window cannot be had.
 void ShearColumnByColumn(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
-                         const Shift* shifts, int background) {
+                         const Shift* shifts, const Background& background) {
   for (int i = 0; i < count; ++i) {
     ShearColumn(source, destination, firstColumn + i, shifts[i].offset, shifts[i].weight, background);
   }
+}
+
+// The band machinery for one sample type; false when the band's window of
+// blended rows cannot be had.
+template <class Math>
+bool ShearBandOf(const Band& band, unsigned channels, const Background& background) {
+  Plan<Math> planned;
+  Plan<Math>* plan = &planned;
+  PlanBand(band, channels, background, *plan);
+  const long long capacity = plan->highest - plan->lowest + 1 + kBandSlide;
+  if (plan->highest - plan->lowest > kMaxBandSpread) return false;
+  std::unique_ptr<BYTE[]> memory(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan->rowBytes)]);
+  if (!memory) return false;
+
+  Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
+  switch (plan->width) {
+    case 2: ShearBand<2>(band, *plan, window); break;
+    case 4: ShearBand<4>(band, *plan, window); break;
+    case 8: ShearBand<8>(band, *plan, window); break;
+    case 16: ShearBand<16>(band, *plan, window); break;
+    case 32: ShearBand<32>(band, *plan, window); break;
+    case 64: ShearBand<64>(band, *plan, window); break;
+    default: ShearBand<0>(band, *plan, window); break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -247,39 +294,25 @@ void ShearColumnByColumn(FIBITMAP* source, FIBITMAP* destination, int firstColum
 // (1 to 256), made row by row across the band so that both images are
 // walked along their rows.
 void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
-                     const Shift* shifts, int background) {
-  const unsigned bpp = FreeImage_GetBPP(source);
-  if ((bpp != 8 && bpp != 24 && bpp != 32) || count < 1 || count > kMaxBand) return;
+                     const Shift* shifts, const Background& background) {
+  SampleLayout layout{};
+  const Capability capability = CapabilityOf(source, &layout);
+  assert(capability == Capability::kAnyAngle && FreeImage_GetBPP(source) != 1);
+  assert(count >= 1 && count <= kMaxBand);
+  (void)capability;
 
-  const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
-  const Band band{FreeImage_GetBits(source) + std::size_t(firstColumn) * bytes,
+  const std::size_t pixelBytes = layout.PixelBytes();
+  const Band band{FreeImage_GetBits(source) + std::size_t(firstColumn) * pixelBytes,
                   FreeImage_GetPitch(source),
                   FreeImage_GetHeight(source),
-                  FreeImage_GetBits(destination) + std::size_t(firstColumn) * bytes,
+                  FreeImage_GetBits(destination) + std::size_t(firstColumn) * pixelBytes,
                   FreeImage_GetPitch(destination),
                   FreeImage_GetHeight(destination),
                   count,
-                  shifts,
-                  static_cast<BYTE>(background & 0xFF)};
-  Plan plan;
-  PlanBand(band, bytes, plan);
-  const long long capacity = plan.highest - plan.lowest + 1 + kSlide;
-  std::unique_ptr<BYTE[]> memory;
-  if (plan.highest - plan.lowest <= kMaxSpread) {
-    memory.reset(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan.rowBytes)]);
-  }
-  if (!memory) return ShearColumnByColumn(source, destination, firstColumn, count, shifts, background);
-
-  Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
-  switch (plan.width) {
-    case 2: return ShearBand<2>(band, plan, window);
-    case 4: return ShearBand<4>(band, plan, window);
-    case 8: return ShearBand<8>(band, plan, window);
-    case 16: return ShearBand<16>(band, plan, window);
-    case 32: return ShearBand<32>(band, plan, window);
-    case 64: return ShearBand<64>(band, plan, window);
-    default: return ShearBand<0>(band, plan, window);
-  }
+                  shifts};
+  bool done = false;
+  WithSampleMath(layout, [&](auto math) { done = ShearBandOf<decltype(math)>(band, layout.channels, background); });
+  if (!done) ShearColumnByColumn(source, destination, firstColumn, count, shifts, background);
 }
 
 }  // namespace zem

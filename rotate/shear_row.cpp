@@ -11,6 +11,7 @@
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -36,36 +37,52 @@ void PutBit(BYTE* row, long long x, bool on) {
   row[x >> 3] = on ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
 }
 
-// The run of a same-depth row, byte by byte: byte j of the source (pixel
-// j / bytes) goes to byte j + offset * bytes of the destination, blended with
-// the byte of the pixel before it (the background's for pixel 0). The left
-// part of the pixel before is recomputed rather than carried, so that no
-// byte depends on the one before and the loop vectorises.
-void BlendBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes, unsigned weight,
-                BYTE background) {
+// The run of a same-depth row, sample by sample: sample j of the source
+// (pixel j / channels) goes to sample j + offset * channels of the
+// destination, blended with the same sample of the pixel before it (the
+// background's for pixel 0). The left part of the pixel before is
+// recomputed rather than carried, so that no sample depends on the one
+// before and the loop vectorises.
+template <class Math, class Sample = typename Math::Type>
+void BlendRun(const Sample* in, Sample* out, const RowSpan& span, unsigned channels,
+              typename Math::Weight weight, Sample background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
   if (first >= stop) return;
-  const long long shift = offset * static_cast<long long>(bytes);
-  long long j = first * bytes;
-  const long long end = stop * static_cast<long long>(bytes);
-  for (; j < static_cast<long long>(bytes) && j < end; ++j) {  // pixel 0
-    out[j + shift] = static_cast<BYTE>(BlendByte(in[j], background, weight));
+  const long long shift = offset * static_cast<long long>(channels);
+  long long j = first * channels;
+  const long long end = stop * static_cast<long long>(channels);
+  for (; j < static_cast<long long>(channels) && j < end; ++j) {  // pixel 0
+    out[j + shift] = Math::Blend(in[j], background, weight);
   }
-  for (; j < end; ++j) out[j + shift] = static_cast<BYTE>(BlendByte(in[j], in[j - bytes], weight));
+  for (; j < end; ++j) out[j + shift] = Math::Blend(in[j], in[j - channels], weight);
 }
 
-// 8, 24 or 32 bits to the same depth; each byte of a pixel blends on its own.
-void ShearBytes(const BYTE* in, BYTE* out, const RowSpan& span, unsigned bytes,
-                unsigned weight, BYTE background) {
-  BlendBytes(in, out, span, bytes, weight, background);
-  const BYTE* last = in + std::size_t(span.sourceWidth - 1) * bytes;
+// A row to the same type and depth; each sample of a pixel blends on its
+// own. `in` and `out` are the rows' first bytes.
+template <class Math>
+void ShearSamples(const BYTE* inBytes, BYTE* outBytes, const RowSpan& span, unsigned channels, int weight,
+                  const Background& background) {
+  using Sample = typename Math::Type;
+  const Sample* in = reinterpret_cast<const Sample*>(inBytes);
+  Sample* out = reinterpret_cast<Sample*>(outBytes);
+  const typename Math::Weight w = Math::WeightOf(weight);
+  const Sample fill = background.SampleFor<Math>();
+  BlendRun<Math>(in, out, span, channels, w, fill);
+  const Sample* last = in + std::size_t(span.sourceWidth - 1) * channels;
   FinishRow(
-      span, [&](long long from, long long to) { std::fill(out + from * bytes, out + to * bytes, background); },
+      span, [&](long long from, long long to) { std::fill(out + from * channels, out + to * channels, fill); },
       [&](long long at) {
-        for (unsigned k = 0; k < bytes; ++k) out[at * bytes + k] = static_cast<BYTE>(BlendByte(background, last[k], weight));
+        for (unsigned k = 0; k < channels; ++k) out[at * channels + k] = Math::Blend(fill, last[k], w);
       });
+}
+
+void ShearSameType(const BYTE* in, BYTE* out, const RowSpan& span, const SampleLayout& layout, int weight,
+                   const Background& background) {
+  WithSampleMath(layout, [&](auto math) {
+    ShearSamples<decltype(math)>(in, out, span, layout.channels, weight, background);
+  });
 }
 
 // Eight pixels of a 1-bit row byte as eight bytes, 0xFF for a set bit: the
@@ -116,7 +133,7 @@ void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool lowIs
   FinishRow(
       span, [&](long long from, long long to) { std::fill(out + from, out + to, background); },
       [&](long long at) {
-        out[at] = static_cast<BYTE>(BlendByte(background, isLight(span.sourceWidth - 1) ? 255 : 0, weight));
+        out[at] = static_cast<BYTE>(ByteMath::Blend(background, isLight(span.sourceWidth - 1) ? 255 : 0, weight));
       });
 }
 
@@ -173,17 +190,17 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
     const int count = static_cast<int>(std::min<long long>(256, stop - x0));
     int i = 0;
     if (x0 == 0) {  // pixel 0
-      values[0] = static_cast<BYTE>(BlendByte(in[0], background, weight));
+      values[0] = static_cast<BYTE>(ByteMath::Blend(in[0], background, weight));
       i = 1;
     }
-    for (; i < count; ++i) values[i] = static_cast<BYTE>(BlendByte(in[x0 + i], in[x0 + i - 1], weight));
+    for (; i < count; ++i) values[i] = static_cast<BYTE>(ByteMath::Blend(in[x0 + i], in[x0 + i - 1], weight));
     WriteThresholded(out, x0 + offset, x0 + offset + count, values, darknessSource, lightBit);
   }
   FinishRow(
       span,
       [&](long long from, long long to) { WriteBits(out, from, to, [&](long long) { return bits.fillBit != 0; }); },
       [&](long long at) {
-        const BYTE edge = static_cast<BYTE>(BlendByte(background, in[span.sourceWidth - 1], weight));
+        const BYTE edge = static_cast<BYTE>(ByteMath::Blend(background, in[span.sourceWidth - 1], weight));
         WriteThresholded(out, at, at + 1, &edge, darknessSource, lightBit);
       });
 }
@@ -191,48 +208,50 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
 }  // namespace
 
 void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
-                  int background, const Bilevel* bilevel) {
-  const unsigned bpp = source.bpp;
-  if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return;
-
+                  const Background& background, const Bilevel* bilevel) {
+  assert(source.bpp == 1 || CapabilityOf(destination) == Capability::kAnyAngle);
   const RowSpan span{source.width, static_cast<int>(FreeImage_GetWidth(destination)), offset};
   BYTE* out = RowAt(FreeImage_GetBits(destination), FreeImage_GetPitch(destination), row);
   const unsigned w = static_cast<unsigned>(weight) & 0xFF;
-  const BYTE fill = static_cast<BYTE>(background & 0xFF);
+  const BYTE fill = static_cast<BYTE>(background.byte);
 
-  if (bpp == 1) {
+  if (source.bpp == 1) {
     ShearBitsToBytes(source.pixels, out, span, source.lowIsLight, w, fill);
   } else if (bilevel) {
     ShearBytesToBits(source.pixels, out, span, source.lowIsLight, *bilevel, w, fill);
   } else {
-    ShearBytes(source.pixels, out, span, bpp / 8, w, fill);
+    ShearSameType(source.pixels, out, span, source.layout, weight, background);
   }
 }
 
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
-              int weight, int background, int toBilevel) {
+              int weight, const Background& background, int toBilevel) {
+  SampleLayout layout{};
+  const Capability capability = CapabilityOf(source, &layout);
+  assert(capability == Capability::kAnyAngle);
+  (void)capability;
   const SourceRow from{RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row),
                        static_cast<int>(FreeImage_GetWidth(source)), FreeImage_GetBPP(source),
-                       LowIsLight(source)};
+                       LowIsLight(source), layout};
   // The destination's palette says which bit is light.
   Bilevel bits{1, 1};
   if (toBilevel) bits.lightBit = bits.fillBit = LightBitOf(destination);
-  ShearRowFrom(from, destination, row, offset, weight, background, toBilevel ? &bits : nullptr);
+  ShearRowFrom(from, destination, row, offset, weight, background,
+               toBilevel && from.bpp == 8 ? &bits : nullptr);
 }
 
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     int background, BYTE* scratch) {
-  const unsigned bpp = FreeImage_GetBPP(image);
-  if (bpp != 8 && bpp != 24 && bpp != 32) return;
-
+                     const Background& background, BYTE* scratch) {
+  SampleLayout layout{};
+  const Capability capability = CapabilityOf(image, &layout);
+  assert(capability == Capability::kAnyAngle && FreeImage_GetBPP(image) != 1);
+  (void)capability;
   const int width = static_cast<int>(FreeImage_GetWidth(image));
-  const unsigned bytes = FreeImage_GetLine(image) / FreeImage_GetWidth(image);
   BYTE* pixels = RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), row);
   // The run is read from a copy, as the shear overwrites pixels it has yet
   // to read.
-  std::memcpy(scratch, pixels, std::size_t(sourceWidth) * bytes);
-  ShearBytes(scratch, pixels, RowSpan{sourceWidth, width, offset}, bytes,
-             static_cast<unsigned>(weight) & 0xFF, static_cast<BYTE>(background & 0xFF));
+  std::memcpy(scratch, pixels, std::size_t(sourceWidth) * layout.PixelBytes());
+  ShearSameType(scratch, pixels, RowSpan{sourceWidth, width, offset}, layout, weight, background);
 }
 
 }  // namespace zem

@@ -1,34 +1,51 @@
-// Pictures with transparency. A 32-bit picture whose alpha varies is
-// sheared alpha-weighted: its colours are premultiplied by alpha before the
-// first pass and divided by it again after the last, on a transparent
-// background, so that a half-transparent edge keeps its colour instead of
-// taking on that of the transparent pixels beside it. Palette pictures keep
-// their transparency table.
+// Pictures with transparency. A picture whose alpha varies (32-bit, RGBA16,
+// RGBAF) is sheared alpha-weighted: its colours are premultiplied by alpha
+// before the first pass and divided by it again after the last, on a
+// transparent background, so that a half-transparent edge keeps its colour
+// instead of taking on that of the transparent pixels beside it. Palette
+// pictures keep their transparency table.
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 namespace zem {
 
-bool HasVaryingAlpha(FIBITMAP* image) {
-  if (FreeImage_GetBPP(image) != 32 || FreeImage_GetImageType(image) != FIT_BITMAP) return false;
+namespace {
+
+// Whether some alpha of a picture is below `opaque` and some above 0, for
+// pixels of `channels` samples with alpha the `alpha`th. Whole rows at a
+// time: the loop over a row carries no early exit.
+template <class Sample>
+bool AlphaVaries(FIBITMAP* image, unsigned channels, int alpha, Sample opaque) {
   const long long width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
   bool belowOpaque = false, aboveClear = false;
   for (long long y = 0; y < height && !(belowOpaque && aboveClear); ++y) {
-    const BYTE* row = RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), y);
-    // Whole rows at a time: the loop over a row carries no early exit.
-    unsigned lowest = 255, highest = 0;
+    const Sample* row = reinterpret_cast<const Sample*>(RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), y));
+    bool rowBelow = false, rowAbove = false;
     for (long long x = 0; x < width; ++x) {
-      const unsigned alpha = row[x * 4 + FI_RGBA_ALPHA];
-      lowest = std::min(lowest, alpha);
-      highest = std::max(highest, alpha);
+      const Sample value = row[x * channels + alpha];
+      rowBelow |= value < opaque;
+      rowAbove |= value > 0;
     }
-    belowOpaque = belowOpaque || lowest < 255;
-    aboveClear = aboveClear || highest > 0;
+    belowOpaque = belowOpaque || rowBelow;
+    aboveClear = aboveClear || rowAbove;
   }
   return belowOpaque && aboveClear;
+}
+
+}  // namespace
+
+bool HasVaryingAlpha(FIBITMAP* image) {
+  SampleLayout layout{};
+  if (CapabilityOf(image, &layout) != Capability::kAnyAngle || layout.alpha < 0) return false;
+  switch (layout.type) {
+    case FIT_RGBA16: return AlphaVaries<std::uint16_t>(image, 4, layout.alpha, 65535);
+    case FIT_RGBAF: return AlphaVaries<float>(image, 4, layout.alpha, 1.0f);
+    default: return AlphaVaries<BYTE>(image, 4, layout.alpha, 255);
+  }
 }
 
 namespace {
@@ -55,9 +72,7 @@ std::uint32_t Unpremultiply(std::int32_t colour, std::int32_t alpha, float divis
   return static_cast<std::uint32_t>(quotient < 255 ? quotient : 255);
 }
 
-}  // namespace
-
-void PremultiplyRow(const BYTE* in, BYTE* out, long long width) {
+void PremultiplyBytes(const BYTE* in, BYTE* out, long long width) {
   for (long long x = 0; x < width; ++x) {
     std::uint32_t pixel;
     std::memcpy(&pixel, in + x * 4, 4);
@@ -69,7 +84,7 @@ void PremultiplyRow(const BYTE* in, BYTE* out, long long width) {
   }
 }
 
-void UnpremultiplyRow(BYTE* pixels, long long width) {
+void UnpremultiplyBytes(BYTE* pixels, long long width) {
   for (long long x = 0; x < width; ++x) {
     std::uint32_t pixel;
     std::memcpy(&pixel, pixels + x * 4, 4);
@@ -85,6 +100,73 @@ void UnpremultiplyRow(BYTE* pixels, long long width) {
     pixel = channel(kBlueShift) | channel(kGreenShift) | channel(kRedShift) |
             static_cast<std::uint32_t>(alpha) << kAlphaShift;
     std::memcpy(pixels + x * 4, &pixel, 4);
+  }
+}
+
+// RGBA16 pixels (red, green, blue, alpha): every product and sum fits in 32
+// bits (65535 x 65535 + 32767 < 2^32).
+void Premultiply16(const BYTE* in, BYTE* out, long long width) {
+  for (long long x = 0; x < width; ++x) {
+    std::uint16_t pixel[4];
+    std::memcpy(pixel, in + x * 8, 8);
+    const std::uint32_t alpha = pixel[3];
+    for (int k = 0; k < 3; ++k) pixel[k] = static_cast<std::uint16_t>((pixel[k] * alpha + 32767) / 65535);
+    std::memcpy(out + x * 8, pixel, 8);
+  }
+}
+
+void Unpremultiply16(BYTE* pixels, long long width) {
+  for (long long x = 0; x < width; ++x) {
+    std::uint16_t pixel[4];
+    std::memcpy(pixel, pixels + x * 8, 8);
+    const std::uint32_t alpha = pixel[3];
+    for (int k = 0; k < 3; ++k) {
+      pixel[k] = alpha == 0 ? 65535 : static_cast<std::uint16_t>(std::min<std::uint32_t>(65535, (pixel[k] * 65535u + alpha / 2) / alpha));
+    }
+    std::memcpy(pixels + x * 8, pixel, 8);
+  }
+}
+
+// RGBAF pixels, in float: c x a, back as c / a; alpha 0 or below gives
+// (1, 1, 1, 0).
+void PremultiplyFloat(const BYTE* in, BYTE* out, long long width) {
+  for (long long x = 0; x < width; ++x) {
+    float pixel[4];
+    std::memcpy(pixel, in + x * 16, 16);
+    for (int k = 0; k < 3; ++k) pixel[k] = pixel[k] * pixel[3];
+    std::memcpy(out + x * 16, pixel, 16);
+  }
+}
+
+void UnpremultiplyFloat(BYTE* pixels, long long width) {
+  for (long long x = 0; x < width; ++x) {
+    float pixel[4];
+    std::memcpy(pixel, pixels + x * 16, 16);
+    if (pixel[3] <= 0) {
+      pixel[0] = pixel[1] = pixel[2] = 1;
+      pixel[3] = 0;
+    } else {
+      for (int k = 0; k < 3; ++k) pixel[k] = pixel[k] / pixel[3];
+    }
+    std::memcpy(pixels + x * 16, pixel, 16);
+  }
+}
+
+}  // namespace
+
+void PremultiplyRow(const SampleLayout& layout, const BYTE* in, BYTE* out, long long width) {
+  switch (layout.type) {
+    case FIT_RGBA16: return Premultiply16(in, out, width);
+    case FIT_RGBAF: return PremultiplyFloat(in, out, width);
+    default: assert(layout.type == FIT_BITMAP && layout.channels == 4); return PremultiplyBytes(in, out, width);
+  }
+}
+
+void UnpremultiplyRow(const SampleLayout& layout, BYTE* pixels, long long width) {
+  switch (layout.type) {
+    case FIT_RGBA16: return Unpremultiply16(pixels, width);
+    case FIT_RGBAF: return UnpremultiplyFloat(pixels, width);
+    default: assert(layout.type == FIT_BITMAP && layout.channels == 4); return UnpremultiplyBytes(pixels, width);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -139,6 +140,32 @@ void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int
     case 1: x = yr; y = height - 1 - xr; break;                   // counter-clockwise
     case 2: x = width - 1 - xr; y = height - 1 - yr; break;
     default: x = width - 1 - yr; y = xr; break;                   // clockwise
+  }
+}
+
+namespace {
+
+template <class Real>
+bool SameReals(FIBITMAP* a, FIBITMAP* b) {
+  const std::size_t count = FreeImage_GetLine(a) / sizeof(Real);
+  for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
+    const Real* left = reinterpret_cast<const Real*>(FreeImage_GetScanLine(a, int(y)));
+    const Real* right = reinterpret_cast<const Real*>(FreeImage_GetScanLine(b, int(y)));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::isnan(left[i]) && std::isnan(right[i])) continue;
+      if (std::memcmp(&left[i], &right[i], sizeof(Real)) != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameSamples(FIBITMAP* a, FIBITMAP* b) {
+  switch (FreeImage_GetImageType(a)) {
+    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return SameReals<float>(a, b);
+    case FIT_DOUBLE: return SameReals<double>(a, b);
+    default: return AllBytes(a) == AllBytes(b);
   }
 }
 

@@ -46,6 +46,11 @@ std::vector<int> ColumnValues(FIBITMAP* image, int x);
 // Every byte of the pixel block, padding included.
 std::vector<std::uint8_t> AllBytes(FIBITMAP* image);
 
+// Whether two pictures of the same type and size hold the same pixels:
+// the same bytes, row padding included, except that any two NaN samples of
+// floating-point pictures count as equal.
+bool SameSamples(FIBITMAP* a, FIBITMAP* b);
+
 // True when every bit and byte after the last pixel of every row is 0.
 bool PaddingIsZero(FIBITMAP* image);
 

@@ -41,8 +41,8 @@ for shared in OFF ON; do
     [[ -f "$includedir/zem_rotate.h" ]] || { echo "no zem_rotate.h in $includedir"; exit 1; }
 
     if [[ $shared == ON ]]; then
-      exported=$(nm -D --defined-only "$libdir/libzem_rotate.so" | awk '$2 == "T" {print $3}')
-      [[ "$exported" == "ZEM_RotateClassic" ]] || { echo "exported: $exported"; exit 1; }
+      exported=$(nm -D --defined-only "$libdir/libzem_rotate.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
+      [[ "$exported" == "ZEM_RotateClassic ZEM_RotationPathFor " ]] || { echo "exported: $exported"; exit 1; }
       readelf -d "$libdir/libzem_rotate.so" | grep -q 'SONAME.*libzem_rotate.so.0'
       readelf -d "$prefix/bin/zem_rot" | grep -qF "[$runpath]" ||
         { echo "zem_rot's RUNPATH is not $runpath:"; readelf -d "$prefix/bin/zem_rot" | grep PATH; exit 1; }

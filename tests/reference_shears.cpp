@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace reference {
 namespace {
@@ -26,15 +28,115 @@ Shift SplitShift(double d, bool wholePixels) {
   return shift;
 }
 
+// Samples that are not bytes, one sample at a time: integers in 64-bit
+// arithmetic with the floor taken by hand, floating point in the sample's
+// own type.
+template <class T>
+struct Plain {
+  static T Value(double v) { return T(v); }
+  static T Blend(T p, T before, int weight) {
+    if (std::is_floating_point<T>::value) {
+      const T w = T(weight) / T(256);
+      const T left = p * w, carry = before * w;
+      return T((p - left) + carry);
+    }
+    auto left = [&](T v) {
+      const long long product = (long long)(v) * weight;
+      return product >= 0 ? product / 256 : -((-product + 255) / 256);
+    };
+    return T((long long)(p) - left(p) + left(before));
+  }
+};
+
+// Channels and sample size of a non-bitmap type.
+unsigned ChannelsOf(FREE_IMAGE_TYPE type) {
+  switch (type) {
+    case FIT_RGB16: case FIT_RGBF: return 3;
+    case FIT_RGBA16: case FIT_RGBAF: return 4;
+    default: return 1;
+  }
+}
+
+template <class T>
+void ShearSampleRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight, double background) {
+  const unsigned channels = ChannelsOf(FreeImage_GetImageType(source));
+  const int sourceWidth = FreeImage_GetWidth(source), width = FreeImage_GetWidth(destination);
+  const T* in = reinterpret_cast<const T*>(FreeImage_GetScanLine(source, row));
+  T* out = reinterpret_cast<T*>(FreeImage_GetScanLine(destination, row));
+  const T fill = Plain<T>::Value(background);
+  for (int X = 0; X < width; ++X) {
+    const int x = X - offset;  // the source pixel that lands here
+    for (unsigned k = 0; k < channels; ++k) {
+      T value = fill;
+      if (x >= 0 && x <= sourceWidth) {
+        const T p = x < sourceWidth ? in[x * channels + k] : fill;
+        const T before = x > 0 ? in[(x - 1) * channels + k] : fill;
+        value = Plain<T>::Blend(p, before, weight & 0xFF);
+      }
+      out[X * channels + k] = value;
+    }
+  }
+}
+
+template <class T>
+void ShearSampleColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
+                       double background) {
+  const unsigned channels = ChannelsOf(FreeImage_GetImageType(source));
+  const int sourceHeight = FreeImage_GetHeight(source), height = FreeImage_GetHeight(destination);
+  auto at = [&](FIBITMAP* image, int y) { return reinterpret_cast<T*>(FreeImage_GetScanLine(image, y)) + column * channels; };
+  const T fill = Plain<T>::Value(background);
+  for (int Y = 0; Y < height; ++Y) {
+    const int y = Y - offset;
+    for (unsigned k = 0; k < channels; ++k) {
+      T value = fill;
+      if (y >= 0 && y <= sourceHeight) {
+        const T p = y < sourceHeight ? at(source, y)[k] : fill;
+        const T before = y > 0 ? at(source, y - 1)[k] : fill;
+        value = Plain<T>::Blend(p, before, weight & 0xFF);
+      }
+      at(destination, Y)[k] = value;
+    }
+  }
+}
+
+// Calls job(T()) with the sample type of a non-bitmap picture.
+template <class Job>
+void WithSample(FIBITMAP* image, Job job) {
+  switch (FreeImage_GetImageType(image)) {
+    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return job(std::uint16_t());
+    case FIT_INT16: return job(std::int16_t());
+    case FIT_UINT32: return job(std::uint32_t());
+    case FIT_INT32: return job(std::int32_t());
+    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return job(float());
+    default: return job(double());
+  }
+}
+
 }  // namespace
+
+double WhiteOf(FIBITMAP* image) {
+  switch (FreeImage_GetImageType(image)) {
+    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return 65535;
+    case FIT_INT16: return 32767;
+    case FIT_UINT32: return 4294967295.0;
+    case FIT_INT32: return 2147483647;
+    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: case FIT_DOUBLE: return 1;
+    default: return 255;
+  }
+}
 
 // Both shears treat the run alike: the background stands in for the pixel
 // before the run and the one after it, every other pixel outside the run
 // is background.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              int background, int toBilevel) {
+              double sampleBackground, int toBilevel) {
+  if (FreeImage_GetImageType(source) != FIT_BITMAP) {
+    return WithSample(source, [&](auto sample) {
+      ShearSampleRow<decltype(sample)>(source, destination, row, offset, weight, sampleBackground);
+    });
+  }
+  const int background = int(sampleBackground);
   const unsigned bpp = FreeImage_GetBPP(source);
-  if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return;
   const int sourceWidth = FreeImage_GetWidth(source), width = FreeImage_GetWidth(destination);
   const BYTE* in = FreeImage_GetScanLine(source, row);
   BYTE* out = FreeImage_GetScanLine(destination, row);
@@ -71,9 +173,13 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
 }
 
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
-                 int background) {
-  const unsigned bpp = FreeImage_GetBPP(source);
-  if (bpp != 8 && bpp != 24 && bpp != 32) return;
+                 double sampleBackground) {
+  if (FreeImage_GetImageType(source) != FIT_BITMAP) {
+    return WithSample(source, [&](auto sample) {
+      ShearSampleColumn<decltype(sample)>(source, destination, column, offset, weight, sampleBackground);
+    });
+  }
+  const int background = int(sampleBackground);
   const unsigned bytes = FreeImage_GetLine(source) / FreeImage_GetWidth(source);
   const int sourceHeight = FreeImage_GetHeight(source), height = FreeImage_GetHeight(destination);
   const unsigned w = weight & 0xFF;
@@ -128,20 +234,51 @@ void Unpremultiply(FIBITMAP* image) {
   }
 }
 
+// RGBA16 and RGBAF pixels (red, green, blue, alpha): 16 bits as
+// (c x a + 32767) div 65535 and back as min(65535, (c x 65535 + a div 2)
+// div a), alpha 0 giving white; floats as c x a and back as c / a, alpha 0
+// or below giving (1, 1, 1, 0).
+void PremultiplySamples(FIBITMAP* image, bool back) {
+  const bool floats = FreeImage_GetImageType(image) == FIT_RGBAF;
+  for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+    for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
+      if (floats) {
+        float* pixel = reinterpret_cast<float*>(FreeImage_GetScanLine(image, y)) + 4 * x;
+        for (int k = 0; k < 3; ++k) {
+          if (!back) pixel[k] = pixel[k] * pixel[3];
+          else pixel[k] = pixel[3] <= 0 ? 1.0f : pixel[k] / pixel[3];
+        }
+        if (back && pixel[3] <= 0) pixel[3] = 0;
+      } else {
+        std::uint16_t* pixel = reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(image, y)) + 4 * x;
+        const unsigned long long a = pixel[3];
+        for (int k = 0; k < 3; ++k) {
+          if (!back) pixel[k] = std::uint16_t((pixel[k] * a + 32767) / 65535);
+          else pixel[k] = a == 0 ? 65535 : std::uint16_t(std::min(65535ull, (pixel[k] * 65535ull + a / 2) / a));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
+  const bool bitmap = FreeImage_GetImageType(image) == FIT_BITMAP;
   if (zem::HasVaryingAlpha(image)) {
-    FIBITMAP* premultiplied = Premultiplied(image);
+    FIBITMAP* premultiplied = bitmap ? Premultiplied(image) : FreeImage_Clone(image);
+    if (!bitmap) PremultiplySamples(premultiplied, false);
     FIBITMAP* result = RotateByShearsOn(premultiplied, angle, 0);
     FreeImage_Unload(premultiplied);
-    Unpremultiply(result);
+    if (bitmap) Unpremultiply(result);
+    else PremultiplySamples(result, true);
     return result;
   }
-  return RotateByShearsOn(image, angle, zem::BackgroundOf(image));
+  return RotateByShearsOn(image, angle, bitmap ? zem::BackgroundOf(image) : WhiteOf(image));
 }
 
-FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background) {
+FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, double background) {
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
   const unsigned bpp = FreeImage_GetBPP(image);
   const int W = FreeImage_GetWidth(image), H = FreeImage_GetHeight(image);
   const double rad = angle * 0.017453292519943295;
@@ -150,7 +287,7 @@ FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background) {
   const unsigned work = bpp == 1 ? 8 : bpp;
 
   const int W1 = W + int(std::fabs(t) * H + 0.5);
-  FIBITMAP* first = FreeImage_Allocate(W1, H, work, 0, 0, 0);
+  FIBITMAP* first = FreeImage_AllocateT(type, W1, H, work, 0, 0, 0);
   for (int u = 0; u < H; ++u) {
     const double d = t < 0 ? (double(u) - H + 0.5) * t : (u + 0.5) * t;
     const Shift shift = SplitShift(d, wholePixels);
@@ -158,7 +295,7 @@ FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background) {
   }
 
   const int H2 = int(c * H + W * std::fabs(s) + 0.5) + 1;
-  FIBITMAP* second = FreeImage_Allocate(W1, H2, work, 0, 0, 0);
+  FIBITMAP* second = FreeImage_AllocateT(type, W1, H2, work, 0, 0, 0);
   double d = s > 0 ? (W - 1) * s : -((W - W1) * s);
   for (int u = 0; u < W1; ++u) {
     const Shift shift = SplitShift(d, wholePixels);
@@ -168,7 +305,7 @@ FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background) {
   FreeImage_Unload(first);
 
   const int W3 = int(std::fabs(s) * H + W * c + 0.5) + 1;
-  FIBITMAP* result = FreeImage_Allocate(W3, H2, bpp, 0, 0, 0);
+  FIBITMAP* result = FreeImage_AllocateT(type, W3, H2, bpp, 0, 0, 0);
   if (bpp == 1) {
     FreeImage_GetPalette(result)[0] = FreeImage_GetPalette(image)[0];
     FreeImage_GetPalette(result)[1] = FreeImage_GetPalette(image)[1];

@@ -9,19 +9,25 @@
 
 namespace reference {
 
+// `background` is the value of every sample of a background pixel: a byte
+// for bitmaps, any value of the type for other samples.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              int background, int toBilevel);
+              double background, int toBilevel);
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
-                 int background);
+                 double background);
+
+// The background ("white") of a picture's samples: the largest value of an
+// integer type, 1 for floating point, 255 for bitmaps.
+double WhiteOf(FIBITMAP* image);
 
 // Residual angle in the engine's sense (clockwise positive), as
-// zem::RotateByShears takes it; nullptr when an allocation fails. A 32-bit
-// picture with varying alpha is premultiplied, sheared on a background of
-// 0 and divided back.
+// zem::RotateByShears takes it; nullptr when an allocation fails. A
+// picture with varying alpha (32-bit, RGBA16, RGBAF) is premultiplied,
+// sheared on a background of 0 and divided back.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle);
 
-// The three shears alone, on the given background byte.
-FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, int background);
+// The three shears alone, on the given background sample value.
+FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, double background);
 
 }  // namespace reference
 

@@ -146,21 +146,6 @@ TEST(Entry, ResultKeepsTheColourProfile) {
   }
 }
 
-TEST(Entry, FloatSamplesAreOnlyMovedAndKeepTheirType) {
-  Image source = fixtures::RandomImage(7, 3, 32, 6, FIT_FLOAT);
-  ASSERT_EQ(FreeImage_GetImageType(source.get()), FIT_FLOAT);
-  for (double angle : {90.0, 180.0, -90.0, 360.0}) {
-    Image result(ZEM_RotateClassic(source.get(), angle));
-    ASSERT_TRUE(result) << angle;
-    EXPECT_EQ(FreeImage_GetImageType(result.get()), FIT_FLOAT);
-  }
-  Image quarter(ZEM_RotateClassic(source.get(), 90));
-  int x, y;
-  fixtures::QuarterTurnSource(1, 7, 3, 1, 2, x, y);
-  EXPECT_EQ(fixtures::PixelAt(quarter.get(), 1, 2), fixtures::PixelAt(source.get(), x, y));
-  for (double angle : {30.0, 100.0, -45.0}) EXPECT_EQ(ZEM_RotateClassic(source.get(), angle), nullptr);
-}
-
 TEST(Entry, TwoCallsGiveIndependentEqualResults) {
   Image source = fixtures::RandomImage(31, 17, 32, 12);
   Image a(ZEM_RotateClassic(source.get(), 17.5));

@@ -85,17 +85,4 @@ TEST(QuarterTurns, TwoPixelRowLandsWhereTheTableSays) {
   EXPECT_EQ(fixtures::RowValues(half.get(), 0), (std::vector<int>{20, 10}));
 }
 
-TEST(QuarterTurns, OtherDepthsGiveABlankImageOfTheTurnedSize) {
-  for (unsigned bpp : {4u, 16u}) {
-    Image source = fixtures::RandomImage(11, 5, bpp, 3);
-    Image turned(zem::Rotate90(source.get()));
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(FreeImage_GetWidth(turned.get()), 5u);
-    EXPECT_EQ(FreeImage_GetHeight(turned.get()), 11u);
-    for (auto byte : fixtures::AllBytes(turned.get())) ASSERT_EQ(byte, 0);
-    Image half(zem::Rotate180(source.get()));
-    for (auto byte : fixtures::AllBytes(half.get())) ASSERT_EQ(byte, 0);
-  }
-}
-
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -19,14 +20,47 @@ namespace {
 struct Kind {
   unsigned bpp;
   // 1 and 8 bits: 0 grey ramp, 1 inverted ramp, 2 colours, 3 grey ramp with
-  // a transparency table. 32 bits: 0 random alpha, 3 opaque.
+  // a transparency table. 32 bits, RGBA16 and RGBAF: 0 random alpha, 3
+  // opaque.
   int palette;
+  FREE_IMAGE_TYPE type = FIT_BITMAP;
 };
 
-const Kind kKinds[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {8, 0}, {8, 1}, {8, 2}, {8, 3}, {24, 0}, {32, 0}, {32, 3}};
+// Samples other than bytes take random bits: every integer, and for
+// floating point every value, NaN, infinities and subnormals included.
+const Kind kKinds[] = {
+    {1, 0},  {1, 1},  {1, 2},  {1, 3},  {8, 0},  {8, 1},  {8, 2},  {8, 3},  {24, 0},  {32, 0},  {32, 3},
+    {16, 0, FIT_UINT16}, {16, 0, FIT_INT16}, {32, 0, FIT_UINT32}, {32, 0, FIT_INT32}, {32, 0, FIT_FLOAT},
+    {64, 0, FIT_DOUBLE}, {48, 0, FIT_RGB16}, {64, 0, FIT_RGBA16}, {64, 3, FIT_RGBA16}, {96, 0, FIT_RGBF},
+    {128, 0, FIT_RGBAF}, {128, 3, FIT_RGBAF},
+};
+
+// The background of a shear of `kind`: a byte for bitmaps, white or
+// transparent for other samples, as the engine takes it and as the plain
+// model does.
+struct Backgrounds {
+  zem::Background engine;
+  double plain;
+};
+Backgrounds RandomBackground(const Kind& kind, FIBITMAP* image, std::mt19937& random) {
+  if (kind.type == FIT_BITMAP) {
+    const int byte = int(random() % 256);
+    return {zem::Background(byte), double(byte)};
+  }
+  if (random() % 2) return {zem::Background::Transparent(), 0.0};
+  return {zem::Background(), reference::WhiteOf(image)};
+}
 
 Image RandomPicture(const Kind& kind, int width, int height, std::mt19937& random) {
-  Image image = fixtures::RandomImage(width, height, kind.bpp, random());
+  Image image = fixtures::RandomImage(width, height, kind.bpp, random(), kind.type);
+  for (int y = 0; kind.palette == 3 && kind.type != FIT_BITMAP && y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      BYTE* row = FreeImage_GetScanLine(image.get(), y);
+      if (kind.type == FIT_RGBA16) reinterpret_cast<std::uint16_t*>(row)[4 * x + 3] = 65535;
+      else reinterpret_cast<float*>(row)[4 * x + 3] = 1.0f;
+    }
+  }
+  if (kind.type != FIT_BITMAP) return image;
   if (kind.bpp <= 8 && kind.palette == 1) fixtures::SetGreyPalette(image.get(), true);
   if (kind.bpp <= 8 && kind.palette == 2) {
     RGBQUAD* palette = FreeImage_GetPalette(image.get());
@@ -45,9 +79,15 @@ Image RandomPicture(const Kind& kind, int width, int height, std::mt19937& rando
   return image;
 }
 
+// The same bytes; floating-point samples may differ in a NaN's payload,
+// which the arithmetic leaves to the order a compiler picks for the
+// operands of an addition.
 bool SameImage(FIBITMAP* a, FIBITMAP* b) {
-  return FreeImage_GetWidth(a) == FreeImage_GetWidth(b) && FreeImage_GetHeight(a) == FreeImage_GetHeight(b) &&
-         FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && fixtures::AllBytes(a) == fixtures::AllBytes(b);
+  if (FreeImage_GetWidth(a) != FreeImage_GetWidth(b) || FreeImage_GetHeight(a) != FreeImage_GetHeight(b) ||
+      FreeImage_GetBPP(a) != FreeImage_GetBPP(b) || FreeImage_GetImageType(a) != FreeImage_GetImageType(b)) {
+    return false;
+  }
+  return fixtures::SameSamples(a, b);
 }
 
 TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
@@ -56,21 +96,23 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
     const Kind kind = kKinds[random() % std::size(kKinds)];
     const int sourceWidth = 1 + int(random() % 40), width = 1 + int(random() % 60);
     const int offset = -sourceWidth - 2 + int(random() % (sourceWidth + width + 4));
-    const int weight = int(random() % 300), background = int(random() % 256);
-    const bool toBilevel = kind.bpp == 8 && random() % 2;
+    const int weight = int(random() % 300);
+    const bool toBilevel = kind.bpp == 8 && kind.type == FIT_BITMAP && random() % 2;
     Image source = RandomPicture(kind, sourceWidth, 2, random);
+    const Backgrounds backgrounds = RandomBackground(kind, source.get(), random);
+    const zem::Background background = backgrounds.engine;
     const unsigned destinationBpp = kind.bpp == 1 ? 8 : toBilevel ? 1 : kind.bpp;
-    Image expected = RandomPicture({destinationBpp, int(random() % 3)}, width, 2, random);
+    Image expected = RandomPicture({destinationBpp, int(random() % 3), kind.type}, width, 2, random);
     Image actual(FreeImage_Clone(expected.get()));
-    reference::ShearRow(source.get(), expected.get(), 1, offset, weight, background, toBilevel);
+    reference::ShearRow(source.get(), expected.get(), 1, offset, weight, backgrounds.plain, toBilevel);
     zem::ShearRow(source.get(), actual.get(), 1, offset, weight, background, toBilevel);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << "row: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
+        << "row: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset " << offset
         << ", weight " << weight << ", bilevel " << toBilevel;
 
     // The same shear with the run read from the destination row itself.
     if (kind.bpp != 1 && !toBilevel && sourceWidth <= width) {
-      Image inPlace = RandomPicture({kind.bpp, 0}, width, 2, random);
+      Image inPlace = RandomPicture({kind.bpp, 0, kind.type}, width, 2, random);
       std::memcpy(FreeImage_GetScanLine(inPlace.get(), 1), FreeImage_GetScanLine(source.get(), 1),
                   FreeImage_GetLine(source.get()));
       std::vector<BYTE> scratch(FreeImage_GetLine(source.get()));
@@ -86,10 +128,10 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
     Image expectedColumn = RandomPicture(kind, 3, width, random);
     Image actualColumn(FreeImage_Clone(expectedColumn.get()));
     const int columnOffset = std::min(offset, width - 1);
-    reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, columnOffset, weight, background);
+    reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, columnOffset, weight, backgrounds.plain);
     zem::ShearColumn(columnSource.get(), actualColumn.get(), 2, columnOffset, weight, background);
     ASSERT_TRUE(SameImage(actualColumn.get(), expectedColumn.get()))
-        << "column: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset "
+        << "column: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset "
         << columnOffset << ", weight " << weight;
   }
 }
@@ -120,20 +162,21 @@ std::vector<zem::Shift> BandShifts(int trial, int count, int sourceHeight, int h
 TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
   std::mt19937 random(31);
   for (int trial = 0; trial < 800; ++trial) {
-    const unsigned bpp = (const unsigned[]){8, 24, 32}[trial % 3];
+    const Kind kind = kKinds[4 + trial % (std::size(kKinds) - 4)];  // all but 1 bit
     const int count = 1 + int(random() % 256), sourceHeight = 1 + int(random() % 60);
     const int height = 1 + int(random() % 90), width = count + int(random() % 5);
     const int firstColumn = int(random() % (width - count + 1));
-    Image source = fixtures::RandomImage(width, sourceHeight, bpp, random());
-    Image expected = fixtures::RandomImage(width, height, bpp, random());
+    Image source = RandomPicture(kind, width, sourceHeight, random);
+    Image expected = RandomPicture(kind, width, height, random);
     Image actual(FreeImage_Clone(expected.get()));
     const std::vector<zem::Shift> shifts = BandShifts(trial, count, sourceHeight, height, random);
+    const zem::Background background = RandomBackground(kind, source.get(), random).engine;
     for (int i = 0; i < count; ++i) {
-      zem::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight, 77);
+      zem::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight, background);
     }
-    zem::ShearColumnBand(source.get(), actual.get(), firstColumn, count, shifts.data(), 77);
+    zem::ShearColumnBand(source.get(), actual.get(), firstColumn, count, shifts.data(), background);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << bpp << " bits, band of " << count << " from " << firstColumn << ", " << sourceHeight << " -> " << height;
+        << kind.bpp << " bits of type " << kind.type << ", band of " << count << " from " << firstColumn << ", " << sourceHeight << " -> " << height;
   }
 }
 
@@ -155,7 +198,7 @@ TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
     Image actual(zem::RotateByShears(source.get(), angle));
     ASSERT_TRUE(actual);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << kind.bpp << " bits (palette " << kind.palette << "), " << width << " x " << height << ", angle "
+        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x " << height << ", angle "
         << angle;
   }
 }
@@ -186,7 +229,7 @@ TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
     Image actual(zem::RotateByShears(source.get(), angle, turn));
     ASSERT_TRUE(actual);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << kind.bpp << " bits (palette " << kind.palette << "), " << width << " x " << height << ", " << turn
+        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x " << height << ", " << turn
         << " quarter turns, then " << angle;
   }
 }

@@ -66,13 +66,4 @@ TEST(ShearColumn, WritesOnlyItsOwnColumn) {
   }
 }
 
-TEST(ShearColumn, OtherDepthsLeaveTheDestinationAlone) {
-  for (unsigned bpp : {1u, 4u, 16u}) {
-    Image source = fixtures::RandomImage(1, 5, bpp, 1);
-    Image destination = BlankColumn(8, 8, 0x5A);
-    zem::ShearColumn(source.get(), destination.get(), 0, 1, 100, 255);
-    EXPECT_EQ(fixtures::ColumnValues(destination.get(), 0), std::vector<int>(8, 0x5A));
-  }
-}
-
 }  // namespace

@@ -117,15 +117,6 @@ TEST(ShearRow, BilevelThresholdsAt128InTheDestinationsOrder) {
   }
 }
 
-TEST(ShearRow, OtherDepthsLeaveTheDestinationAlone) {
-  for (unsigned bpp : {4u, 16u}) {
-    Image source = fixtures::RandomImage(5, 1, bpp, 1);
-    Image destination = Blank(9, 8, 0x5A);
-    zem::ShearRow(source.get(), destination.get(), 0, 1, 100, 255, 0);
-    EXPECT_EQ(fixtures::RowValues(destination.get(), 0), std::vector<int>(9, 0x5A));
-  }
-}
-
 TEST(SplitShift, OffsetIsTheFloorAndWeightTheFractionIn256ths) {
   struct Case {
     double d;

@@ -9,11 +9,18 @@
  * Whole quarter turns are exact: pixels are moved, never changed. Any other
  * angle is first brought to within 45 degrees of a quarter turn, that quarter
  * turn is made exactly, and the rest is done by three shears (Paeth's
- * three-shear rotation) that blend neighbouring pixels in 256ths with integer
- * arithmetic only. The canvas grows to hold the whole turned picture; corners
- * that no source pixel reaches are background:
+ * three-shear rotation) that blend neighbouring pixels in 256ths: each
+ * sample (each channel of a pixel) keeps p - left(p) of itself and takes the
+ * left part of its neighbour, where left(p) = floor(p x weight / 256),
+ * computed exactly, for integer samples, and p x (weight / 256) in the
+ * sample's own precision, without fused multiply-adds, for floating-point
+ * samples. The canvas grows to hold the whole turned picture; corners that
+ * no source pixel reaches are background:
  *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
  *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
+ *   - other sample types: the type's largest value in every sample (65535,
+ *     32767, 4294967295, 2147483647), 1.0 for floating point; for RGBA16
+ *     and RGBAF pictures with transparency, transparent white;
  *   - 8 bits: the lowest palette index that the transparency table makes
  *     fully transparent, or else the index whose colour is nearest to white;
  *   - 1 bit: the bit of the lighter of the picture's two colours (for a
@@ -31,7 +38,7 @@
  *     A B        90:  B D      180:  D C      270 (or -90):  C A
  *     C D             A C            B A                     D B
  *
- * Depths and image types handled:
+ * Types and depths handled (FreeImage_GetImageType, FreeImage_GetBPP):
  *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
  *     keeps the source's black/white order, or its two palette colours.
  *   - 8 bits: the result gets the source's palette. Greyscale palettes are
@@ -47,30 +54,55 @@
  *     half-transparent edge keeps its colour and fades out; a pixel of
  *     alpha 0 comes out as transparent white. Opaque pixels are blended
  *     exactly as in a picture without transparency.
- *   - Non-bitmap sample types (float, 32-bit integers): exact quarter and
- *     half turns only; any other angle gives no image.
- * The result's resolution is the source's, horizontal to horizontal and
- * vertical to vertical; the result gets the source's ICC colour profile,
- * and a 1- or 8-bit result its transparency table. Nothing else is carried
- * over (no metadata).
+ *   - FIT_UINT16, FIT_INT16, FIT_UINT32, FIT_INT32, FIT_FLOAT, FIT_DOUBLE,
+ *     FIT_RGB16, FIT_RGBF: every sample is blended on its own; values never
+ *     leave the type's range. Infinities and NaN in floating-point samples
+ *     spread to their neighbours as the arithmetic gives.
+ *   - FIT_RGBA16 and FIT_RGBAF: as RGB16 and RGBF when alpha is opaque
+ *     everywhere or 0 everywhere; with transparency, alpha-weighted as 32
+ *     bits are: (c x a + 32767) div 65535 and back as min(65535, (c x 65535
+ *     + a div 2) div a) for 16 bits, c x a and back as c / a for floats;
+ *     alpha 0 (for floats, 0 or below) comes out as transparent white.
+ *   - FIT_COMPLEX: exact quarter and half turns only.
+ *   - Anything else (4 and 16-bit bitmaps among them): no image, except an
+ *     unchanged copy for an angle of zero or NaN.
+ * The result has the source's type and depth. Its resolution is the
+ * source's, horizontal to horizontal and vertical to vertical; the result
+ * gets the source's ICC colour profile, and a 1- or 8-bit result its palette
+ * and transparency table. Nothing else is carried over (no metadata).
  *
  * Ownership: `image` is only read, never changed or released. The result is
- * a new image that the caller releases with FreeImage_Unload.
+ * a new image that the caller releases with FreeImage_Unload. Nothing is
+ * left allocated when no image is returned.
  *
- * No image (NULL) is returned when `image` is NULL, when its depth is not 1, 8,
- * 24 or 32 bits per pixel, when the angle is infinite, when a non-bitmap image
- * would need shearing, or when an allocation fails. An angle of zero (of
- * either sign) or NaN gives an unchanged copy, for any depth.
+ * No image (NULL) is returned when ZEM_RotationPathFor names a refusal
+ * (ZEM_REFUSE_...), or when an allocation fails. An angle of zero (of
+ * either sign) or NaN gives an unchanged copy, for any type and depth.
  *
  * Memory: besides the source, at most two images exist at any one time (the
  * result among them), each about the size of the turned picture: the result
  * alone for a whole quarter or half turn; for any other angle the two
  * intermediates of the shears, the result being mostly the second of them
  * itself, made wide enough and sheared in place. Beyond them, while the
- * shears run: at most 32 KB of blended rows, one row of pixels, and for
- * angles past 45 degrees a strip of 64 turned rows (512 for 1 bit).
+ * shears run, a few hundred KB at most: a window of blended rows for a band
+ * of neighbouring columns, one row of pixels, and for angles past 45
+ * degrees a strip of a few dozen turned rows.
+ *
+ * Determinism: the same input and angle always give the same bytes, on any
+ * machine: shifts follow one fixed order of double operations and the
+ * blending is exact integer arithmetic or IEEE arithmetic in the sample's
+ * precision, without contraction.
+ *
  * The call prints nothing, throws nothing, keeps no state between calls and
- * starts no thread; the same input and angle always give the same bytes.
+ * starts no thread.
+ *
+ *   ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
+ *
+ * What ZEM_RotateClassic does with `image` and `angle`, without doing it:
+ * the path it takes, or why it gives no image. It looks only at the
+ * picture's type, depth and size, never at its pixels, and costs next to
+ * nothing. A path that makes an image can still end in no image when
+ * memory runs out.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
@@ -89,6 +121,20 @@ extern "C" {
 
 /* angle: degrees, positive counter-clockwise as displayed. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+
+/* The ways ZEM_RotateClassic can go. New values may be added at the end. */
+typedef enum ZEM_RotationPath {
+  ZEM_ROTATE_COPY = 0,       /* an unchanged copy: zero, NaN or whole turns */
+  ZEM_ROTATE_EXACT = 1,      /* quarter or half turns: pixels moved, never changed */
+  ZEM_ROTATE_SHEARS = 2,     /* an exact quarter turn if any, then three shears */
+  ZEM_REFUSE_NO_IMAGE = 3,   /* image is NULL */
+  ZEM_REFUSE_TYPE = 4,       /* a type or depth the engine does not turn */
+  ZEM_REFUSE_NEEDS_SHEARS = 5, /* the type is only turned by quarter turns */
+  ZEM_REFUSE_INFINITE = 6,   /* the angle is infinite */
+  ZEM_REFUSE_TOO_LARGE = 7   /* the turned canvas would be too large */
+} ZEM_RotationPath;
+
+ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
 
 #ifdef __cplusplus
 }

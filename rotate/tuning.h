@@ -1,0 +1,43 @@
+// The engine's tuning constants and size limits, in one place. None of them
+// changes a result's bytes; they trade memory for speed, and were chosen on
+// 6000 x 4000 pictures of each type.
+#ifndef ZEM_ROTATE_TUNING_H
+#define ZEM_ROTATE_TUNING_H
+
+#include <climits>
+
+namespace zem {
+
+// The longest side of any image the shears make, in pixels: it leaves row
+// byte counts of the widest pixels (16 bytes) room in 32 bits.
+const long long kMaxCanvasSide = INT_MAX / 64;
+
+// Quarter turns copy square blocks of this many pixels a side.
+const int kTurnBlock = 64;
+
+// Rows of the turned picture that the first pass makes at a time, for
+// angles past 45 degrees: a strip of at most about a few hundred KB.
+inline long long TurnedStripRows(unsigned bpp) { return bpp == 1 ? 512 : 64; }
+
+// Pass 2 shears neighbouring columns together, a band at a time: bands of
+// 128 to 256 bytes across were the fastest.
+const int kMaxColumnBand = 128;  // columns a band of pass 2 holds at most
+inline int ColumnBandFor(unsigned pixelBytes) {
+  if (pixelBytes == 1) return 128;
+  const int columns = static_cast<int>(256 / pixelBytes);
+  return columns < 64 ? columns : 64;
+}
+
+// The column band's window of blended rows: bands whose offsets spread over
+// more than kMaxBandSpread rows go a column at a time; the window holds
+// kBandSlide rows more than the spread, so that it moves rarely.
+const int kMaxBand = 256;  // columns ShearColumnBand takes at most
+const long long kMaxBandSpread = 4096;
+const long long kBandSlide = 64;
+
+// Rows a band asks the memory for ahead of reading or writing them.
+const int kPrefetchRows = 8;
+
+}  // namespace zem
+
+#endif
