@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace {
 // Image memory in use and the images made, recorded by the wrappers below.
 struct Made {
   int width, height, bpp;
+  FREE_IMAGE_TYPE type;
 };
 
 struct MemoryCount {
@@ -35,7 +37,8 @@ struct MemoryCount {
     if (!image) return image;
     live += Bytes(image);
     peak = std::max(peak, live);
-    made.push_back({int(FreeImage_GetWidth(image)), int(FreeImage_GetHeight(image)), int(FreeImage_GetBPP(image))});
+    made.push_back({int(FreeImage_GetWidth(image)), int(FreeImage_GetHeight(image)), int(FreeImage_GetBPP(image)),
+                    FreeImage_GetImageType(image)});
     return image;
   }
   static double Bytes(FIBITMAP* image) { return double(FreeImage_GetPitch(image)) * FreeImage_GetHeight(image); }
@@ -61,6 +64,46 @@ void __wrap_FreeImage_Unload(FIBITMAP* image) {
 }
 
 namespace {
+
+// Smooth areas and noise in samples of type T, from 0 to about `top`.
+template <class T>
+void FillSamples(FIBITMAP* image, double top) {
+  unsigned grain = 1;
+  const unsigned count = FreeImage_GetLine(image) / sizeof(T);
+  for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+    T* row = reinterpret_cast<T*>(FreeImage_GetScanLine(image, int(y)));
+    for (unsigned i = 0; i < count; ++i) {
+      grain = grain * 1103515245u + 12345u;
+      row[i] = T(top * double(((i / 7 + y / 5) * 3 + ((grain >> 16) & 15)) % 256) / 256.0);
+    }
+  }
+}
+
+// A picture of a sample type other than bytes, opaque where it has alpha.
+FIBITMAP* SamplePicture(int width, int height, FREE_IMAGE_TYPE type) {
+  static const struct { FREE_IMAGE_TYPE type; int bpp; } kBpp[] = {
+      {FIT_UINT16, 16}, {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32}, {FIT_FLOAT, 32},
+      {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96}, {FIT_RGBAF, 128}};
+  int bpp = 0;
+  for (const auto& kind : kBpp) bpp = kind.type == type ? kind.bpp : bpp;
+  FIBITMAP* image = __real_FreeImage_AllocateT(type, width, height, bpp, 0, 0, 0);
+  switch (type) {
+    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: FillSamples<std::uint16_t>(image, 65535.0); break;
+    case FIT_INT16: FillSamples<std::int16_t>(image, 32767.0); break;
+    case FIT_UINT32: FillSamples<std::uint32_t>(image, 4294967295.0); break;
+    case FIT_INT32: FillSamples<std::int32_t>(image, 2147483647.0); break;
+    case FIT_DOUBLE: FillSamples<double>(image, 1.0); break;
+    default: FillSamples<float>(image, 1.0); break;
+  }
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(image, y);
+    for (int x = 0; x < width; ++x) {
+      if (type == FIT_RGBA16) reinterpret_cast<std::uint16_t*>(row)[4 * x + 3] = 65535;
+      if (type == FIT_RGBAF) reinterpret_cast<float*>(row)[4 * x + 3] = 1.0f;
+    }
+  }
+  return image;
+}
 
 // A picture with smooth areas and noise, of the given depth. 32-bit
 // pictures are opaque, or with `transparent` have alpha that runs from 0
@@ -93,7 +136,7 @@ FIBITMAP* Picture(int width, int height, int bpp, bool transparent = false) {
 // write every byte of it once.
 void Floor(const std::vector<Made>& made) {
   for (const Made& m : made) {
-    FIBITMAP* image = __real_FreeImage_Allocate(m.width, m.height, m.bpp, 0, 0, 0);
+    FIBITMAP* image = __real_FreeImage_AllocateT(m.type, m.width, m.height, m.bpp, 0, 0, 0);
     std::memset(FreeImage_GetBits(image), 0x5A, std::size_t(FreeImage_GetPitch(image)) * m.height);
     benchmark::DoNotOptimize(FreeImage_GetBits(image));
     __real_FreeImage_Unload(image);
@@ -107,11 +150,14 @@ double SecondsOf(void (*job)(const std::vector<Made>&), const std::vector<Made>&
 }
 
 // Arguments: width, height, bits per pixel, angle in thousandths of a
-// degree, and for 32 bits 1 for a picture with transparency.
+// degree, for 32 bits 1 for a picture with transparency, and the sample
+// type (FREE_IMAGE_TYPE; bitmaps when absent).
 void BM_Rotate(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1)), bpp = int(state.range(2));
   const double angle = double(state.range(3)) / 1000.0;
-  FIBITMAP* source = Picture(width, height, bpp, state.range(4) == 1);
+  const auto type = FREE_IMAGE_TYPE(state.range(5));
+  FIBITMAP* source = type == FIT_BITMAP ? Picture(width, height, bpp, state.range(4) == 1)
+                                        : SamplePicture(width, height, type);
   const double sourceBytes = MemoryCount::Bytes(source);
   double seconds = 0;
   for (auto _ : state) {
@@ -143,10 +189,18 @@ void BM_Rotate(benchmark::State& state) {
 void Cases(benchmark::internal::Benchmark* b) {
   for (int bpp : {1, 8, 24, 32}) {
     for (auto size : {std::pair<int, int>{1, 1}, {6000, 4000}, {12000, 8000}}) {
-      for (int angle : {30000, 100000, 90000, 1}) b->Args({size.first, size.second, bpp, angle, 0});
+      for (int angle : {30000, 100000, 90000, 1}) b->Args({size.first, size.second, bpp, angle, 0, FIT_BITMAP});
     }
   }
-  for (int angle : {30000, 100000}) b->Args({6000, 4000, 32, angle, 1});
+  for (int angle : {30000, 100000}) b->Args({6000, 4000, 32, angle, 1, FIT_BITMAP});
+  // Other sample types, at 6000 x 4000; the bits per pixel argument is
+  // their depth, for the report.
+  const std::pair<FREE_IMAGE_TYPE, int> types[] = {
+      {FIT_UINT16, 16}, {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32}, {FIT_FLOAT, 32},
+      {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96}, {FIT_RGBAF, 128}};
+  for (const auto& type : types) {
+    for (int angle : {30000, 100000}) b->Args({6000, 4000, type.second, angle, 0, type.first});
+  }
 }
 
 BENCHMARK(BM_Rotate)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();

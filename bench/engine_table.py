@@ -8,17 +8,24 @@ rows = {}
 for b in json.load(sys.stdin)["benchmarks"]:
     if b.get("aggregate_name", "median") != "median":
         continue
-    width, height, bpp, angle = b["run_name"].split("/")[1:5]
+    fields = b["run_name"].split("/")[1:]
+    width, height, bpp, angle = fields[:4]
+    transparent = len(fields) > 4 and fields[4] == "1"
+    sample_type = int(fields[5]) if len(fields) > 5 else 1
     if width == "1":
         continue
-    rows[(int(bpp), int(width), int(angle))] = b
+    rows[(sample_type, int(bpp), transparent, int(width), int(angle))] = b
 
-print("| depth | size | angle | engine ms | floor ms | engine / floor | peak MB | source + two largest MB |")
-print("|---|---|---|---|---|---|---|---|")
-for (bpp, width, angle), b in sorted(rows.items()):
+# FREE_IMAGE_TYPE values
+TYPES = {1: "bitmap", 2: "UINT16", 3: "INT16", 4: "UINT32", 5: "INT32", 6: "FLOAT", 7: "DOUBLE",
+         9: "RGB16", 10: "RGBA16", 11: "RGBF", 12: "RGBAF"}
+print("| type | depth | size | angle | engine ms | floor ms | engine / floor | peak MB | source + two largest MB |")
+print("|---|---|---|---|---|---|---|---|---|")
+for (sample_type, bpp, transparent, width, angle), b in sorted(rows.items()):
     size = b["run_name"].split("/")[1] + " x " + b["run_name"].split("/")[2]
     shown = {30000: "30", 100000: "100", 90000: "90", 1: "0.001"}.get(angle, str(angle / 1000))
     floor = "%.0f" % b["floor_ms"] if "floor_ms" in b else "-"
     ratio = "%.2f" % b["vs_floor"] if "vs_floor" in b else "-"
-    print("| %d | %s | %s | %.0f | %s | %s | %.0f | %.0f |" % (
-        bpp, size, shown, b["real_time"], floor, ratio, b["peak_MB"], b["expected_MB"]))
+    name = TYPES.get(sample_type, str(sample_type)) + (" with alpha" if transparent else "")
+    print("| %s | %d | %s | %s | %.0f | %s | %s | %.0f | %.0f |" % (
+        name, bpp, size, shown, b["real_time"], floor, ratio, b["peak_MB"], b["expected_MB"]))
