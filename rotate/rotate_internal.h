@@ -113,14 +113,14 @@ bool ShearCanvasFits(const ShearGeometry& geometry);
 // capability is kAnyAngle.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0);
 
-// A shift of d pixels as a whole-pixel offset, floor(d), and a weight in
+// A shift of `shift` pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
 // rounded to the nearest pixel, with weight 1 (no blending).
 struct Shift {
   int offset;
   int weight;
 };
-Shift SplitShift(double d, bool wholePixels);
+Shift SplitShift(double shift, bool wholePixels);
 
 // Shears stored row `row` of `source` into the same row of `destination`:
 // source pixel x goes to destination pixel x + offset, keeping 256 - weight

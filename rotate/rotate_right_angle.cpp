@@ -97,9 +97,9 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool c
   WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, clockwise, rows); });
 }
 
-// Quarter turn of a 1-bit picture, a result byte at a time. Result byte m
-// of a row holds result columns 8m..8m+7, which are 8 source rows; each
-// source byte of those rows gives an 8 x 8 block of bits, turned into 8
+// Quarter turn of a 1-bit picture, a result byte at a time. Result byte
+// `band` of a row holds result columns 8 band .. 8 band + 7, which are 8
+// source rows; each source byte of those rows gives an 8 x 8 block of bits, turned into 8
 // result bytes, one per result row. Only the W pixel bits of a source row
 // are used, so its padding never reaches the result, and rows past the
 // picture read as 0, so the result's padding bits stay 0. Result row yr
@@ -107,21 +107,21 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool c
 void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise, RowRange rows) {
   const int xFirst = clockwise ? src.width - rows.end : rows.first;
   const int xEnd = clockwise ? src.width - rows.first : rows.end;
-  for (int m = 0; 8 * m < src.height; ++m) {
+  for (int band = 0; 8 * band < src.height; ++band) {
     const BYTE* sourceRows[8];
     for (int k = 0; k < 8; ++k) {
-      const int xr = 8 * m + k;
+      const int xr = 8 * band + k;
       sourceRows[k] = xr < src.height ? RowAt(src.bits, src.pitch, clockwise ? xr : src.height - 1 - xr) : nullptr;
     }
-    for (int j = xFirst / 8; 8 * j < xEnd; ++j) {
+    for (int sourceByte = xFirst / 8; 8 * sourceByte < xEnd; ++sourceByte) {
       unsigned block[8];
-      for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][j] : 0;
-      for (int c = std::max(0, xFirst - 8 * j); c < 8 && 8 * j + c < xEnd; ++c) {
+      for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][sourceByte] : 0;
+      for (int bit = std::max(0, xFirst - 8 * sourceByte); bit < 8 && 8 * sourceByte + bit < xEnd; ++bit) {
         unsigned turned = 0;
-        for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - c)) & 1u) << (7 - k);
-        const int x = 8 * j + c;
+        for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - bit)) & 1u) << (7 - k);
+        const int x = 8 * sourceByte + bit;
         const int yr = clockwise ? src.width - 1 - x : x;
-        RowAt(dst.bits, dst.pitch, yr - rows.first)[m] = static_cast<BYTE>(turned);
+        RowAt(dst.bits, dst.pitch, yr - rows.first)[band] = static_cast<BYTE>(turned);
       }
     }
   }

@@ -28,7 +28,7 @@ void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int off
   const unsigned destinationPitch = FreeImage_GetPitch(destination);
   BYTE* in = FreeImage_GetBits(source) + std::size_t(column) * pixelBytes;
   BYTE* out = FreeImage_GetBits(destination) + std::size_t(column) * pixelBytes;
-  const typename Math::Weight w = Math::WeightOf(weight);
+  const typename Math::Weight fraction = Math::WeightOf(weight);
   const Sample fill = background.SampleFor<Math>();
   auto at = [&](BYTE* column, unsigned pitch, long long y) { return reinterpret_cast<Sample*>(RowAt(column, pitch, y)); };
 
@@ -41,7 +41,7 @@ void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int off
     const Sample* pixel = at(in, sourcePitch, y);
     const long long target = y + offset;
     for (unsigned k = 0; k < channels; ++k) {
-      if (target >= 0) at(out, destinationPitch, target)[k] = Math::Blend(pixel[k], before[k], w);
+      if (target >= 0) at(out, destinationPitch, target)[k] = Math::Blend(pixel[k], before[k], fraction);
       before[k] = pixel[k];
     }
   }
@@ -52,7 +52,7 @@ void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int off
         for (long long y = from; y < to; ++y) std::fill_n(at(out, destinationPitch, y), channels, fill);
       },
       [&](long long edge) {
-        for (unsigned k = 0; k < channels; ++k) at(out, destinationPitch, edge)[k] = Math::Blend(fill, before[k], w);
+        for (unsigned k = 0; k < channels; ++k) at(out, destinationPitch, edge)[k] = Math::Blend(fill, before[k], fraction);
       });
 }
 
@@ -240,17 +240,17 @@ void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<M
 
 template <int Width, class Math>
 void ShearBand(const Band& band, const Plan<Math>& plan, Window& window) {
-  for (long long r = 0; r < band.destinationHeight; ++r) {
-    BYTE* row = RowAt(band.out, band.destinationPitch, r);
-    if (r + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
+  for (long long destinationRow = 0; destinationRow < band.destinationHeight; ++destinationRow) {
+    BYTE* row = RowAt(band.out, band.destinationPitch, destinationRow);
+    if (destinationRow + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
     // Rows below every column's run or above every column's run.
-    if (r < plan.lowest || r > band.sourceHeight + plan.highest) {
+    if (destinationRow < plan.lowest || destinationRow > band.sourceHeight + plan.highest) {
       std::memcpy(row, plan.background, std::size_t(plan.rowBytes));
       continue;
     }
-    // Row r asks for B(y) from r - highest to r - lowest.
-    window.MakeThrough(band, plan, r - plan.highest, r - plan.lowest);
-    StoreRuns<Width>(row, window.rows, static_cast<std::ptrdiff_t>(r - window.first) * plan.rowBytes, plan);
+    // This row asks for B(y) from its number less highest to its number less lowest.
+    window.MakeThrough(band, plan, destinationRow - plan.highest, destinationRow - plan.lowest);
+    StoreRuns<Width>(row, window.rows, static_cast<std::ptrdiff_t>(destinationRow - window.first) * plan.rowBytes, plan);
   }
 }
 

@@ -67,14 +67,14 @@ void ShearSamples(const BYTE* inBytes, BYTE* outBytes, const RowSpan& span, unsi
   using Sample = typename Math::Type;
   const Sample* in = reinterpret_cast<const Sample*>(inBytes);
   Sample* out = reinterpret_cast<Sample*>(outBytes);
-  const typename Math::Weight w = Math::WeightOf(weight);
+  const typename Math::Weight fraction = Math::WeightOf(weight);
   const Sample fill = background.SampleFor<Math>();
-  BlendRun<Math>(in, out, span, channels, w, fill);
+  BlendRun<Math>(in, out, span, channels, fraction, fill);
   const Sample* last = in + std::size_t(span.sourceWidth - 1) * channels;
   FinishRow(
       span, [&](long long from, long long to) { std::fill(out + from * channels, out + to * channels, fill); },
       [&](long long at) {
-        for (unsigned k = 0; k < channels; ++k) out[at * channels + k] = Math::Blend(fill, last[k], w);
+        for (unsigned k = 0; k < channels; ++k) out[at * channels + k] = Math::Blend(fill, last[k], fraction);
       });
 }
 
@@ -212,13 +212,13 @@ void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int o
   assert(source.bpp == 1 || CapabilityOf(destination) == Capability::kAnyAngle);
   const RowSpan span{source.width, static_cast<int>(FreeImage_GetWidth(destination)), offset};
   BYTE* out = RowAt(FreeImage_GetBits(destination), FreeImage_GetPitch(destination), row);
-  const unsigned w = static_cast<unsigned>(weight) & 0xFF;
+  const unsigned weightByte = static_cast<unsigned>(weight) & 0xFF;
   const BYTE fill = static_cast<BYTE>(background.byte);
 
   if (source.bpp == 1) {
-    ShearBitsToBytes(source.pixels, out, span, source.lowIsLight, w, fill);
+    ShearBitsToBytes(source.pixels, out, span, source.lowIsLight, weightByte, fill);
   } else if (bilevel) {
-    ShearBytesToBits(source.pixels, out, span, source.lowIsLight, *bilevel, w, fill);
+    ShearBytesToBits(source.pixels, out, span, source.lowIsLight, *bilevel, weightByte, fill);
   } else {
     ShearSameType(source.pixels, out, span, source.layout, weight, background);
   }

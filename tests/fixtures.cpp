@@ -146,25 +146,37 @@ void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int
 namespace {
 
 template <class Real>
-bool SameReals(FIBITMAP* a, FIBITMAP* b) {
-  const std::size_t count = FreeImage_GetLine(a) / sizeof(Real);
-  for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
-    const Real* left = reinterpret_cast<const Real*>(FreeImage_GetScanLine(a, int(y)));
-    const Real* right = reinterpret_cast<const Real*>(FreeImage_GetScanLine(b, int(y)));
-    for (std::size_t i = 0; i < count; ++i) {
-      if (std::isnan(left[i]) && std::isnan(right[i])) continue;
-      if (std::memcmp(&left[i], &right[i], sizeof(Real)) != 0) return false;
-    }
+bool SameReals(const BYTE* a, const BYTE* b, std::size_t bytes) {
+  for (std::size_t i = 0; i + sizeof(Real) <= bytes; i += sizeof(Real)) {
+    Real left, right;
+    std::memcpy(&left, a + i, sizeof(Real));
+    std::memcpy(&right, b + i, sizeof(Real));
+    if (std::isnan(left) && std::isnan(right)) continue;
+    if (std::memcmp(&left, &right, sizeof(Real)) != 0) return false;
   }
   return true;
 }
 
 }  // namespace
 
+bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y) {
+  const BYTE* left = FreeImage_GetScanLine(a, y);
+  const BYTE* right = FreeImage_GetScanLine(b, y);
+  const std::size_t bytes = FreeImage_GetLine(a);
+  switch (FreeImage_GetImageType(a)) {
+    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return SameReals<float>(left, right, bytes);
+    case FIT_DOUBLE: return SameReals<double>(left, right, bytes);
+    default: return std::memcmp(left, right, bytes) == 0;
+  }
+}
+
 bool SameSamples(FIBITMAP* a, FIBITMAP* b) {
   switch (FreeImage_GetImageType(a)) {
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return SameReals<float>(a, b);
-    case FIT_DOUBLE: return SameReals<double>(a, b);
+    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: case FIT_DOUBLE:
+      for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
+        if (!SameRowSamples(a, b, int(y))) return false;
+      }
+      return true;
     default: return AllBytes(a) == AllBytes(b);
   }
 }

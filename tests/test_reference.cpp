@@ -117,8 +117,7 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
                   FreeImage_GetLine(source.get()));
       std::vector<BYTE> scratch(FreeImage_GetLine(source.get()));
       zem::ShearRowInPlace(inPlace.get(), 1, sourceWidth, offset, weight, background, scratch.data());
-      ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(inPlace.get(), 1), FreeImage_GetScanLine(expected.get(), 1),
-                               FreeImage_GetLine(expected.get())))
+      ASSERT_TRUE(fixtures::SameRowSamples(inPlace.get(), expected.get(), 1))
           << "row in place: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
           << ", weight " << weight;
     }
