@@ -248,7 +248,10 @@ TEST_F(Hostile, DecoderCrashesAndHangsEndInOneLine) {
     EXPECT_LT(seconds, bound + 3);
 #ifdef ZEM_TESTS_SANITIZED
     // AddressSanitizer's allocator can absorb the library's heap damage.
-    if (!trap.hangs && run.status == 0) continue;
+    if (!trap.hangs && run.status == 0) {
+      unlink(Path(trap.name).c_str());
+      continue;
+    }
 #endif
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(CountLines(run.err), 1) << run.err;
