@@ -198,20 +198,26 @@ TEST_F(RunSafety, SymbolicLinkRaceInASharedFolderWritesNothingThroughTheLink) {
   chmod(folder_.c_str(), 01777);
 
   const pid_t attacker = StartAsNobody(SwapTemporaryNamesForLinks, folder_ + "|" + target);
+  int lastStatus = -1;
   for (int k = 0; k < 5; ++k) {
     const Outcome run = Zem({"in.bmp", "30"});
     EXPECT_EQ(run.signal, 0);
+    // Swapping the name under which the result is renamed into place is
+    // possible for the folder's owner; it is noticed, and writes nothing.
     EXPECT_TRUE(run.status == 0 || run.err.find("was replaced by another program") != std::string::npos)
         << run.err;
+    lastStatus = run.status;
   }
   std::FILE* stop = std::fopen((target + ".stop").c_str(), "w");
   if (stop) std::fclose(stop);
   Wait(attacker);
   EXPECT_EQ(ReadFile(target), "root's own file");
-  struct stat info;
-  ASSERT_EQ(lstat(Path("rotated.tif").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  chown(folder_.c_str(), 0, 0);
+  if (lastStatus == 0) {
+    struct stat info;
+    ASSERT_EQ(lstat(Path("rotated.tif").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+  }
+  EXPECT_EQ(chown(folder_.c_str(), 0, 0), 0);
 }
 
 // A picture that needs more memory than the run may have is reported as
