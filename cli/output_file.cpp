@@ -96,11 +96,14 @@ bool OutputFile::CreateNamed(std::string& reason) {
   return false;
 }
 
+bool OutputFile::FlushToDisk(std::string& reason) {
+  if (fsync(fd_) == 0) return true;
+  reason = ErrnoText("cannot flush the written file to disk");
+  return false;
+}
+
 bool OutputFile::Commit(std::string& reason) {
-  if (fsync(fd_) != 0) {
-    reason = ErrnoText("cannot flush the written file to disk");
-    return false;
-  }
+  if (!FlushToDisk(reason)) return false;
   if (!MayReplace(name_, reason)) return false;
   if (!GiveName(reason)) return false;
   if (!IsAtName()) {

@@ -31,6 +31,9 @@ class OutputFile {
   int Descriptor() const { return fd_; }
   bool IsUnnamed() const { return temporaryName_.empty(); }
 
+  // Flushes the file's bytes to disk. False, with `reason` set, on failure.
+  bool FlushToDisk(std::string& reason);
+
   // Flushes the file to disk and only then gives it its name, replacing an
   // existing file of that name in one step. False, with `reason` set, when
   // a step fails or when the name, once given, holds another file (someone

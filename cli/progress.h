@@ -10,7 +10,7 @@
 #include <cstdint>
 
 struct Progress {
-  enum Stage : int { kStarting, kReading, kRotating, kWriting, kFinished };
+  enum Stage : int { kStarting, kReading, kRotating, kWriting };
 
   std::atomic<int> stage{kStarting};
   // The input's header, once read; `declared` is set before pixels are.

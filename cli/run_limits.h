@@ -13,7 +13,9 @@ extern const char kReadTimeoutVariable[];
 // a hang: 5 s, plus 1 s per MB of file, plus 1 s per million pixels that its
 // header declares, counting at most 2000 pixels per byte of file (about the
 // most that any compression packs, so a small file cannot buy itself a long
-// bound). Ordinary pictures are read 50 to 100 times faster than that.
+// bound). The library reads ordinary pictures 25 to 140 times faster than
+// that (WebP, JPEG 2000 and EXR at 25 to 40 million pixels a second, PNG
+// faster).
 double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels);
 
 // Reads kReadTimeoutVariable: false, with `reason` set, when it is set but

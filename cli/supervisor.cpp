@@ -231,6 +231,14 @@ int Conclude(const Ending& ending, const Progress& progress, const RunRequest& r
         if (!output.Commit(reason)) return ReportFailure(request.outputName, reason);
         return 0;
       }
+      if (progress.status >= 0) {
+        // The job was done, but the worker's exit failed (a leak report
+        // under a sanitizer, say): its words are for whoever mends it.
+        output.Discard();
+        PassOn(capture);
+        return ReportFailure(request.inputName, "the working process failed as it ended (status " +
+                                                    std::to_string(ending.code) + "); please report this");
+      }
       break;
     case Ending::kSignalled:
       break;
@@ -239,8 +247,7 @@ int Conclude(const Ending& ending, const Progress& progress, const RunRequest& r
   return ReportAbnormalEnd(ending, progress, request);
 }
 
-// A terminating signal that arrived while the worker was ending also
-// cancels the result.
+// Turns `ending` into an interruption when a terminating signal is pending.
 bool TakePendingSignal(int signals, Ending& ending) {
   signalfd_siginfo info;
   while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
@@ -293,8 +300,14 @@ int RunSupervised(const RunRequest& request) {
   }
   ReadingClock clock(input.Bytes(), fixedBound, fixedSeconds);
   Ending ending = Watch(worker, signals, *progress, clock);
-  if (ending.kind == Ending::kExited) TakePendingSignal(signals, ending);
-  // Signals stay blocked to the end: one that comes after the result is in
-  // place changes nothing.
+  // A terminating signal that comes while the result goes to disk still
+  // cancels it; once it has its name, none changes anything.
+  if (ending.kind == Ending::kExited && ending.code == 0 && progress->status == 0) {
+    if (!output.FlushToDisk(reason)) {
+      PassOn(capture);
+      return ReportFailure(request.outputName, reason);
+    }
+    TakePendingSignal(signals, ending);
+  }
   return Conclude(ending, *progress, request, output, capture);
 }
