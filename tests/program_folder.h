@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+// AddressSanitizer builds, which cannot run under an address-space limit
+// and whose allocator absorbs some heap damage that would crash a plain run.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEM_TESTS_SANITIZED 1
+#endif
+
+// What the tests put in rotated.tif to see whether a run replaced it.
+const char kPrevious[] = "the previous rotated.tif";
+
 struct Outcome {
   int status;  // the exit status, or -1 when a signal ended the run
   int signal;  // the signal that ended it, or 0

@@ -18,15 +18,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEM_TESTS_SANITIZED 1
-#endif
-
 using fixtures::Image;
 
 namespace {
-
-const char kPrevious[] = "the previous rotated.tif";
 
 using RunSafety = ProgramFolder;
 
