@@ -54,6 +54,7 @@ int LinkDescriptor(int fd, const std::string& name) {
 }
 
 const char kNoFolderAdvice[] = "; run zem_rot from a folder you can write to";
+const char kSwapped[] = "was replaced by another program while zem_rot put its result in place; run it again";
 
 }  // namespace
 
@@ -107,7 +108,7 @@ bool OutputFile::Commit(std::string& reason) {
   if (!MayReplace(name_, reason)) return false;
   if (!GiveName(reason)) return false;
   if (!IsAtName()) {
-    reason = "was replaced by another program while zem_rot put its result in place; run it again";
+    reason = kSwapped;
     return false;
   }
   Discard();
@@ -137,7 +138,8 @@ bool OutputFile::GiveName(std::string& reason) {
     }
   }
   if (std::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
-    reason = ErrnoText("cannot replace the file");
+    // Our own temporary name gone: someone who may remove it did.
+    reason = errno == ENOENT ? kSwapped : ErrnoText("cannot replace the file");
     return false;
   }
   temporaryName_.clear();
