@@ -1,5 +1,7 @@
 #include "library_messages.h"
 
+#include "shown_text.h"
+
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -11,6 +13,7 @@ namespace {
 std::string collectedErrors;
 int collectedCount = 0;
 const int kErrorsShown = 3;  // the rest are counted, so the line stays readable
+bool messagesQuiet = false;
 
 void NoteCodecError(const char* module, const char* format, va_list args) {
   char text[512];
@@ -26,7 +29,7 @@ void NoteCodecError(const char* module, const char* format, va_list args) {
   const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
   if (!collectedErrors.empty()) collectedErrors += "; ";
   if (module && *module) collectedErrors += std::string(module) + ": ";
-  collectedErrors += message;
+  collectedErrors += EscapeControls(message);
 }
 
 void IgnoreCodecWarning(const char*, const char*, va_list) {}
@@ -34,12 +37,15 @@ void IgnoreCodecWarning(const char*, const char*, va_list) {}
 }  // namespace
 
 void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
+  if (messagesQuiet) return;
   const char* name = FreeImage_GetFormatFromFIF(fif);
   std::fputs("\n*** ", stdout);
   std::printf("%s Format\n", name ? name : "(null)");
-  std::fputs(message ? message : "", stdout);
+  std::fputs(EscapeControls(message ? message : "").c_str(), stdout);
   std::fputs(" ***\n", stdout);
 }
+
+void SetLibraryMessagesQuiet(bool quiet) { messagesQuiet = quiet; }
 
 void InstallCodecHandlers() {
   TIFFSetErrorHandler(NoteCodecError);

@@ -1,18 +1,27 @@
-// Loading the input picture.
+// Loading the input picture through an open descriptor.
 #ifndef ZEM_CLI_LOAD_IMAGE_H
 #define ZEM_CLI_LOAD_IMAGE_H
+
+#include "descriptor_stream.h"
+#include "progress.h"
 
 #include <FreeImage.h>
 
 #include <string>
 
-// Loads `path` in the format found from its content, or, when the content
-// names none, from its name. Returns a new image owned by the caller, or
-// nullptr when no readable format is found or the load fails.
-FIBITMAP* LoadAnyImage(const char* path, int flags);
+// Loads the picture in `stream` in the format found from its content, or,
+// when the content names none, from the extension of `name` (the name is
+// never opened). Returns a new image owned by the caller, or nullptr when
+// no readable format is found or the load fails.
+FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags);
 
-// Loads the input of a run. On failure returns nullptr and sets `reason` to
-// one sentence that says what went wrong and, where it helps, what to do.
-FIBITMAP* LoadInput(const char* path, std::string& reason);
+// Loads the input of a run from `stream`, the file called `name`. Before
+// the pixels, the header is read alone where the format allows, and what it
+// declares goes into `progress`. On failure returns nullptr and sets
+// `reason` to one sentence that says what went wrong and, where it helps,
+// what to do. A picture that loads but that the decoder found damaged
+// comes with `warning` set.
+FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
+                    std::string& warning);
 
 #endif

@@ -87,12 +87,16 @@ TEST_F(Cli, FailedLoadsSayWhyOnOneLineAndKeepTheOldOutput) {
   }
 }
 
-TEST_F(Cli, LibraryMessagesArePrintedAsPlainText) {
-  const Outcome run = Zem({"missing%s%d%n.png", "30"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("\n*** PNG Format\nFreeImage_Load: failed to open file missing%s%d%n.png ***\n"),
-            std::string::npos)
-      << run.out;
+// The library is never handed the name: a missing file is reported in the
+// program's own words, however long or odd the name.
+TEST_F(Cli, MissingFilesAreReportedInTheProgramsOwnWords) {
+  for (const std::string& name : {std::string("missing%s%d%n.png"), "/no/such/folder/" + std::string(480, 'a')}) {
+    const Outcome run = Zem({name, "30"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zem_rot: " + name + ": cannot open the file: No such file or directory\n");
+  }
 }
 
 TEST_F(Cli, UnsupportedDepthPrintsTheAngleThenTheReason) {

@@ -1,0 +1,28 @@
+#include "report.h"
+
+#include "shown_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const char kStandardOutput[] = "standard output";
+
+int ReportFailure(const std::string& name, const std::string& reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zem_rot: %s: %s\n", ShowName(name).c_str(), reason.c_str());
+  return kStatusFailed;
+}
+
+void ReportWarning(const std::string& name, const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zem_rot: %s: warning: %s\n", ShowName(name).c_str(), text.c_str());
+}
+
+bool FlushStandardOutput(std::string& reason) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return true;
+  reason = std::string("cannot write: ") + std::strerror(errno ? errno : EIO);
+  return false;
+}
