@@ -14,7 +14,8 @@
 // that found the file shorter than asked, and the first failed write.
 class DescriptorStream {
  public:
-  // `mode` is "rb" to read, "wb" to write from the descriptor's start.
+  // `mode` is "rb" to read, "wb" to write from the descriptor's start, or
+  // "w+b" to write and read back (a descriptor open for both).
   DescriptorStream(int fd, const char* mode);
   ~DescriptorStream();
   DescriptorStream(const DescriptorStream&) = delete;

@@ -4,9 +4,12 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
+
 #include <string>
 
-// The library's message hook: prints on standard output
+// The library's message hook: prints on the program's message stream
+// (standard output, see MessageStream)
 //   "\n*** <format name> Format\n<message> ***\n"
 // with "(null)" for a format that has no name, and the message as plain
 // text (a per-cent sign in it comes out unchanged) with its control
@@ -27,5 +30,8 @@ void InstallCodecHandlers();
 // The codec errors collected since the last call, joined by "; " (the
 // first three, then how many more), or "".
 std::string TakeCodecErrors();
+
+// The same for the messages PrintLibraryMessage printed since the last call.
+std::string TakeLibraryMessages();
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "library_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,11 @@ FREE_IMAGE_FORMAT FindFormat(DescriptorStream& stream, const char* name) {
   stream.Rewind();
   if (fif == FIF_UNKNOWN) fif = FormatFromName(name);
   return fif;
+}
+
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  return second.empty() ? first : first + "; " + second;
 }
 
 std::string FormatName(FREE_IMAGE_FORMAT fif) {
@@ -68,8 +74,10 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
+  TakeLibraryMessages();
   FIBITMAP* image = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0);
   const std::string codecErrors = TakeCodecErrors();
+  const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
     if (reason.empty()) {
@@ -78,11 +86,56 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
     }
     return nullptr;
   }
-  warning = codecErrors;
-  // The BMP reader takes whatever rows the file holds without a word.
+  // What the decoders said of a picture they still gave: it may be
+  // incomplete, which the user should know. The BMP reader takes whatever
+  // rows the file holds without a word.
+  warning = Joined(codecErrors, libraryMessages);
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
-    if (!warning.empty()) warning += "; ";
-    warning += "the file is shorter than the pixel data its header declares, so part of the picture is missing";
+    warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
   }
   return image;
+}
+
+int FrameCountOf(DescriptorStream& stream, const char* name) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  SetLibraryMessagesQuiet(true);
+  int count = 1;
+  if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
+    count = std::max(1, FreeImage_GetPageCount(book));
+    FreeImage_CloseMultiBitmap(book, 0);
+  }
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  stream.Rewind();
+  return count;
+}
+
+bool IsMultiPageTiff(DescriptorStream& stream, const char* name) {
+  return FindFormat(stream, name) == FIF_TIFF && FrameCountOf(stream, name) > 1;
+}
+
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
+  const int count = book ? FreeImage_GetPageCount(book) : 0;
+  for (int i = 0; i < count; ++i) {
+    FIBITMAP* page = FreeImage_LockPage(book, i);
+    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
+    if (page) FreeImage_UnlockPage(book, page, FALSE);
+    if (!copy) {
+      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
+               " could not be decoded; the file may be truncated or damaged";
+      const std::string codecErrors = TakeCodecErrors();
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      break;
+    }
+    pages.push_back(copy);
+  }
+  if (book) FreeImage_CloseMultiBitmap(book, 0);
+  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
+  return book && int(pages.size()) == count;
 }

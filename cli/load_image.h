@@ -8,6 +8,7 @@
 #include <FreeImage.h>
 
 #include <string>
+#include <vector>
 
 // Loads the picture in `stream` in the format found from its content, or,
 // when the content names none, from the extension of `name` (the name is
@@ -23,5 +24,18 @@ FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags);
 // comes with `warning` set.
 FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
                     std::string& warning);
+
+// How many pictures the input holds: the pages of a TIFF, the frames of a
+// GIF or an icon file; 1 for any other format. The stream is rewound.
+int FrameCountOf(DescriptorStream& stream, const char* name);
+
+// True for a TIFF of more than one page.
+bool IsMultiPageTiff(DescriptorStream& stream, const char* name);
+
+// Loads every page of the multi-page TIFF in `stream` into `pages`, in
+// order; the caller owns and unloads them, also on failure. False, with
+// `reason` naming the page that could not be decoded, when any page fails.
+// What the decoders said of pages they still gave goes into `warning`.
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning);
 
 #endif

@@ -7,11 +7,17 @@
 #include <FreeImage.h>
 
 #include <string>
+#include <vector>
 
 // Writes `image` into `stream`, from its start, in the format the library
 // associates with the file name `name` (which is not opened), and flushes
 // it. A codec error or a failed write counts as a failed save even when the
 // library reports success. On failure returns false and sets `reason`.
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
+
+// The same for one or more pages, which a TIFF holds in order; any other
+// format gets the first page alone.
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, const char* name, DescriptorStream& stream,
+                       std::string& reason);
 
 #endif

@@ -99,15 +99,15 @@ TEST_F(Cli, MissingFilesAreReportedInTheProgramsOwnWords) {
   }
 }
 
-TEST_F(Cli, UnsupportedDepthPrintsTheAngleThenTheReason) {
+TEST_F(Cli, APictureThatCannotBeTurnedPrintsTheAngleThenTheReason) {
   WriteText("rotated.tif", "previous result");
-  Image image = fixtures::RandomImage(9, 9, 4, 1);
-  Save(image.get(), FIF_BMP, "four.bmp");
-  const Outcome run = Zem({"four.bmp", "90"});
+  Image image(FreeImage_AllocateT(FIT_COMPLEX, 9, 9, 128, 0, 0, 0));  // quarter turns only
+  Save(image.get(), FIF_TIFF, "complex.tif");
+  const Outcome run = Zem({"complex.tif", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 90.00\n");
+  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 30.00\n");
   EXPECT_EQ(CountLines(run.err), 1);
-  EXPECT_NE(run.err.find("4-bit"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("zem_rot: complex.tif: ", 0), 0u) << run.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), "previous result");
 }
 
