@@ -1,5 +1,8 @@
 #include "library_messages.h"
 
+#include "report.h"
+#include "shown_text.h"
+
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -8,9 +11,30 @@
 
 namespace {
 
-std::string collectedErrors;
-int collectedCount = 0;
 const int kErrorsShown = 3;  // the rest are counted, so the line stays readable
+
+// Messages noted since they were last taken: the first few in full, the
+// rest counted.
+struct Collected {
+  std::string text;
+  int count = 0;
+
+  void Add(const std::string& message) {
+    if (++count > kErrorsShown) return;
+    if (!text.empty()) text += "; ";
+    text += message;
+  }
+  std::string Take() {
+    std::string taken;
+    taken.swap(text);
+    if (count > kErrorsShown) taken += "; and " + std::to_string(count - kErrorsShown) + " more";
+    count = 0;
+    return taken;
+  }
+};
+
+Collected codecErrors, libraryMessages;
+bool messagesQuiet = false;
 
 void NoteCodecError(const char* module, const char* format, va_list args) {
   char text[512];
@@ -21,12 +45,9 @@ void NoteCodecError(const char* module, const char* format, va_list args) {
       std::strstr(text, "unknown tag")) {
     return;
   }
-  if (++collectedCount > kErrorsShown) return;
   // The codec puts the file name first, which the library leaves empty.
   const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
-  if (!collectedErrors.empty()) collectedErrors += "; ";
-  if (module && *module) collectedErrors += std::string(module) + ": ";
-  collectedErrors += message;
+  codecErrors.Add((module && *module ? std::string(module) + ": " : std::string()) + EscapeControls(message));
 }
 
 void IgnoreCodecWarning(const char*, const char*, va_list) {}
@@ -34,24 +55,24 @@ void IgnoreCodecWarning(const char*, const char*, va_list) {}
 }  // namespace
 
 void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
+  if (messagesQuiet) return;
   const char* name = FreeImage_GetFormatFromFIF(fif);
-  std::fputs("\n*** ", stdout);
-  std::printf("%s Format\n", name ? name : "(null)");
-  std::fputs(message ? message : "", stdout);
-  std::fputs(" ***\n", stdout);
+  const std::string text = EscapeControls(message ? message : "");
+  libraryMessages.Add(text);
+  std::FILE* out = MessageStream();
+  std::fputs("\n*** ", out);
+  std::fprintf(out, "%s Format\n", name ? name : "(null)");
+  std::fputs(text.c_str(), out);
+  std::fputs(" ***\n", out);
 }
+
+void SetLibraryMessagesQuiet(bool quiet) { messagesQuiet = quiet; }
 
 void InstallCodecHandlers() {
   TIFFSetErrorHandler(NoteCodecError);
   TIFFSetWarningHandler(IgnoreCodecWarning);
 }
 
-std::string TakeCodecErrors() {
-  std::string errors;
-  errors.swap(collectedErrors);
-  if (collectedCount > kErrorsShown) {
-    errors += "; and " + std::to_string(collectedCount - kErrorsShown) + " more";
-  }
-  collectedCount = 0;
-  return errors;
-}
+std::string TakeCodecErrors() { return codecErrors.Take(); }
+
+std::string TakeLibraryMessages() { return libraryMessages.Take(); }

@@ -2,18 +2,30 @@
 
 #include "library_messages.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-FREE_IMAGE_FORMAT FindFormat(const char* path) {
-  FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path, 0);
-  if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path);
+// The format that the last extension of `name` stands for. The library is
+// given the extension alone: it has no business with the path.
+FREE_IMAGE_FORMAT FormatFromName(const char* name) {
+  const char* base = std::strrchr(name, '/');
+  const char* dot = std::strrchr(base ? base : name, '.');
+  if (!dot || std::strlen(dot) > 16) return FIF_UNKNOWN;
+  return FreeImage_GetFIFFromFilename((std::string("x") + dot).c_str());
+}
+
+FREE_IMAGE_FORMAT FindFormat(DescriptorStream& stream, const char* name) {
+  FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(stream.IO(), stream.Handle(), 0);
+  stream.Rewind();
+  if (fif == FIF_UNKNOWN) fif = FormatFromName(name);
   return fif;
+}
+
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  return second.empty() ? first : first + "; " + second;
 }
 
 std::string FormatName(FREE_IMAGE_FORMAT fif) {
@@ -21,62 +33,109 @@ std::string FormatName(FREE_IMAGE_FORMAT fif) {
   return name ? name : "an unnamed format";
 }
 
-// Anything but a regular file (a folder, a pipe, a device) is refused before
-// the library reads from it: a pipe could block the run for ever.
-bool CheckIsFile(const char* path, std::string& reason) {
-  struct stat info;
-  if (stat(path, &info) != 0) {
-    reason = std::string("cannot open the file: ") + std::strerror(errno);
-    return false;
+// Reads the header alone, quietly (the full load repeats its messages), and
+// notes what it declares in `progress`.
+void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& progress) {
+  if (!FreeImage_FIFSupportsNoPixels(fif)) return;
+  SetLibraryMessagesQuiet(true);
+  if (FIBITMAP* header = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), FIF_LOAD_NOPIXELS)) {
+    DeclaredPicture& picture = progress.picture;
+    picture.width = FreeImage_GetWidth(header);
+    picture.height = FreeImage_GetHeight(header);
+    picture.bpp = FreeImage_GetBPP(header);
+    picture.bytes = std::uint64_t(FreeImage_GetPitch(header)) * picture.height;
+    progress.declared = true;
+    FreeImage_Unload(header);
   }
-  if (S_ISDIR(info.st_mode)) {
-    reason = "is a folder, not an image file";
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    reason = "is not a regular file; give the path of an image file";
-    return false;
-  }
-  if (access(path, R_OK) != 0) {
-    reason = std::string("cannot read the file: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// Why LoadAnyImage gave nothing for a file that could be opened.
-std::string ExplainLoadFailure(const char* path, const std::string& codecErrors) {
-  const FREE_IMAGE_FORMAT fif = FindFormat(path);
-  if (fif == FIF_UNKNOWN) {
-    return "not an image format that can be read (try PNG, TIFF, BMP, JPEG or GIF)";
-  }
-  if (!FreeImage_FIFSupportsReading(fif)) {
-    return "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
-  }
-  std::string reason = "could not be decoded as " + FormatName(fif) +
-                       "; the file may be truncated or damaged";
-  if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
-  return reason;
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  stream.Rewind();
 }
 
 }  // namespace
 
-FIBITMAP* LoadAnyImage(const char* path, int flags) {
-  const FREE_IMAGE_FORMAT fif = FindFormat(path);
+FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
   if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return nullptr;
-  return FreeImage_Load(fif, path, flags);
+  return FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), flags);
 }
 
-FIBITMAP* LoadInput(const char* path, std::string& reason) {
-  // A missing file goes to the library all the same, which reports it in its
-  // own words; anything that exists must be a readable regular file.
-  struct stat info;
-  if (stat(path, &info) == 0 && !CheckIsFile(path, reason)) return nullptr;
+FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
+                    std::string& warning) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif == FIF_UNKNOWN) {
+    reason = "not an image format that can be read (try PNG, TIFF, BMP, JPEG or GIF)";
+    return nullptr;
+  }
+  if (!FreeImage_FIFSupportsReading(fif)) {
+    reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
+    return nullptr;
+  }
+  DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
-  FIBITMAP* image = LoadAnyImage(path, 0);
-  if (image) return image;
+  TakeLibraryMessages();
+  FIBITMAP* image = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0);
   const std::string codecErrors = TakeCodecErrors();
-  if (CheckIsFile(path, reason)) reason = ExplainLoadFailure(path, codecErrors);
-  return nullptr;
+  const std::string libraryMessages = TakeLibraryMessages();
+  if (!image) {
+    reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+    if (reason.empty()) {
+      reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+    }
+    return nullptr;
+  }
+  // What the decoders said of a picture they still gave: it may be
+  // incomplete, which the user should know. The BMP reader takes whatever
+  // rows the file holds without a word.
+  warning = Joined(codecErrors, libraryMessages);
+  if (fif == FIF_BMP && stream.ReadPastEnd()) {
+    warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
+  }
+  return image;
+}
+
+int FrameCountOf(DescriptorStream& stream, const char* name) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  SetLibraryMessagesQuiet(true);
+  int count = 1;
+  if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
+    count = std::max(1, FreeImage_GetPageCount(book));
+    FreeImage_CloseMultiBitmap(book, 0);
+  }
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  stream.Rewind();
+  return count;
+}
+
+bool IsMultiPageTiff(DescriptorStream& stream, const char* name) {
+  return FindFormat(stream, name) == FIF_TIFF && FrameCountOf(stream, name) > 1;
+}
+
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
+  const int count = book ? FreeImage_GetPageCount(book) : 0;
+  for (int i = 0; i < count; ++i) {
+    FIBITMAP* page = FreeImage_LockPage(book, i);
+    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
+    if (page) FreeImage_UnlockPage(book, page, FALSE);
+    if (!copy) {
+      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
+               " could not be decoded; the file may be truncated or damaged";
+      const std::string codecErrors = TakeCodecErrors();
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      break;
+    }
+    pages.push_back(copy);
+  }
+  if (book) FreeImage_CloseMultiBitmap(book, 0);
+  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
+  return book && int(pages.size()) == count;
 }

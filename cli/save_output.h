@@ -1,16 +1,23 @@
-// Writing the result.
+// Writing the result through a descriptor.
 #ifndef ZEM_CLI_SAVE_OUTPUT_H
 #define ZEM_CLI_SAVE_OUTPUT_H
+
+#include "descriptor_stream.h"
 
 #include <FreeImage.h>
 
 #include <string>
+#include <vector>
 
-// Saves `image` under `name` (a file in the current folder) in the format the
-// library associates with that name. The picture is written to a temporary
-// file beside it, flushed to disk, and only then renamed over `name`, so a
-// failed save leaves an existing file untouched and no partial file behind.
-// On failure returns false and sets `reason`.
-bool SaveAtomically(FIBITMAP* image, const char* name, std::string& reason);
+// Writes `image` into `stream`, from its start, in the format the library
+// associates with the file name `name` (which is not opened), and flushes
+// it. A codec error or a failed write counts as a failed save even when the
+// library reports success. On failure returns false and sets `reason`.
+bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
+
+// The same for one or more pages, which a TIFF holds in order; any other
+// format gets the first page alone.
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, const char* name, DescriptorStream& stream,
+                       std::string& reason);
 
 #endif

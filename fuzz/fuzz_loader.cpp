@@ -1,9 +1,14 @@
-// Fuzzes the program's own path for a file from anywhere: the input bytes
-// are written to a file, which is loaded, rotated and saved as zem_rot does.
-// Faults inside the image library are the library's; this target checks that
-// every failure it reports is handled.
+// Fuzzes the working process's path for a file from anywhere: the input
+// bytes are written to a file, which is opened, loaded through its
+// descriptor, rotated and written into an unnamed output file as zem_rot's
+// working process does (without the supervising process, whose job is to
+// contain what this target finds inside the image library).
+#include "descriptor_stream.h"
+#include "input_file.h"
 #include "library_messages.h"
 #include "load_image.h"
+#include "output_file.h"
+#include "progress.h"
 #include "save_output.h"
 #include "zem_rotate.h"
 
@@ -15,8 +20,6 @@
 
 namespace {
 
-std::string folder;
-
 void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
 
 }  // namespace
@@ -24,7 +27,6 @@ void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char name[] = "/tmp/zem_fuzz_loader_XXXXXX";
   if (!mkdtemp(name)) std::abort();
-  folder = name;
   if (chdir(name) != 0) std::abort();
   FreeImage_SetOutputMessage(QuietMessage);
   InstallCodecHandlers();
@@ -37,19 +39,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  std::string reason;
-  FIBITMAP* source = LoadInput("input", reason);
+  std::string reason, warning;
+  InputFile input;
+  if (!input.Open("input", reason)) std::abort();
+  Progress progress;
+  FIBITMAP* source;
+  {
+    DescriptorStream stream(input.Descriptor(), "rb");
+    source = LoadInput(stream, "input", progress, reason, warning);
+  }
   if (!source) {
     if (reason.empty()) std::abort();  // every failure has a reason
     return 0;
   }
-  TakeCodecErrors();
   // Keep each run small: the harness, not the program, skips huge pictures.
   const double pixels = double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source);
   if (pixels <= 4e6) {
     const double angle = size ? (data[size - 1] % 2 ? 90.0 : 30.0) : 30.0;
     if (FIBITMAP* rotated = ZEM_RotateClassic(source, angle)) {
-      if (!SaveAtomically(rotated, "rotated.tif", reason) && reason.empty()) std::abort();
+      OutputFile output;
+      if (!output.Create("rotated.tif", reason)) std::abort();
+      DescriptorStream stream(output.Descriptor(), "wb");
+      if (!SaveToStream(rotated, "rotated.tif", stream, reason) && reason.empty()) std::abort();
       FreeImage_Unload(rotated);
     }
   }

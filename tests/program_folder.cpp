@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,12 +53,27 @@ pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits
   const pid_t child = fork();
   if (child != 0) return child;
   if (chdir(folder_.c_str()) != 0) _exit(99);
-  dup2(open((captures_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+  const std::string out = limits.standardOutput.empty() ? captures_ + "/out" : limits.standardOutput;
+  dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
   dup2(open((captures_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+  if (limits.closedPipeOutput) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(96);
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+  }
   if (limits.fileSizeLimit >= 0) {
     const rlimit limit{rlim_t(limits.fileSizeLimit), rlim_t(limits.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (limits.memoryLimit >= 0) {
+    const rlimit limit{rlim_t(limits.memoryLimit), rlim_t(limits.memoryLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (limits.umask >= 0) umask(mode_t(limits.umask));
+  for (int signal : limits.ignoredSignals) std::signal(signal, SIG_IGN);
+  for (const auto& [name, value] : limits.environment) setenv(name.c_str(), value.c_str(), 1);
   if (otherUser) {
     const passwd* nobody = getpwnam("nobody");
     if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(97);
@@ -68,6 +84,15 @@ pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits
   argv.push_back(nullptr);
   execv(program.c_str(), argv.data());
   _exit(98);
+}
+
+pid_t ProgramFolder::StartAsNobody(void (*body)(const std::string&), const std::string& argument) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(97);
+  body(argument);
+  _exit(0);
 }
 
 Outcome ProgramFolder::Wait(pid_t child) {

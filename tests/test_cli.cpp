@@ -87,23 +87,27 @@ TEST_F(Cli, FailedLoadsSayWhyOnOneLineAndKeepTheOldOutput) {
   }
 }
 
-TEST_F(Cli, LibraryMessagesArePrintedAsPlainText) {
-  const Outcome run = Zem({"missing%s%d%n.png", "30"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("\n*** PNG Format\nFreeImage_Load: failed to open file missing%s%d%n.png ***\n"),
-            std::string::npos)
-      << run.out;
+// The library is never handed the name: a missing file is reported in the
+// program's own words, however long or odd the name.
+TEST_F(Cli, MissingFilesAreReportedInTheProgramsOwnWords) {
+  for (const std::string& name : {std::string("missing%s%d%n.png"), "/no/such/folder/" + std::string(480, 'a')}) {
+    const Outcome run = Zem({name, "30"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zem_rot: " + name + ": cannot open the file: No such file or directory\n");
+  }
 }
 
-TEST_F(Cli, UnsupportedDepthPrintsTheAngleThenTheReason) {
+TEST_F(Cli, APictureThatCannotBeTurnedPrintsTheAngleThenTheReason) {
   WriteText("rotated.tif", "previous result");
-  Image image = fixtures::RandomImage(9, 9, 4, 1);
-  Save(image.get(), FIF_BMP, "four.bmp");
-  const Outcome run = Zem({"four.bmp", "90"});
+  Image image(FreeImage_AllocateT(FIT_COMPLEX, 9, 9, 128, 0, 0, 0));  // quarter turns only
+  Save(image.get(), FIF_TIFF, "complex.tif");
+  const Outcome run = Zem({"complex.tif", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 90.00\n");
+  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 30.00\n");
   EXPECT_EQ(CountLines(run.err), 1);
-  EXPECT_NE(run.err.find("4-bit"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("zem_rot: complex.tif: ", 0), 0u) << run.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), "previous result");
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -19,8 +20,6 @@
 using fixtures::Image;
 
 namespace {
-
-const char kPrevious[] = "the previous rotated.tif";
 
 using Hostile = ProgramFolder;
 
@@ -166,6 +165,7 @@ TEST_F(Hostile, UnwritableFolderFailsAndKeepsTheOldOutput) {
   Image image = fixtures::RandomImage(30, 20, 24, 4);
   Save(image.get(), FIF_PNG, "in.png");
   WriteText("rotated.tif", kPrevious);
+  chmod(Path("rotated.tif").c_str(), 0666);  // the folder, not the file, is what stops the run
   chmod(Path("in.png").c_str(), 0644);
   chmod(folder_.c_str(), 0555);
   RunLimits limits;
@@ -193,6 +193,101 @@ TEST_F(Hostile, FullDiskFailsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(run.err.rfind("zem_rot: rotated.tif: ", 0), 0u) << run.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png", "rotated.tif"}));
+}
+
+// Files that make the image library's own decoders crash (heap corruption,
+// a wild read) or loop for ever, each made from a valid file and a few
+// changed bytes: the run ends with one line naming the file, within the
+// reading bound, and leaves nothing behind.
+struct DecoderTrap {
+  std::string name;
+  std::string bytes;
+  bool hangs;
+};
+
+std::vector<DecoderTrap> DecoderTraps(const std::string& folder) {
+  std::vector<DecoderTrap> traps;
+  Image icon = fixtures::RandomImage(16, 16, 24, 7);
+  const std::string path = folder + "/valid.ico";
+  EXPECT_TRUE(FreeImage_Save(FIF_ICO, icon.get(), path.c_str(), 0));
+  const std::string ico = ReadFile(path);
+  unlink(path.c_str());
+  const std::size_t header = std::uint8_t(ico[18]) | std::uint8_t(ico[19]) << 8;  // first image's offset
+  for (std::uint32_t bits : {9u, 255u}) {
+    std::string bad = ico;
+    PutLittleEndian(bad, header + 14, bits, 2);  // the bitmap header's bit count
+    traps.push_back({"bits" + std::to_string(bits) + ".ico", bad, false});
+  }
+  std::string xbm = "#define t_width 16\n#define t_height 16\nstatic char t_bits[] = {\n";
+  for (int k = 0; k < 32; ++k) xbm += "0x" + std::string(1, "0123456789abcdef"[k % 16]) + "0, ";
+  xbm += "};\n";
+  traps.push_back({"cut.xbm", xbm.substr(0, 100), true});
+  traps.push_back({"empty.pct", "", true});
+  traps.push_back({"zeros.pic", std::string(600, '\0'), true});
+  return traps;
+}
+
+TEST_F(Hostile, DecoderCrashesAndHangsEndInOneLine) {
+  const double bound = 2;  // seconds, through the environment
+  RunLimits limits;
+  limits.environment = {{"ZEM_ROT_READ_TIMEOUT", "2"}};
+  for (const DecoderTrap& trap : DecoderTraps(folder_)) {
+    SCOPED_TRACE(trap.name);
+    WriteText("rotated.tif", kPrevious);
+    WriteText(trap.name, trap.bytes);
+    const auto begin = std::chrono::steady_clock::now();
+    const Outcome run = Zem({trap.name, "30"}, limits);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_LT(seconds, bound + 3);
+#ifdef ZEM_TESTS_SANITIZED
+    // AddressSanitizer's allocator can absorb the library's heap damage.
+    if (!trap.hangs && run.status == 0) {
+      unlink(Path(trap.name).c_str());
+      continue;
+    }
+#endif
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("zem_rot: " + trap.name + ": ", 0), 0u) << run.err;
+    if (trap.hangs) {
+      EXPECT_NE(run.err.find("longer than 2 s"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
+    std::vector<std::string> expected{"rotated.tif", trap.name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
+    unlink(Path(trap.name).c_str());
+  }
+}
+
+// Without a bound given, a file of a few hundred bytes that makes the
+// decoder loop is stopped after the stated 5 seconds.
+TEST_F(Hostile, DefaultReadingBoundStopsASmallFileQuickly) {
+  WriteText("zeros.pic", std::string(600, '\0'));
+  const auto begin = std::chrono::steady_clock::now();
+  const Outcome run = Zem({"zeros.pic", "30"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("zem_rot: zeros.pic: stopped: reading took longer than 5 s", 0), 0u) << run.err;
+  EXPECT_LT(seconds, 10);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"zeros.pic"}));
+}
+
+// A BMP cut short still decodes (the missing rows stay blank), but the user
+// is told that the picture is incomplete.
+TEST_F(Hostile, ShortBmpGetsTheDecoderWarning) {
+  Image image = fixtures::RandomImage(60, 40, 24, 8);
+  Save(image.get(), FIF_BMP, "whole.bmp");
+  const std::string bmp = ReadFile(Path("whole.bmp"));
+  WriteText("cut.bmp", bmp.substr(0, bmp.size() * 6 / 10));
+  const Outcome whole = Zem({"whole.bmp", "30"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  const Outcome cut = Zem({"cut.bmp", "30"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.err.rfind("zem_rot: cut.bmp: warning: the file is shorter than the pixel data", 0), 0u) << cut.err;
+  EXPECT_EQ(CountLines(cut.err), 1);
 }
 
 // Killed at any moment, the run leaves either the old rotated.tif or the

@@ -1,0 +1,58 @@
+// The result file: written through a descriptor while it has no name (or a
+// private temporary one), and given its real name only once complete.
+#ifndef ZEM_CLI_OUTPUT_FILE_H
+#define ZEM_CLI_OUTPUT_FILE_H
+
+#include <string>
+
+// True when `name` is absent or a file the user may write; otherwise false,
+// with `reason` saying so. A write-protected file is refused, not replaced.
+bool MayReplace(const std::string& name, std::string& reason);
+
+class OutputFile {
+ public:
+  enum class Kind {
+    kUnnamed,  // O_TMPFILE in the output's folder, or kNamed where that cannot be
+    kNamed,    // ".<name>.XXXXXX" beside the output, made with O_EXCL
+  };
+
+  OutputFile() = default;
+  ~OutputFile() { Discard(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Makes the empty file that will become `name`, in the same folder, with
+  // the permissions a new file gets under the umask; it is opened for
+  // reading and writing, so that a umask without write bits does no harm.
+  // Nothing is ever reopened by name: the file is written through
+  // Descriptor(). On failure returns false and sets `reason`.
+  bool Create(const std::string& name, std::string& reason, Kind kind = Kind::kUnnamed);
+
+  int Descriptor() const { return fd_; }
+  bool IsUnnamed() const { return temporaryName_.empty(); }
+
+  // Flushes the file's bytes to disk. False, with `reason` set, on failure.
+  bool FlushToDisk(std::string& reason);
+
+  // Flushes the file to disk and only then gives it its name, replacing an
+  // existing file of that name in one step. False, with `reason` set, when
+  // a step fails or when the name, once given, holds another file (someone
+  // swapped it meanwhile).
+  bool Commit(std::string& reason);
+
+  // Closes the file and removes any temporary name; a file never committed
+  // leaves nothing behind. Safe to call more than once.
+  void Discard();
+
+ private:
+  bool CreateNamed(std::string& reason);
+  bool GiveName(std::string& reason);
+  bool IsAtName() const;
+
+  std::string name_;
+  std::string folder_;
+  std::string temporaryName_;  // empty for an unnamed file, and once committed
+  int fd_ = -1;
+};
+
+#endif

@@ -1,0 +1,60 @@
+#include "widen.h"
+
+namespace {
+
+// Whether a 4-bit palette is the 16-level grey ramp, black first or white
+// first (the library calls either a colour palette).
+bool IsGreyRamp(const RGBQUAD* palette, bool whiteFirst) {
+  for (int i = 0; i < 16; ++i) {
+    const int level = whiteFirst ? 255 - i * 17 : i * 17;
+    if (palette[i].rgbRed != level || palette[i].rgbGreen != level || palette[i].rgbBlue != level) return false;
+  }
+  return true;
+}
+
+// The 16 levels of a grey 4-bit picture spread over the 256 of 8 bits
+// (level i becomes i x 17), with a full grey palette in the same order, so
+// that the engine blends it as grey rather than moving palette indices.
+void SpreadGreyLevels(FIBITMAP* image, bool whiteFirst) {
+  RGBQUAD* palette = FreeImage_GetPalette(image);
+  for (int i = 0; i < 256; ++i) {
+    const BYTE level = static_cast<BYTE>(whiteFirst ? 255 - i : i);
+    palette[i] = {level, level, level, 0};
+  }
+  for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+    BYTE* row = FreeImage_GetScanLine(image, y);
+    for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) row[x] = static_cast<BYTE>(row[x] * 17);
+  }
+}
+
+void CarryOver(FIBITMAP* from, FIBITMAP* to) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
+  if (profile->size != 0 && FreeImage_GetICCProfile(to)->size == 0) {
+    FreeImage_CreateICCProfile(to, profile->data, static_cast<long>(profile->size));
+  }
+  FreeImage_CloneMetadata(to, from);
+  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
+  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
+}
+
+}  // namespace
+
+bool NeedsWidening(FIBITMAP* image) {
+  const unsigned bpp = FreeImage_GetBPP(image);
+  return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 4 || bpp == 16);
+}
+
+FIBITMAP* Widened(FIBITMAP* image) {
+  const bool fourBit = FreeImage_GetBPP(image) == 4;
+  FIBITMAP* wide = fourBit ? FreeImage_ConvertTo8Bits(image) : FreeImage_ConvertTo24Bits(image);
+  if (!wide) return nullptr;
+  const unsigned transparent = FreeImage_GetTransparencyCount(image);
+  if (fourBit && transparent > 0) {
+    FreeImage_SetTransparencyTable(wide, FreeImage_GetTransparencyTable(image), static_cast<int>(transparent));
+  } else if (fourBit) {
+    const RGBQUAD* palette = FreeImage_GetPalette(image);
+    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide, IsGreyRamp(palette, true));
+  }
+  CarryOver(image, wide);
+  return wide;
+}
