@@ -1,8 +1,8 @@
 // Column shear: moves one column up by offset + weight/256 rows.
 //
 // The vertical counterpart of the row shear: destination row y + offset
-// receives p(y) - left(y) + left(y - 1), with left = (p * weight) >> 8, each
-// byte on its own. The background stands in for the row below the run and
+// receives p(y) - left(y) + left(y - 1), each sample on its own, with the
+// sample type's left part (samples.h). Written once over the sample type. The background stands in for the row below the run and
 // the one above it, so the run's first and last rows blend with it; the rows
 // below and above those are background.
 #include "rotate_internal.h"

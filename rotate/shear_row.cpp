@@ -1,10 +1,13 @@
 // Row shear: moves one row sideways by offset + weight/256 pixels.
 //
-// Every byte p of a source pixel is split into its left part
-// (p * weight) >> 8, which moves on to the next pixel to the right, and the
-// rest, p - left, which stays. Destination pixel x + offset receives
+// Every sample p of a source pixel is split into its left part (samples.h:
+// (p * weight) >> 8 for bytes), which moves on to the next pixel to the
+// right, and the rest, p - left, which stays. Destination pixel x + offset
+// receives
 //   p(x) - left(x) + left(x - 1),
-// a value that never leaves 0..255. The background stands in for the pixel
+// a value that never leaves the sample's range. The same-type shear is
+// written once over the sample type; 1-bit rows have paths of their own,
+// to and from bytes. The background stands in for the pixel
 // before the run and the one after it, so the first and the last source
 // pixel are blended with the background like every other pixel with its
 // neighbour, and nothing of the row is lost.
