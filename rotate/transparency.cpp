@@ -24,14 +24,14 @@ bool AlphaVaries(FIBITMAP* image, unsigned channels, int alpha, Sample opaque) {
   bool belowOpaque = false, aboveClear = false;
   for (long long y = 0; y < height && !(belowOpaque && aboveClear); ++y) {
     const Sample* row = reinterpret_cast<const Sample*>(RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), y));
-    bool rowBelow = false, rowAbove = false;
+    Sample lowest = opaque, highest = 0;
     for (long long x = 0; x < width; ++x) {
       const Sample value = row[x * channels + alpha];
-      rowBelow |= value < opaque;
-      rowAbove |= value > 0;
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
     }
-    belowOpaque = belowOpaque || rowBelow;
-    aboveClear = aboveClear || rowAbove;
+    belowOpaque = belowOpaque || lowest < opaque;
+    aboveClear = aboveClear || highest > 0;
   }
   return belowOpaque && aboveClear;
 }
@@ -43,7 +43,7 @@ bool HasVaryingAlpha(FIBITMAP* image) {
   if (CapabilityOf(image, &layout) != Capability::kAnyAngle || layout.alpha < 0) return false;
   switch (layout.type) {
     case FIT_RGBA16: return AlphaVaries<std::uint16_t>(image, 4, layout.alpha, 65535);
-    case FIT_RGBAF: return AlphaVaries<float>(image, 4, layout.alpha, 1.0f);
+    case FIT_RGBAF: return AlphaVaries<float>(image, 4, layout.alpha, 1.0f);  // NaN alpha counts as neither
     default: return AlphaVaries<BYTE>(image, 4, layout.alpha, 255);
   }
 }
