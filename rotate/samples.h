@@ -43,26 +43,33 @@ Capability CapabilityOf(FIBITMAP* image, SampleLayout* layout = nullptr);
 // `before` being the sample of the pixel on its left (or below it).
 //
 // Integer samples: left(p) = floor(p x weight / 256), computed exactly, so
-// that the value never leaves the type's range. Bytes and 16-bit samples
-// are exact in 32-bit arithmetic (which the byte loops need to vectorise
-// well), 32-bit samples take 64-bit products. A negative product is
-// shifted arithmetically, which is its floor.
+// that the value never leaves the type's range. For bytes that is
+// (p x weight) >> 8. Wider samples are split as p = 256 q + r, with
+// q = floor(p / 256) (an arithmetic shift, which floors negative samples
+// too) and r = p mod 256 in 0..255, so that
+//   floor(p x weight / 256) = q x weight + (r x weight) >> 8
+// exactly, with every product within the sample's own width (|q x weight| <
+// 2^31 for 32 bits). This is the exact 64-bit result without 64-bit
+// products, which vector units make slowly.
 static_assert((-1 >> 1) == -1, "signed right shifts must be arithmetic (floor)");
 
 template <class Sample>
 struct SampleMath {
   static_assert(std::is_integral<Sample>::value, "integer samples");
   using Type = Sample;
-  using Wide = typename std::conditional<
-      sizeof(Sample) <= 2, typename std::conditional<std::is_signed<Sample>::value, int, unsigned>::type,
-      typename std::conditional<std::is_signed<Sample>::value, std::int64_t, std::uint64_t>::type>::type;
-  using Weight = Wide;  // 0..255, in 256ths
+  // Arithmetic in int or unsigned, as wide as the sample or wider.
+  using Weight = typename std::conditional<std::is_signed<Sample>::value, int, unsigned>::type;  // 0..255
   using StoredWeight = typename std::make_unsigned<Sample>::type;  // a weight kept per sample
 
   static Weight WeightOf(int weight) { return static_cast<Weight>(weight & 0xFF); }
-  static Wide Left(Sample p, Weight weight) { return (static_cast<Wide>(p) * weight) >> 8; }
+  static Weight Left(Sample p, Weight weight) {
+    if (sizeof(Sample) == 1) return (static_cast<Weight>(p) * weight) >> 8;
+    const Weight whole = static_cast<Weight>(p >> 8);
+    const unsigned rest = static_cast<unsigned>(static_cast<StoredWeight>(p) & 0xFFu);
+    return whole * weight + static_cast<Weight>((rest * static_cast<unsigned>(weight)) >> 8);
+  }
   static Sample Blend(Sample p, Sample before, Weight weight) {
-    return static_cast<Sample>(static_cast<Wide>(p) - Left(p, weight) + Left(before, weight));
+    return static_cast<Sample>(static_cast<Weight>(p) - Left(p, weight) + Left(before, weight));
   }
   // White: the largest value.
   static Sample White() { return std::numeric_limits<Sample>::max(); }
