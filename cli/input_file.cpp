@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,4 +35,36 @@ bool InputFile::Open(const char* path, std::string& reason) {
   }
   close(fd);
   return false;
+}
+
+bool InputFile::OpenStandardInput(std::string& reason) {
+  // Decoders seek, and the reading bound wants the size: the bytes are
+  // gathered into a file held in memory first.
+  const int fd = memfd_create("zem_rot standard input", MFD_CLOEXEC);
+  if (fd < 0) {
+    reason = std::string("cannot make room for the picture: ") + std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::string("cannot read: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    if (write(fd, buffer, size_t(got)) != got) {
+      reason = std::string("cannot hold the picture in memory: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    total += std::uint64_t(got);
+  }
+  lseek(fd, 0, SEEK_SET);
+  fd_ = fd;
+  bytes_ = total;
+  return true;
 }

@@ -19,6 +19,10 @@ class InputFile {
   // sentence in the program's own words.
   bool Open(const char* path, std::string& reason);
 
+  // Reads the whole of standard input, a pipe or a file, into memory and
+  // opens that. On failure returns false and sets `reason`.
+  bool OpenStandardInput(std::string& reason);
+
   int Descriptor() const { return fd_; }
   std::uint64_t Bytes() const { return bytes_; }  // the file's size when opened
 

@@ -1,9 +1,14 @@
-// zem_rot <input file> <angle in degrees>: rotates one picture and writes
-// "rotated.tif" in the current folder.
+// zem_rot [options] <input file> <angle in degrees>: rotates one picture and
+// writes "rotated.tif" in the current folder, or the file -o names.
 #include "angle.h"
+#include "colour.h"
 #include "library_messages.h"
+#include "output_format.h"
 #include "report.h"
 #include "supervisor.h"
+
+#include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +19,28 @@ namespace {
 const char kOutputName[] = "rotated.tif";
 const char kUsage[] =
     "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n";
+const char kHelp[] =
+    "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n"
+    "        zem_rot [options] [--] <input file name> <angle in degrees>\n"
+    "\n"
+    "Turns the picture by the angle, counter-clockwise as displayed for a positive\n"
+    "angle, clockwise for a negative one, and writes rotated.tif in the current\n"
+    "folder. An input of - reads the picture from standard input.\n"
+    "\n"
+    "Options, before the two arguments (with exactly two arguments, the first is\n"
+    "always the input):\n"
+    "  -o, --output=FILE        write FILE instead of rotated.tif, in the format its\n"
+    "                           name says (.tif, .png, .jpg, .bmp, .webp ...);\n"
+    "                           - writes a TIFF to standard output\n"
+    "  -b, --background=COLOUR  the corners' colour: #rrggbb, #rrggbbaa, white,\n"
+    "                           black or none (transparent)\n"
+    "  -h, --help               show this help\n"
+    "      --version            show the version\n"
+    "\n"
+    "Exit status: 0 the picture was written; 1 the input could not be read or\n"
+    "turned, or the output could not be written; 255 wrong arguments, or an angle\n"
+    "that is not a usable number.\n";
+const char kRefusal[] = "The second parameter must be a value";
 
 const int kStatusRefused = -1;  // usage or angle; reported as 255
 
@@ -21,12 +48,68 @@ bool IsLoneOption(int argc, char** argv, const char* option) {
   return argc == 2 && std::strcmp(argv[1], option) == 0;
 }
 
-// Prints `text` on standard output and returns `status`, or kStatusFailed
-// with a line on standard error when the text cannot be written.
-int Say(const char* text, int status) {
-  std::fputs(text, stdout);
+// Prints `text` on the message stream and returns `status`, or
+// kStatusFailed with a line on standard error when it cannot be written.
+int Say(const std::string& text, int status) {
+  std::fputs(text.c_str(), MessageStream());
   std::string reason;
   return FlushStandardOutput(reason) ? status : ReportFailure(kStandardOutput, reason);
+}
+
+// A usage error: one line naming what is wrong, then the usage.
+int Misused(const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zem_rot: %s\n", what.c_str());
+  return Say(kUsage, kStatusRefused);
+}
+
+// The options, read with getopt_long; false after reporting a misuse.
+struct Options {
+  const char* output = kOutputName;
+  bool hasBackground = false;
+  Colour background{};
+  bool help = false, version = false;
+};
+
+bool ReadOptions(int argc, char** argv, Options& options, int& status) {
+  static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
+                                 {"background", required_argument, nullptr, 'b'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the messages below say it the program's way
+  for (;;) {
+    optopt = 0;
+    const int c = getopt_long(argc, argv, "+:o:b:h", kLong, nullptr);
+    if (c == -1) break;
+    // The option as the user wrote it, for the messages.
+    const std::string name = optopt > ' ' ? std::string("-") + char(optopt) : std::string(argv[optind - 1]);
+    switch (c) {
+      case 'o': options.output = optarg; break;
+      case 'b':
+        if (!ParseColour(optarg, options.background)) {
+          status = Misused(std::string("-b: '") + optarg + "' is not a colour; give #rrggbb, #rrggbbaa, white, black or none");
+          return false;
+        }
+        options.hasBackground = true;
+        break;
+      case 'h': options.help = true; break;
+      case 'V': options.version = true; break;
+      case ':': status = Misused("option " + name + " needs a value"); return false;
+      default: status = Misused("unknown option " + name); return false;
+    }
+  }
+  return true;
+}
+
+// The refusal of an angle, with a hint when a comma stands for the dot.
+int RefuseAngle(const char* text, AngleText kind) {
+  if (kind != AngleText::kDecimalComma) return Say(std::string(kRefusal) + "\n", kStatusRefused);
+  std::string dotted;
+  for (const char* c = text; *c; ++c) {
+    if (*c != ' ' && *c != '\t') dotted += *c == ',' ? '.' : *c;
+  }
+  return Say(std::string(kRefusal) + ": write " + dotted + ", with a dot as the decimal separator\n", kStatusRefused);
 }
 
 }  // namespace
@@ -35,10 +118,46 @@ int main(int argc, char** argv) {
   FreeImage_SetOutputMessage(PrintLibraryMessage);
   InstallCodecHandlers();
 
-  if (IsLoneOption(argc, argv, "--help") || IsLoneOption(argc, argv, "-h")) return Say(kUsage, 0);
+  if (IsLoneOption(argc, argv, "--help") || IsLoneOption(argc, argv, "-h")) return Say(kHelp, 0);
   if (IsLoneOption(argc, argv, "--version")) return Say("zem_rot " ZEM_VERSION "\n", 0);
-  if (argc != 3) return Say(kUsage, kStatusRefused);
-  const double angle = ReadAngle(argv[2]);
-  if (!IsUsableAngle(angle)) return Say("The second parameter must be a value\n", kStatusRefused);
-  return RunSupervised({argv[1], angle, kOutputName});
+  if (argc < 3) return Say(kUsage, kStatusRefused);
+
+  // With exactly two arguments there are no options: both are the input and
+  // the angle, whatever they begin with.
+  Options options;
+  int first = 1;
+  if (argc > 3) {
+    int status = 0;
+    if (!ReadOptions(argc, argv, options, status)) return status;
+    if (options.help) return Say(kHelp, 0);
+    if (options.version) return Say("zem_rot " ZEM_VERSION "\n", 0);
+    first = optind;
+  }
+  if (argc - first != 2) return Say(kUsage, kStatusRefused);
+  const char* input = argv[first];
+  const char* angleText = argv[first + 1];
+
+  double angle = 0;
+  const AngleText kind = ParseAngle(angleText, angle);
+  if (kind != AngleText::kNumber || !IsUsableAngle(angle)) return RefuseAngle(angleText, kind);
+
+  RunRequest request{input, angle, options.output};
+  std::string reason;
+  request.standardOutput = std::strcmp(options.output, "-") == 0;
+  if (!ChooseOutputFormat(options.output, request.standardOutput, request.outputFormat, reason)) {
+    return ReportFailure(options.output, reason);
+  }
+  request.standardInput = std::strcmp(input, "-") == 0;
+  request.hasBackground = options.hasBackground;
+  request.background = options.background;
+  if (request.standardInput) request.inputName = "standard input";
+  if (request.standardOutput) {
+    request.outputName = kStandardOutput;
+    if (isatty(STDOUT_FILENO)) {
+      return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (-o - > turned.tif)");
+    }
+    // The picture's bytes alone go to standard output.
+    SendMessagesToStandardError();
+  }
+  return RunSupervised(request);
 }

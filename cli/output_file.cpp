@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +54,34 @@ int LinkDescriptor(int fd, const std::string& name) {
   return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
 }
 
-const char kNoFolderAdvice[] = "; run zem_rot from a folder you can write to";
+const char kNoFolderAdvice[] = "; write the result into a folder you can write to";
+
+std::string FolderText(const std::string& folder) {
+  return folder == "." ? "the current folder" : "the folder " + folder;
+}
+
+// The whole of the finished file `fd`, onto standard output.
+bool CopyToStandardOutput(int fd, std::string& reason) {
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, at);
+    if (got < 0) {
+      reason = ErrnoText("cannot read the result back");
+      return false;
+    }
+    if (got == 0) return true;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t wrote = write(STDOUT_FILENO, buffer + put, size_t(got - put));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        reason = ErrnoText("cannot write");
+        return false;
+      }
+      put += wrote;
+    }
+    at += got;
+  }
+}
 const char kSwapped[] = "was replaced by another program while zem_rot put its result in place; run it again";
 
 }  // namespace
@@ -69,6 +97,17 @@ bool MayReplace(const std::string& name, std::string& reason) {
   return false;
 }
 
+bool OutputFile::CreateForStandardOutput(std::string& reason) {
+  Discard();
+  fd_ = memfd_create("zem_rot result", MFD_CLOEXEC);
+  if (fd_ < 0) {
+    reason = ErrnoText("cannot make room for the result");
+    return false;
+  }
+  toStandardOutput_ = true;
+  return true;
+}
+
 bool OutputFile::Create(const std::string& name, std::string& reason, Kind kind) {
   Discard();
   name_ = name;
@@ -77,7 +116,7 @@ bool OutputFile::Create(const std::string& name, std::string& reason, Kind kind)
   fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd_ >= 0) return true;
   if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
-    reason = ErrnoText("cannot create a file in the current folder") + kNoFolderAdvice;
+    reason = ErrnoText(("cannot create a file in " + FolderText(folder_)).c_str()) + kNoFolderAdvice;
     return false;
   }
   return CreateNamed(reason);  // a file system without O_TMPFILE
@@ -93,17 +132,22 @@ bool OutputFile::CreateNamed(std::string& reason) {
     }
     if (errno != EEXIST) break;
   }
-  reason = ErrnoText("cannot create a file in the current folder") + kNoFolderAdvice;
+  reason = ErrnoText(("cannot create a file in " + FolderText(folder_)).c_str()) + kNoFolderAdvice;
   return false;
 }
 
 bool OutputFile::FlushToDisk(std::string& reason) {
-  if (fsync(fd_) == 0) return true;
+  if (toStandardOutput_ || fsync(fd_) == 0) return true;
   reason = ErrnoText("cannot flush the written file to disk");
   return false;
 }
 
 bool OutputFile::Commit(std::string& reason) {
+  if (toStandardOutput_) {
+    const bool copied = CopyToStandardOutput(fd_, reason);
+    Discard();
+    return copied;
+  }
   if (!FlushToDisk(reason)) return false;
   if (!MayReplace(name_, reason)) return false;
   if (!GiveName(reason)) return false;
@@ -153,6 +197,7 @@ bool OutputFile::IsAtName() const {
 }
 
 void OutputFile::Discard() {
+  toStandardOutput_ = false;
   if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
   temporaryName_.clear();
   if (fd_ >= 0) close(fd_);

@@ -28,6 +28,10 @@ class OutputFile {
   // Descriptor(). On failure returns false and sets `reason`.
   bool Create(const std::string& name, std::string& reason, Kind kind = Kind::kUnnamed);
 
+  // Makes the file that goes to standard output once complete: it is held
+  // in memory, and Commit copies it out.
+  bool CreateForStandardOutput(std::string& reason);
+
   int Descriptor() const { return fd_; }
   bool IsUnnamed() const { return temporaryName_.empty(); }
 
@@ -53,6 +57,7 @@ class OutputFile {
   std::string folder_;
   std::string temporaryName_;  // empty for an unnamed file, and once committed
   int fd_ = -1;
+  bool toStandardOutput_ = false;
 };
 
 #endif

@@ -52,7 +52,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], job.angle, reason);
+    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat}, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);
@@ -80,11 +80,15 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
 
+  if (results.all.size() > 1 && job.outputFormat != FIF_TIFF) {
+    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.all.size()) +
+                                      " pages is written; write a TIFF to keep them all");
+  }
   progress.stage = Progress::kWriting;
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results.all, job.outputName, output, reason);
+    saved = SavePagesToStream(results.all, job.outputFormat, output, reason);
   }
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);

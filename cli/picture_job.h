@@ -4,12 +4,18 @@
 
 #include "progress.h"
 
+#include "colour.h"
+
+#include <FreeImage.h>
+
 struct PictureJob {
   const char* inputName;  // for messages and the format's extension only
   int inputFd;            // the open input file
   double angle;           // degrees, counter-clockwise
-  const char* outputName; // for messages and the output format only
+  const char* outputName; // for messages only
+  FREE_IMAGE_FORMAT outputFormat;
   int outputFd;           // the file to write the result into, empty
+  const Colour* background;  // the corners' colour, or null for the picture's own
 };
 
 // Loads the input, prints any decoder warning and the angle line, rotates

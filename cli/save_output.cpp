@@ -28,16 +28,16 @@ bool WritePages(const std::vector<FIBITMAP*>& pages, DescriptorStream& stream) {
 }  // namespace
 
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason) {
-  return SavePagesToStream({image}, name, stream, reason);
-}
-
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, const char* name, DescriptorStream& stream,
-                       std::string& reason) {
   const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name);
   if (fif == FIF_UNKNOWN) {
     reason = "the image library knows no format for this file name";
     return false;
   }
+  return SavePagesToStream({image}, fif, stream, reason);
+}
+
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+                       std::string& reason) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
     return false;

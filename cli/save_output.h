@@ -15,9 +15,9 @@
 // library reports success. On failure returns false and sets `reason`.
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
 
-// The same for one or more pages, which a TIFF holds in order; any other
-// format gets the first page alone.
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, const char* name, DescriptorStream& stream,
+// Writes one or more pages into `stream` in format `fif`: a TIFF holds them
+// all, in order; any other format gets the first page alone.
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
                        std::string& reason);
 
 #endif

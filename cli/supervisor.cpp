@@ -266,7 +266,8 @@ bool TakePendingSignal(int signals, Ending& ending) {
 int RunSupervised(const RunRequest& request) {
   std::string reason;
   InputFile input;
-  if (!input.Open(request.inputName, reason)) return ReportFailure(request.inputName, reason);
+  const bool opened = request.standardInput ? input.OpenStandardInput(reason) : input.Open(request.inputName, reason);
+  if (!opened) return ReportFailure(request.inputName, reason);
   bool fixedBound = false;
   double fixedSeconds = 0;
   if (!ReadTimeoutFromEnvironment(fixedBound, fixedSeconds, reason)) {
@@ -277,15 +278,20 @@ int RunSupervised(const RunRequest& request) {
   const sigset_t watched = WatchedSignals();
   sigprocmask(SIG_BLOCK, &watched, nullptr);
 
-  if (!MayReplace(request.outputName, reason)) return ReportFailure(request.outputName, reason);
+  if (!request.standardOutput && !MayReplace(request.outputName, reason)) {
+    return ReportFailure(request.outputName, reason);
+  }
   OutputFile output;
-  if (!output.Create(request.outputName, reason)) return ReportFailure(request.outputName, reason);
+  const bool created = request.standardOutput ? output.CreateForStandardOutput(reason)
+                                              : output.Create(request.outputName, reason);
+  if (!created) return ReportFailure(request.outputName, reason);
   Progress* progress = MakeSharedProgress();
   if (!progress) return ReportFailure(request.inputName, std::string("cannot start: ") + std::strerror(errno));
   const int capture = MakeErrorCapture();
 
   const PictureJob job{request.inputName, input.Descriptor(), request.angle, request.outputName,
-                       output.Descriptor()};
+                       request.outputFormat, output.Descriptor(),
+                       request.hasBackground ? &request.background : nullptr};
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t supervisor = getpid();

@@ -3,10 +3,19 @@
 #ifndef ZEM_CLI_SUPERVISOR_H
 #define ZEM_CLI_SUPERVISOR_H
 
+#include "colour.h"
+
+#include <FreeImage.h>
+
 struct RunRequest {
   const char* inputName;
   double angle;            // degrees, counter-clockwise; already checked usable
   const char* outputName;  // the file to create or replace
+  FREE_IMAGE_FORMAT outputFormat = FIF_TIFF;
+  bool standardInput = false;   // the input is "-": the picture comes on standard input
+  bool standardOutput = false;  // the output is "-": a TIFF goes to standard output
+  bool hasBackground = false;   // the corners' colour was given
+  Colour background{};
 };
 
 // Opens the input, makes the output's unnamed file, and runs the picture

@@ -1,6 +1,7 @@
 #include "turn_page.h"
 
 #include "orientation.h"
+#include "output_format.h"
 #include "rotation_failure.h"
 #include "widen.h"
 
@@ -19,7 +20,7 @@ const char kNoMemory[] = "there is not enough memory to prepare the picture; try
 
 }  // namespace
 
-FIBITMAP* TurnPicture(FIBITMAP* picture, double angle, std::string& reason) {
+FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
   Owned widened(NeedsWidening(picture) ? Widened(picture) : nullptr);
   if (NeedsWidening(picture) && !widened) {
     reason = kNoMemory;
@@ -33,9 +34,10 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, double angle, std::string& reason) {
     return nullptr;
   }
   FIBITMAP* seen = upright ? upright.get() : wide;
-  FIBITMAP* rotated = ZEM_RotateClassic(seen, angle);
+  if (!CanStore(turn.format, seen, reason)) return nullptr;
+  FIBITMAP* rotated = ZEM_RotateClassic(seen, turn.angle);
   if (!rotated) {
-    reason = ExplainRotationFailure(seen, angle);
+    reason = ExplainRotationFailure(seen, turn.angle);
     return nullptr;
   }
   FreeImage_CloneMetadata(rotated, seen);

@@ -43,8 +43,10 @@ for shared in OFF ON; do
     if [[ $shared == ON ]]; then
       exported=$(nm -D --defined-only "$libdir/libzem_rotate.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
       [[ "$exported" == "ZEM_RotateClassic ZEM_RotationPathFor " ]] || { echo "exported: $exported"; exit 1; }
-      readelf -d "$libdir/libzem_rotate.so" | grep -q 'SONAME.*libzem_rotate.so.0'
-      readelf -d "$prefix/bin/zem_rot" | grep -qF "[$runpath]" ||
+      # Outputs are read whole before grep -q, which stops at the first match
+      # and would leave the writer to die of SIGPIPE under pipefail.
+      grep -q 'SONAME.*libzem_rotate.so.0' <<< "$(readelf -d "$libdir/libzem_rotate.so")"
+      grep -qF "[$runpath]" <<< "$(readelf -d "$prefix/bin/zem_rot")" ||
         { echo "zem_rot's RUNPATH is not $runpath:"; readelf -d "$prefix/bin/zem_rot" | grep PATH; exit 1; }
     fi
     # The program finds a shared engine by itself.
@@ -65,8 +67,8 @@ for shared in OFF ON; do
     LD_LIBRARY_PATH="$libdir" "$work/pc-$shared-$dirs-c"
     LD_LIBRARY_PATH="$libdir" "$work/pc-$shared-$dirs-cxx"
 
-    MANWIDTH=80 man -l "$prefix/share/man/man1/zem_rot.1" | grep -q 'rotate a raster picture'
-    MANWIDTH=80 man -l "$prefix/share/man/man3/zem_rotate.3" | grep -q 'ZEM_RotateClassic'
+    grep -q 'rotate a raster picture' <<< "$(MANWIDTH=80 man -l "$prefix/share/man/man1/zem_rot.1")"
+    grep -q 'ZEM_RotateClassic' <<< "$(MANWIDTH=80 man -l "$prefix/share/man/man3/zem_rotate.3")"
     cmp "$prefix/share/doc/zem-rot/copyright" "$source_dir/LICENSE"
   done
 done

@@ -67,14 +67,19 @@ cd "$work/build/packages"
 for package in "${packages[@]}"; do
   compgen -G "${package}_*.deb" > /dev/null || { echo "make-debs.sh made no $package package"; exit 1; }
 done
-dpkg-deb -f zem-rot_*.deb Depends | grep -q 'libzem-rotate0 (= ' ||
+# Listings are read whole before they are searched: grep -q stops at the
+# first match, and the listing dpkg-deb is still writing then dies of
+# SIGPIPE, which pipefail would count as a failure.
+grep -q 'libzem-rotate0 (= ' <<< "$(dpkg-deb -f zem-rot_*.deb Depends)" ||
   { echo "zem-rot does not depend on the engine package"; exit 1; }
-dpkg-deb -f libzem-rotate0_*.deb Depends | grep -q 'libfreeimage3' ||
+grep -q 'libfreeimage3' <<< "$(dpkg-deb -f libzem-rotate0_*.deb Depends)" ||
   { echo "the engine package lacks its FreeImage dependency"; exit 1; }
 # The files are looked for in the packages rather than on the machine, which
 # may be set to leave manual pages and documentation out.
 holds() {
-  dpkg-deb -c "$1"_*.deb | grep -q " \./$2\$" || { echo "$1 lacks $2"; exit 1; }
+  local listing
+  listing=$(dpkg-deb -c "$1"_*.deb)
+  grep -q " \./$2\$" <<< "$listing" || { echo "$1 lacks $2"; exit 1; }
 }
 holds zem-rot usr/share/man/man1/zem_rot.1
 holds libzem-rotate-dev usr/share/man/man3/zem_rotate.3

@@ -56,6 +56,23 @@ pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits
   const std::string out = limits.standardOutput.empty() ? captures_ + "/out" : limits.standardOutput;
   dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
   dup2(open((captures_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+  if (!limits.pipedInput.empty()) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(95);
+    if (fork() == 0) {  // the writing end, in a process of its own
+      close(ends[0]);
+      const std::string& bytes = limits.pipedInput;
+      for (std::size_t put = 0; put < bytes.size();) {
+        const ssize_t wrote = write(ends[1], bytes.data() + put, bytes.size() - put);
+        if (wrote <= 0) _exit(1);
+        put += std::size_t(wrote);
+      }
+      _exit(0);
+    }
+    dup2(ends[0], 0);
+    close(ends[0]);
+    close(ends[1]);
+  }
   if (limits.closedPipeOutput) {
     int ends[2];
     if (pipe(ends) != 0) _exit(96);

@@ -29,7 +29,10 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
   for (const char* help : {"--help", "-h"}) {
     const Outcome run = Zem({help});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.out.rfind(kUsage, 0), 0u) << "the help begins with the usage";
+    for (const char* told : {"--output=FILE", "--background=COLOUR", "counter-clockwise", "rotated.tif", "255"}) {
+      EXPECT_NE(run.out.find(told), std::string::npos) << told;
+    }
   }
   const Outcome version = Zem({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -40,20 +43,27 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
 TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
   Image image = fixtures::RandomImage(8, 8, 24, 1);
   Save(image.get(), FIF_PNG, "in.png");
-  for (const char* angle : {"0", "0.0", "-0", "abc", "", "1e999", "-1e999", "inf", "nan", "  "}) {
+  // Zero, infinite, and anything that is not wholly a decimal number.
+  for (const char* angle : {"0", "0.0", "-0", "abc", "", "1e999", "-1e999", "inf", "nan", "  ", "30abc", "3O",
+                            "0x10", "1e", "--5", "1.2.3", "30 degrees"}) {
     const Outcome run = Zem({"in.png", angle});
     EXPECT_EQ(run.status, 255) << angle;
     EXPECT_EQ(run.out, kRefusal) << angle;
     EXPECT_EQ(run.err, "");
   }
+  // A comma where the dot should be: the line says what to write.
+  const Outcome comma = Zem({"in.png", "1,5"});
+  EXPECT_EQ(comma.status, 255);
+  EXPECT_EQ(comma.out, "The second parameter must be a value: write 1.5, with a dot as the decimal separator\n");
   EXPECT_FALSE(HasOutput());
 }
 
-TEST_F(Cli, AngleTextIsReadLikeAtofAndShownWithTwoDecimals) {
+TEST_F(Cli, AnglesAreDecimalNumbersShownWithTwoDecimals) {
   Image image = fixtures::RandomImage(8, 5, 24, 1);
   Save(image.get(), FIF_PNG, "in.png");
   const std::pair<const char*, const char*> cases[] = {
-      {"30abc", "30.00"}, {"1,5", "1.00"}, {" 45", "45.00"}, {"-7.25", "-7.25"}, {"12.5", "12.50"}, {"90", "90.00"}};
+      {" 30 ", "30.00"}, {"+30", "30.00"}, {"1e1", "10.00"}, {" 45", "45.00"}, {"-7.25", "-7.25"},
+      {"12.5", "12.50"}, {"90", "90.00"}, {".5", "0.50"}, {"5.", "5.00"}, {"-2.5E-1", "-0.25"}};
   for (const auto& [text, shown] : cases) {
     const Outcome run = Zem({"in.png", text});
     EXPECT_EQ(run.status, 0) << text;
