@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   const Kind kind = kKinds[in.Byte() % (sizeof kKinds / sizeof kKinds[0])];
   const uint8_t paletteKind = in.Byte();
-  in.Byte();  // was the sample type, now part of the kind
+  in.Byte();  // unused: keeps the byte layout of the corpus
   const int width = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const int height = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const double angle = in.Double();
