@@ -84,9 +84,9 @@
  * alone for a whole quarter or half turn; for any other angle the two
  * intermediates of the shears, the result being mostly the second of them
  * itself, made wide enough and sheared in place. Beyond them, while the
- * shears run, a few hundred KB at most: a window of blended rows for a band
- * of neighbouring columns, one row of pixels, and for angles past 45
- * degrees a strip of a few dozen turned rows.
+ * shears run: under 64 KB of blended rows and working state, one row of
+ * pixels, and for angles past 45 degrees a strip of a few dozen rows of the
+ * turned picture (a few hundred for 1 bit).
  *
  * Determinism: the same input and angle always give the same bytes, on any
  * machine: shifts follow one fixed order of double operations and the
