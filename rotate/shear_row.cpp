@@ -113,9 +113,9 @@ void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool lowIs
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
-  const unsigned passed = (255 * weight) >> 8, kept = 255 - passed;
+  const unsigned passed = ByteMath::Left(255, weight), kept = 255 - passed;
   auto isLight = [&](long long x) { return BitAt(in, x) != lowIsLight; };
-  unsigned carry = (background * weight) >> 8;
+  unsigned carry = ByteMath::Left(background, weight);
   if (first > 0 && first < stop) carry = isLight(first - 1) ? passed : 0;
   auto one = [&](long long x) {
     const bool light = isLight(x);
