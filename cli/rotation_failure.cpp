@@ -19,9 +19,9 @@ std::uint64_t RotationMegabytes(FIBITMAP* image, double angle) {
 
 }  // namespace
 
-std::string ExplainRotationFailure(FIBITMAP* image, double angle) {
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background) {
   const std::string size = std::to_string(FreeImage_GetWidth(image)) + " x " + std::to_string(FreeImage_GetHeight(image));
-  switch (ZEM_RotationPathFor(image, angle)) {
+  switch (ZEM_RotationPathOnBackground(image, angle, background)) {
     case ZEM_REFUSE_TYPE:
       if (FreeImage_GetImageType(image) == FIT_BITMAP) {
         return std::to_string(FreeImage_GetBPP(image)) +
@@ -33,6 +33,8 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle) {
       return "pictures of complex samples can only be turned by multiples of 90 degrees";
     case ZEM_REFUSE_INFINITE:
       return "the angle is infinite; give a finite number of degrees";
+    case ZEM_REFUSE_NO_CLEAR_ENTRY:
+      return "its palette has no transparent entry for the corners of -b none; give a colour instead";
     case ZEM_REFUSE_TOO_LARGE:
       return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
     default:

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "zem_rotate.h"
+
 // The engine reports a failure only as a missing image; this asks it why
-// (ZEM_RotationPathFor) and says so in words for `image` turned by `angle`
-// degrees: its type or depth, its size, or memory.
-std::string ExplainRotationFailure(FIBITMAP* image, double angle);
+// (ZEM_RotationPathOnBackground) and says so in words for `image` turned by
+// `angle` degrees on `background` (null for its own): its type or depth, its
+// size, its palette, or memory.
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
 
 #endif

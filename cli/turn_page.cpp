@@ -34,10 +34,19 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
     return nullptr;
   }
   FIBITMAP* seen = upright ? upright.get() : wide;
+  // A see-through background needs an alpha channel to be seen through.
+  const bool needsAlpha = turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(seen) == FIT_BITMAP &&
+                          FreeImage_GetBPP(seen) == 24;
+  Owned withAlpha(needsAlpha ? WithOpaqueAlpha(seen) : nullptr);
+  if (needsAlpha && !withAlpha) {
+    reason = kNoMemory;
+    return nullptr;
+  }
+  if (withAlpha) seen = withAlpha.get();
   if (!CanStore(turn.format, seen, reason)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateClassic(seen, turn.angle);
+  FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
   if (!rotated) {
-    reason = ExplainRotationFailure(seen, turn.angle);
+    reason = ExplainRotationFailure(seen, turn.angle, turn.background);
     return nullptr;
   }
   FreeImage_CloneMetadata(rotated, seen);

@@ -58,3 +58,22 @@ FIBITMAP* Widened(FIBITMAP* image) {
   CarryOver(image, wide);
   return wide;
 }
+
+FIBITMAP* WithOpaqueAlpha(FIBITMAP* image) {
+  const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  FIBITMAP* wide = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32, FI_RGBA_RED_MASK,
+                                      FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  if (!wide) return nullptr;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* from = FreeImage_GetScanLine(image, static_cast<int>(y));
+    BYTE* to = FreeImage_GetScanLine(wide, static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x) {
+      to[4 * x + FI_RGBA_BLUE] = from[3 * x + FI_RGBA_BLUE];
+      to[4 * x + FI_RGBA_GREEN] = from[3 * x + FI_RGBA_GREEN];
+      to[4 * x + FI_RGBA_RED] = from[3 * x + FI_RGBA_RED];
+      to[4 * x + FI_RGBA_ALPHA] = 255;
+    }
+  }
+  CarryOver(image, wide);
+  return wide;
+}

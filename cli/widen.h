@@ -14,4 +14,9 @@ bool NeedsWidening(FIBITMAP* image);
 // memory runs out.
 FIBITMAP* Widened(FIBITMAP* image);
 
+// A 24-bit bitmap as 32 bits with every alpha 255, so that a see-through
+// background can be given to its corners; its profile, metadata and
+// resolution kept. A new image; nullptr when memory runs out.
+FIBITMAP* WithOpaqueAlpha(FIBITMAP* image);
+
 #endif

@@ -1,9 +1,9 @@
-// Fuzzes ZEM_RotateClassic with pictures described by the input bytes:
-// sample type and depth, palette, size, angle (any double, NaN and
-// infinities included) and pixel bytes (so floating-point samples take
-// every value, NaN and infinities too). Checks what can be checked cheaply:
-// that the result is what ZEM_RotationPathFor said it would be, of the
-// source's type and depth.
+// Fuzzes ZEM_RotateOnBackground with pictures described by the input
+// bytes: sample type and depth, palette, background, size, angle (any
+// double, NaN and infinities included) and pixel bytes (so floating-point
+// samples take every value, NaN and infinities too). Checks what can be
+// checked cheaply: that the result is what ZEM_RotationPathOnBackground
+// said it would be, of the source's type and depth.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -52,7 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   const Kind kind = kKinds[in.Byte() % (sizeof kKinds / sizeof kKinds[0])];
   const uint8_t paletteKind = in.Byte();
-  in.Byte();  // unused: keeps the byte layout of the corpus
+  // The background: the picture's own, transparent, a grey, or a colour
+  // that is partly see-through.
+  const uint8_t backgroundKind = in.Byte();
+  const BYTE shade = BYTE(backgroundKind >> 2);
+  const ZEM_Colour colours[] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {shade, shade, shade, 255},
+                                {BYTE(shade * 4), BYTE(255 - shade), shade, BYTE(shade | 1)}};
+  const ZEM_Colour* background = backgroundKind % 4 == 0 ? nullptr : &colours[backgroundKind % 4];
   const int width = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const int height = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
   const double angle = in.Double();
@@ -82,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The engine says what it will do; the result must bear it out.
-  const ZEM_RotationPath path = ZEM_RotationPathFor(source, angle);
-  FIBITMAP* result = ZEM_RotateClassic(source, angle);
+  const ZEM_RotationPath path = ZEM_RotationPathOnBackground(source, angle, background);
+  FIBITMAP* result = ZEM_RotateOnBackground(source, angle, background);
   const unsigned w = unsigned(width), h = unsigned(height);
   switch (path) {
     case ZEM_ROTATE_COPY:

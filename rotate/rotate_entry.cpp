@@ -56,7 +56,7 @@ void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
 
 }  // namespace
 
-Decision Decide(FIBITMAP* image, double angle) {
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
   Decision decision{ZEM_ROTATE_COPY, 0, 0};
   if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0};
   if (!(angle < 0.0 || angle > 0.0)) return decision;  // zero or NaN
@@ -72,6 +72,8 @@ Decision Decide(FIBITMAP* image, double angle) {
     decision.path = ZEM_REFUSE_NEEDS_SHEARS;
   } else if (!ShearCanvasFits(GeometryOf(image, decision.residual, decision.turns))) {
     decision.path = ZEM_REFUSE_TOO_LARGE;
+  } else if (!BackgroundAvailable(image, background)) {
+    decision.path = ZEM_REFUSE_NO_CLEAR_ENTRY;
   } else {
     decision.path = ZEM_ROTATE_SHEARS;
   }
@@ -84,14 +86,23 @@ extern "C" ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP* image, double angle) {
   return zem::Decide(image, angle).path;
 }
 
+extern "C" ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP* image, double angle,
+                                                         const ZEM_Colour* background) {
+  return zem::Decide(image, angle, background).path;
+}
+
 extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
+  return ZEM_RotateOnBackground(image, angle, nullptr);
+}
+
+extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const ZEM_Colour* background) {
   using namespace zem;
-  const Decision decision = Decide(image, angle);
+  const Decision decision = Decide(image, angle, background);
   FIBITMAP* result = nullptr;
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
-    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns); break;
+    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns, background); break;
     default: return nullptr;
   }
   if (!result) return nullptr;

@@ -65,7 +65,7 @@ struct Decision {
   int turns;
   double residual;
 };
-Decision Decide(FIBITMAP* image, double angle);
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
 
 // Exact turns. Rotate90 is a quarter turn clockwise, Rotate270 counter-
 // clockwise. The result has the source's depth and image type, a palette as
@@ -110,8 +110,9 @@ bool ShearCanvasFits(const ShearGeometry& geometry);
 // type and depth on a canvas that holds the whole turned picture, or
 // nullptr when an allocation fails or the canvas would be too large. Sets
 // no palette, transparency or resolution on the result; the source's
-// capability is kAnyAngle.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0);
+// capability is kAnyAngle. The corners are of `background` (see
+// BackdropOf), which BackgroundAvailable must allow.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr);
 
 // A shift of `shift` pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
@@ -167,6 +168,13 @@ bool MovesByWholePixels(FIBITMAP* image);
 // a)); 16 bits: (c x a + 32767) div 65535, back as min(65535, (c x 65535 +
 // a div 2) div a); floats: c x a, back as c / a. Alpha 0 (for floats, 0 or
 // below) comes back as transparent white.
+enum class AlphaUse {
+  kNoAlpha,  // no alpha channel
+  kOpaque,   // some alpha above 0, none below opaque
+  kUnused,   // alpha 0 everywhere
+  kVarying,  // some below opaque and some above 0
+};
+AlphaUse AlphaUseOf(FIBITMAP* image);
 bool HasVaryingAlpha(FIBITMAP* image);
 void PremultiplyRow(const SampleLayout& layout, const BYTE* in, BYTE* out, long long width);  // in may be out
 void UnpremultiplyRow(const SampleLayout& layout, BYTE* pixels, long long width);            // in place
@@ -195,6 +203,34 @@ struct Bilevel {
   int lightBit;
   int fillBit;
 };
+
+// How one rotation meets its background, decided once for every pass: the
+// background's samples, whether the picture is sheared alpha-weighted, and
+// for a 1-bit picture its light and fill bits.
+//   - `colour` null: the picture's own (BackgroundOf; transparent for a
+//     picture with varying alpha; the light bit for 1 bit).
+//   - 1 bit: the bit of the nearer of its two colours (the squared distance
+//     in red, green and blue, the lower entry on a tie), or for alpha 0 the
+//     fully transparent entry; the grey passes use 255 or 0 for it.
+//   - 8 bits: the nearest palette entry, or for alpha 0 the lowest fully
+//     transparent one.
+//   - 24 bits: the colour (alpha cannot be held).
+//   - Pictures with an alpha channel: the colour and alpha, alpha-weighted
+//     when the picture's alpha varies or the colour's is below 255 (unless
+//     the picture's alpha is unused, 0 everywhere), the background then
+//     premultiplied too.
+//   - Other samples: the colour scaled to the type's range (255 to 65535 or
+//     1.0), one-channel types taking the mean of red, green and blue.
+struct Backdrop {
+  Background background;
+  bool premultiplied;
+  Bilevel bits;
+};
+Backdrop BackdropOf(FIBITMAP* image, const SampleLayout& layout, const ZEM_Colour* colour);
+
+// False only when `colour` is transparent (alpha 0) and `image` is a
+// palette picture with no fully transparent entry to make it of.
+bool BackgroundAvailable(FIBITMAP* image, const ZEM_Colour* colour);
 
 // `bilevel` is null for the same-depth and 1-bit-to-bytes directions.
 void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,

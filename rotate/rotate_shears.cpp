@@ -180,7 +180,7 @@ OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
   return inPlace ? std::move(second) : std::move(result);
 }
 
-Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
+Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour) {
   Shears shears{};
   shears.geometry = GeometryOf(image, angle, turns);
   shears.bpp = FreeImage_GetBPP(image);
@@ -188,10 +188,10 @@ Shears ShearsFor(FIBITMAP* image, double angle, int turns) {
   shears.turns = turns;
   shears.lowIsLight = LowIsLight(image);
   shears.wholePixels = MovesByWholePixels(image);
-  shears.premultiplied = HasVaryingAlpha(image);
-  shears.background = shears.premultiplied ? Background::Transparent() : Background(BackgroundOf(image));
-  const int lightBit = LightBitOf(image);
-  shears.bits = {lightBit, lightBit};
+  const Backdrop backdrop = BackdropOf(image, shears.layout, colour);
+  shears.premultiplied = backdrop.premultiplied;
+  shears.background = backdrop.background;
+  shears.bits = backdrop.bits;
   return shears;
 }
 
@@ -224,8 +224,8 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
 
 // The three passes. Each intermediate is released as soon as the next pass
 // has read it.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns) {
-  const Shears shears = ShearsFor(image, angle, turns);
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
+  const Shears shears = ShearsFor(image, angle, turns, background);
   OwnedImage first = ShearRowsFirst(image, shears);
   if (!first) return nullptr;
   OwnedImage second = ShearColumns(first.get(), shears);

@@ -115,25 +115,45 @@ void WithSampleMath(const SampleLayout& layout, Job job) {
 // The background of one rotation: the value of every sample of a
 // background pixel. Bytes take `byte` (255, a palette index, or 0 for a
 // picture with transparency); other samples their type's white, or 0 for a
-// transparent background.
+// transparent background. A background of a given colour has a value of
+// its own for each channel, in the sample's units (0..255 for bytes, the
+// type's range for other samples), `perChannel` then being set.
 struct Background {
   int byte;
   bool clear;
+  bool perChannel;
+  double channel[4];
 
   Background() : Background(255) {}
   // A byte background (the low 8 bits of `value`); white for other samples.
-  Background(int value) : byte(value & 0xFF), clear(false) {}  // NOLINT: bytes convert implicitly
+  Background(int value) : byte(value & 0xFF), clear(false), perChannel(false), channel{} {}  // NOLINT: bytes convert implicitly
   static Background Transparent() {
     Background background(0);
     background.clear = true;
     return background;
   }
+  // Channel k takes values[k]; `values` holds one per channel.
+  static Background OfChannels(const double* values, unsigned channels) {
+    Background background(static_cast<int>(values[0]));
+    background.perChannel = true;
+    for (unsigned k = 0; k < channels && k < 4; ++k) background.channel[k] = values[k];
+    return background;
+  }
 
+  // The value of channel k of a background pixel.
   template <class Math>
-  typename Math::Type SampleFor() const {
+  typename Math::Type SampleFor(unsigned k = 0) const {
     using Sample = typename Math::Type;
+    if (perChannel) return static_cast<Sample>(channel[k]);
     if (std::is_same<Sample, BYTE>::value) return static_cast<Sample>(byte);
     return clear ? static_cast<Sample>(0) : Math::White();
+  }
+
+  // The values of a background pixel of `channels` samples (at most 4),
+  // into `pixel`.
+  template <class Math>
+  void PixelFor(unsigned channels, typename Math::Type* pixel) const {
+    for (unsigned k = 0; k < channels && k < 4; ++k) pixel[k] = SampleFor<Math>(k);
   }
 };
 

@@ -29,13 +29,14 @@ void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int off
   BYTE* in = FreeImage_GetBits(source) + std::size_t(column) * pixelBytes;
   BYTE* out = FreeImage_GetBits(destination) + std::size_t(column) * pixelBytes;
   const typename Math::Weight fraction = Math::WeightOf(weight);
-  const Sample fill = background.SampleFor<Math>();
+  Sample fill[4];
+  background.PixelFor<Math>(channels, fill);
   auto at = [&](BYTE* column, unsigned pitch, long long y) { return reinterpret_cast<Sample*>(RowAt(column, pitch, y)); };
 
   // Walk up the column; rows that fall below the destination still blend
   // into the row above, rows above it are dropped.
   Sample before[4];
-  std::fill_n(before, 4, fill);
+  std::copy_n(fill, channels, before);
   const long long stop = std::min(sourceHeight, destinationHeight - offset);
   for (long long y = 0; y < stop; ++y) {
     const Sample* pixel = at(in, sourcePitch, y);
@@ -49,10 +50,10 @@ void ShearOneColumn(FIBITMAP* source, FIBITMAP* destination, int column, int off
   FinishOutsideRun(
       sourceHeight, offset, destinationHeight,
       [&](long long from, long long to) {
-        for (long long y = from; y < to; ++y) std::fill_n(at(out, destinationPitch, y), channels, fill);
+        for (long long y = from; y < to; ++y) std::copy_n(fill, channels, at(out, destinationPitch, y));
       },
       [&](long long edge) {
-        for (unsigned k = 0; k < channels; ++k) at(out, destinationPitch, edge)[k] = Math::Blend(fill, before[k], fraction);
+        for (unsigned k = 0; k < channels; ++k) at(out, destinationPitch, edge)[k] = Math::Blend(fill[k], before[k], fraction);
       });
 }
 
@@ -150,7 +151,7 @@ void PlanBand(const Band& band, unsigned channels, const Background& background,
   for (int j = 0; j < plan.samples; ++j) {
     plan.weights[j] = static_cast<typename Math::StoredWeight>(Math::WeightOf(band.shifts[j / channels].weight));
   }
-  std::fill_n(plan.background, plan.samples, background.SampleFor<Math>());
+  for (int j = 0; j < plan.samples; ++j) plan.background[j] = background.SampleFor<Math>(unsigned(j) % channels);
   ChooseWidth(plan);
 }
 

@@ -48,7 +48,7 @@ void PutBit(BYTE* row, long long x, bool on) {
 // before and the loop vectorises.
 template <class Math, class Sample = typename Math::Type>
 void BlendRun(const Sample* in, Sample* out, const RowSpan& span, unsigned channels,
-              typename Math::Weight weight, Sample background) {
+              typename Math::Weight weight, const Sample* background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
@@ -57,7 +57,7 @@ void BlendRun(const Sample* in, Sample* out, const RowSpan& span, unsigned chann
   long long j = first * channels;
   const long long end = stop * static_cast<long long>(channels);
   for (; j < static_cast<long long>(channels) && j < end; ++j) {  // pixel 0
-    out[j + shift] = Math::Blend(in[j], background, weight);
+    out[j + shift] = Math::Blend(in[j], background[j], weight);
   }
   for (; j < end; ++j) out[j + shift] = Math::Blend(in[j], in[j - channels], weight);
 }
@@ -71,13 +71,21 @@ void ShearSamples(const BYTE* inBytes, BYTE* outBytes, const RowSpan& span, unsi
   const Sample* in = reinterpret_cast<const Sample*>(inBytes);
   Sample* out = reinterpret_cast<Sample*>(outBytes);
   const typename Math::Weight fraction = Math::WeightOf(weight);
-  const Sample fill = background.SampleFor<Math>();
+  Sample fill[4];
+  background.PixelFor<Math>(channels, fill);
   BlendRun<Math>(in, out, span, channels, fraction, fill);
   const Sample* last = in + std::size_t(span.sourceWidth - 1) * channels;
   FinishRow(
-      span, [&](long long from, long long to) { std::fill(out + from * channels, out + to * channels, fill); },
+      span,
+      [&](long long from, long long to) {
+        if (!background.perChannel) {
+          std::fill(out + from * channels, out + to * channels, fill[0]);
+        } else {
+          for (long long x = from; x < to; ++x) std::copy_n(fill, channels, out + x * channels);
+        }
+      },
       [&](long long at) {
-        for (unsigned k = 0; k < channels; ++k) out[at * channels + k] = Math::Blend(fill, last[k], fraction);
+        for (unsigned k = 0; k < channels; ++k) out[at * channels + k] = Math::Blend(fill[k], last[k], fraction);
       });
 }
 

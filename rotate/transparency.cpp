@@ -15,11 +15,11 @@ namespace zem {
 
 namespace {
 
-// Whether some alpha of a picture is below `opaque` and some above 0, for
-// pixels of `channels` samples with alpha the `alpha`th. Whole rows at a
-// time: the loop over a row carries no early exit.
+// How a picture's alpha is used, for pixels of `channels` samples with
+// alpha the `alpha`th. Whole rows at a time: the loop over a row carries no
+// early exit.
 template <class Sample>
-bool AlphaVaries(FIBITMAP* image, unsigned channels, int alpha, Sample opaque) {
+AlphaUse AlphaUseIn(FIBITMAP* image, unsigned channels, int alpha, Sample opaque) {
   const long long width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
   bool belowOpaque = false, aboveClear = false;
   for (long long y = 0; y < height && !(belowOpaque && aboveClear); ++y) {
@@ -33,20 +33,23 @@ bool AlphaVaries(FIBITMAP* image, unsigned channels, int alpha, Sample opaque) {
     belowOpaque = belowOpaque || lowest < opaque;
     aboveClear = aboveClear || highest > 0;
   }
-  return belowOpaque && aboveClear;
+  if (belowOpaque && aboveClear) return AlphaUse::kVarying;
+  return aboveClear ? AlphaUse::kOpaque : AlphaUse::kUnused;
 }
 
 }  // namespace
 
-bool HasVaryingAlpha(FIBITMAP* image) {
+AlphaUse AlphaUseOf(FIBITMAP* image) {
   SampleLayout layout{};
-  if (CapabilityOf(image, &layout) != Capability::kAnyAngle || layout.alpha < 0) return false;
+  if (CapabilityOf(image, &layout) != Capability::kAnyAngle || layout.alpha < 0) return AlphaUse::kNoAlpha;
   switch (layout.type) {
-    case FIT_RGBA16: return AlphaVaries<std::uint16_t>(image, 4, layout.alpha, 65535);
-    case FIT_RGBAF: return AlphaVaries<float>(image, 4, layout.alpha, 1.0f);  // NaN alpha counts as neither
-    default: return AlphaVaries<BYTE>(image, 4, layout.alpha, 255);
+    case FIT_RGBA16: return AlphaUseIn<std::uint16_t>(image, 4, layout.alpha, 65535);
+    case FIT_RGBAF: return AlphaUseIn<float>(image, 4, layout.alpha, 1.0f);  // NaN alpha counts as neither
+    default: return AlphaUseIn<BYTE>(image, 4, layout.alpha, 255);
   }
 }
+
+bool HasVaryingAlpha(FIBITMAP* image) { return AlphaUseOf(image) == AlphaUse::kVarying; }
 
 namespace {
 

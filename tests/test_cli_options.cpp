@@ -121,4 +121,45 @@ TEST_F(CliOptions, StandardInputAndOutputCarryThePicture) {
   EXPECT_TRUE(HasOutput());
 }
 
+struct BackgroundCase {
+  const char* name;
+  Image picture;
+  const char* colour;
+  unsigned expectedBpp;
+  std::uint32_t corner;  // PixelAt of the result's corner
+};
+
+TEST_F(CliOptions, BackgroundColourReachesEveryKindOfPicture) {
+  Image palette = fixtures::RandomImage(21, 13, 8, 6);
+  for (int i = 0; i < 256; ++i) FreeImage_GetPalette(palette.get())[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+  FreeImage_GetPalette(palette.get())[7] = {10, 10, 200, 0};
+  Image opaque = fixtures::RandomImage(21, 13, 32, 2);
+  for (int y = 0; y < 13; ++y) {
+    for (int x = 0; x < 21; ++x) FreeImage_GetScanLine(opaque.get(), y)[4 * x + FI_RGBA_ALPHA] = 255;
+  }
+  BackgroundCase cases[] = {
+      {"rgb.png", fixtures::RandomImage(21, 13, 24, 1), "#102030", 24, 0x102030},
+      {"rgb-none.png", fixtures::RandomImage(21, 13, 24, 1), "none", 32, 0x00FFFFFF},  // gains an alpha channel
+      {"rgba.png", std::move(opaque), "#ff000080", 32, 0x80FF0000},
+      {"palette.png", std::move(palette), "#d20505", 8, 7},
+      {"bits.png", fixtures::RandomImage(29, 17, 1, 8), "black", 1, 0},
+      {"grey16.png", Image(FreeImage_AllocateT(FIT_UINT16, 13, 7, 16, 0, 0, 0)), "#808080", 16, 0x8080},
+  };
+  for (BackgroundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(c.picture.get(), FIF_PNG, c.name);
+    const Outcome run = Zem({"-b", c.colour, "-o", "out.tif", c.name, "30"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image result(FreeImage_Load(FIF_TIFF, Path("out.tif").c_str(), 0));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(FreeImage_GetBPP(result.get()), c.expectedBpp);
+    EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), c.corner);
+  }
+  // A palette with no transparent entry cannot have transparent corners.
+  const Outcome none = Zem({"-b", "none", "-o", "out.tif", "palette.png", "30"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "zem_rot: palette.png: its palette has no transparent entry for the corners of -b none; "
+                      "give a colour instead\n");
+}
+
 }  // namespace

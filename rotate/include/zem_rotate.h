@@ -100,9 +100,39 @@
  *
  * What ZEM_RotateClassic does with `image` and `angle`, without doing it:
  * the path it takes, or why it gives no image. It looks only at the
- * picture's type, depth and size, never at its pixels, and costs next to
- * nothing. A path that makes an image can still end in no image when
- * memory runs out.
+ * picture's type, depth, size and palette, never at its pixels, and costs
+ * next to nothing. A path that makes an image can still end in no image
+ * when memory runs out.
+ *
+ *   FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle,
+ *                                    const ZEM_Colour *background);
+ *   ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image,
+ *       double angle, const ZEM_Colour *background);
+ *
+ * ZEM_RotateClassic and ZEM_RotationPathFor with the corners and fills of
+ * the colour `background` (red, green, blue and alpha, 0 to 255 each; alpha
+ * 0 is transparent) instead of the picture's own; NULL is the picture's
+ * own, so ZEM_RotateClassic(image, angle) is
+ * ZEM_RotateOnBackground(image, angle, NULL). What each picture takes of
+ * the colour:
+ *   - 24 bits: its red, green and blue (a 24-bit picture holds no alpha).
+ *   - 32 bits, RGBA16, RGBAF: its colour and alpha. With an alpha below 255
+ *     the picture is blended alpha-weighted, as a picture with transparency
+ *     is, on the colour premultiplied by its alpha; a picture whose alpha
+ *     is 0 everywhere keeps it as an unused byte and is not.
+ *   - RGB16, RGBF: the colour scaled to the range (x 257, / 255).
+ *   - One-channel types (16 and 32-bit integers, float, double): the mean
+ *     of red, green and blue, scaled to the type's largest value or 1.0.
+ *   - 8 bits: the palette entry nearest to the colour (the least squared
+ *     distance in red, green and blue, the lowest index on a tie); for
+ *     alpha 0, the lowest entry that the transparency table makes fully
+ *     transparent.
+ *   - 1 bit: the nearer of its two colours, in the same sense; for alpha 0,
+ *     its fully transparent entry.
+ * A palette picture with no fully transparent entry gives no image for a
+ * transparent background that the shears need
+ * (ZEM_REFUSE_NO_CLEAR_ENTRY). Quarter and half turns and copies have no
+ * corners and are the same whatever the background.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
@@ -131,10 +161,21 @@ typedef enum ZEM_RotationPath {
   ZEM_REFUSE_TYPE = 4,       /* a type or depth the engine does not turn */
   ZEM_REFUSE_NEEDS_SHEARS = 5, /* the type is only turned by quarter turns */
   ZEM_REFUSE_INFINITE = 6,   /* the angle is infinite */
-  ZEM_REFUSE_TOO_LARGE = 7   /* the turned canvas would be too large */
+  ZEM_REFUSE_TOO_LARGE = 7,  /* the turned canvas would be too large */
+  ZEM_REFUSE_NO_CLEAR_ENTRY = 8 /* a transparent background for a palette with no transparent entry */
 } ZEM_RotationPath;
 
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
+
+/* A background colour: 0 to 255 each; alpha 0 is transparent, 255 opaque. */
+typedef struct ZEM_Colour {
+  unsigned char red, green, blue, alpha;
+} ZEM_Colour;
+
+/* background: NULL for the picture's own. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
+ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
+                                                             const ZEM_Colour *background);
 
 #ifdef __cplusplus
 }
