@@ -1,6 +1,7 @@
 // zem_rot <input file> <angle in degrees>: rotates one picture and writes
 // "rotated.tif" in the current folder.
 #include "angle.h"
+#include "huge_pages.h"
 #include "library_messages.h"
 #include "report.h"
 #include "supervisor.h"
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
   if (argc != 3) return Say(kUsage, kStatusRefused);
   const double angle = ReadAngle(argv[2]);
   if (!IsUsableAngle(angle)) return Say("The second parameter must be a value\n", kStatusRefused);
+  RestartWithHugePages(argv, argv[1]);
   return RunSupervised({argv[1], angle, kOutputName});
 }
