@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <memory>
 
 // A stdio stream over a duplicate of `fd`, with callbacks for
 // FreeImage_LoadFromHandle, FreeImage_GetFileTypeFromHandle,
@@ -44,7 +45,9 @@ class DescriptorStream {
   // Bytes written between two requests to start writing back.
   static constexpr long kWritebackBytes = 8L << 20;
   // Bytes of the stdio buffer: a picture's strips go to the kernel in few
-  // large writes, not one or two per strip.
+  // large writes, not one or two per strip. A seek to where the stream
+  // already is, as a TIFF writer asks for before every strip it appends, is
+  // answered without one, as a real seek would empty the buffer.
   static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 
  private:
@@ -58,9 +61,15 @@ class DescriptorStream {
   // Starts writing back every dirty page of the file, without waiting.
   void StartWriteback();
 
+  std::unique_ptr<char[]> buffer_;  // the stream's, released after it is closed
   std::FILE* file_ = nullptr;
   bool writes_ = false;
-  long unstarted_ = 0;  // bytes written since writeback was last started
+  // Kept for a stream that writes (a regular file, always), where seeks go
+  // through Seek and Tell alone:
+  bool writing_ = false;  // the last call was a write (stdio needs a seek before a read)
+  long position_ = 0;     // of the next byte read or written, in bytes
+  long end_ = 0;          // the file's size in bytes, counting buffered bytes
+  long unstarted_ = 0;    // bytes written since writeback was last started
   bool readPastEnd_ = false;
   int writeError_ = 0;
 };
