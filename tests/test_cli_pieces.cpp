@@ -92,11 +92,12 @@ TEST_F(OutputFiles, BothKindsReplaceWholeOrNotAtAll) {
   }
 }
 
-// Starting writeback on the way changes no byte: a file written in pieces
-// of odd sizes past several writeback starts, with a step back to patch its
-// start as a TIFF writer does, holds exactly what was written once
-// committed.
-TEST_F(OutputFiles, WritebackKeepsEveryByte) {
+// Starting writeback on the way, and answering seeks to where a writing
+// stream already is without a real one, change no byte: a file written in
+// pieces of odd sizes past several writeback starts, patched at its start
+// as a TIFF writer does, appended to at its end and read back (as a
+// multi-page TIFF is) holds exactly what was written once committed.
+TEST_F(OutputFiles, WritebackAndKeptSeeksKeepEveryByte) {
   std::string expected;
   std::uint32_t grain = 7;
   while (expected.size() < std::size_t(3 * DescriptorStream::kWritebackBytes + 12345)) {
@@ -110,15 +111,26 @@ TEST_F(OutputFiles, WritebackKeepsEveryByte) {
     DescriptorStream stream(file.Descriptor(), "w+b");
     ASSERT_TRUE(stream.IsOpen());
     FreeImageIO* io = stream.IO();
+    fi_handle handle = stream.Handle();
     const unsigned pieces[] = {1, 8191, 3, 100003, 777};
     for (std::size_t at = 0, k = 0; at < expected.size(); ++k) {
+      ASSERT_EQ(io->seek_proc(handle, 0, k % 2 ? SEEK_END : SEEK_CUR), 0);
       const unsigned piece = unsigned(std::min<std::size_t>(pieces[k % 5], expected.size() - at));
-      ASSERT_EQ(io->write_proc(&expected[at], 1, piece, stream.Handle()), piece);
+      ASSERT_EQ(io->write_proc(&expected[at], 1, piece, handle), piece);
       at += piece;
+      ASSERT_EQ(io->tell_proc(handle), long(at));
     }
     expected.replace(4, 4, "HEAD");
-    ASSERT_EQ(io->seek_proc(stream.Handle(), 4, SEEK_SET), 0);
-    ASSERT_EQ(io->write_proc(const_cast<char*>("HEAD"), 1, 4, stream.Handle()), 4u);
+    ASSERT_EQ(io->seek_proc(handle, 4, SEEK_SET), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("HEAD"), 1, 4, handle), 4u);
+    ASSERT_EQ(io->seek_proc(handle, 8, SEEK_SET), 0);  // where it is: no real seek
+    char back[16] = {};
+    ASSERT_EQ(io->read_proc(back, 1, sizeof back, handle), sizeof back);
+    EXPECT_EQ(std::string(back, sizeof back), expected.substr(8, sizeof back));
+    ASSERT_EQ(io->seek_proc(handle, 0, SEEK_END), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("TAIL"), 1, 4, handle), 4u);
+    expected += "TAIL";
+    ASSERT_EQ(io->tell_proc(handle), long(expected.size()));
     ASSERT_TRUE(stream.Flush());
   }
   EXPECT_FALSE(HasOutput());
