@@ -17,8 +17,9 @@ DescriptorStream::DescriptorStream(int fd, const char* mode) : writes_(std::strp
     close(own);
     return;
   }
-  // glibc takes the size only with a buffer given.
-  buffer_.reset(new (std::nothrow) char[kBufferBytes]);
+  // glibc takes the size only with a buffer given. A reading stream keeps
+  // stdio's own: each seek outside its buffer refills all of it.
+  if (writes_) buffer_.reset(new (std::nothrow) char[kBufferBytes]);
   if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes);
   struct stat info;
   if (writes_ && fstat(own, &info) == 0) end_ = long(info.st_size);

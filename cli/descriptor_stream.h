@@ -44,8 +44,8 @@ class DescriptorStream {
 
   // Bytes written between two requests to start writing back.
   static constexpr long kWritebackBytes = 8L << 20;
-  // Bytes of the stdio buffer: a picture's strips go to the kernel in few
-  // large writes, not one or two per strip. A seek to where the stream
+  // Bytes of a writing stream's buffer: a picture's strips go to the
+  // kernel in few large writes, not one or two per strip. A seek to where the stream
   // already is, as a TIFF writer asks for before every strip it appends, is
   // answered without one, as a real seek would empty the buffer.
   static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
