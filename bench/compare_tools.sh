@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Times whole runs of zem_rot against the same job done by ImageMagick,
-# GraphicsMagick, libvips, netpbm and Pillow: a 6000 x 4000 24-bit picture
-# read from an uncompressed TIFF, turned 30 degrees counter-clockwise on a
-# white background, written as an LZW-compressed TIFF. Every tool runs
-# single-threaded, once to warm up and then 5 times; the figures are medians.
-# Each tool's plain read-and-write of the same files is timed too, so that
-# the rotation's own share (whole run minus read-and-write) shows.
+# Times whole runs of zem_rot against the same job done by libvips,
+# ImageMagick, GraphicsMagick, netpbm and Pillow: generated 8-bit grey,
+# 24-bit and 32-bit pictures of 6000 x 4000 read from uncompressed TIFFs,
+# turned 30 and 100 degrees counter-clockwise on a white background, written
+# as LZW-compressed TIFFs.
 #
-#   bash bench/compare_tools.sh [width height]
+#   bash bench/compare_tools.sh [pairs] [width height]
+#
+# Every comparison runs zem_rot and the other tool in pairs, back to back,
+# the order alternating from pair to pair (bench/paired_runs.sh), 5 pairs
+# unless told otherwise, after a warm-up of each; the figures are medians,
+# and the ratio is the median of the pairs' own ratios, so that a machine
+# whose speed drifts weighs on both sides alike. libvips runs twice: with one
+# worker thread ("vips 1") and with as many as it chooses ("vips"); every
+# other tool runs single-threaded. With 5 pairs the whole comparison takes
+# about 20 minutes.
 #
 # Installs the tools from Debian's packages when they are missing and the
 # script runs as root (CI never runs it). Builds zem_rot in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-width=${1:-6000}
-height=${2:-4000}
-runs=5
+pairs=${1:-5}
+width=${2:-6000}
+height=${3:-4000}
+source bench/paired_runs.sh
 
 tools_packages=(imagemagick graphicsmagick libvips-tools netpbm python3-pil time)
 missing=()
@@ -37,63 +45,54 @@ zem_rot=$(pwd)/build/cli/zem_rot
 machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/bench/make_bench_picture "$width" "$height" "$work/in.tif" 2> /dev/null
+depths=(8 24 32)
+angles=(30 100)
+for depth in "${depths[@]}"; do
+  build/bench/make_bench_picture "$width" "$height" "$work/in$depth.tif" "$depth" 2> /dev/null
+done
 cd "$work"
 
-# Single-threaded everywhere.
-export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1
+# Single-threaded, except where a command says otherwise.
+export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1
 python=/usr/bin/python3
+tools=("vips 1" vips imagemagick graphicsmagick netpbm pillow)
 
-# Positive turns counter-clockwise for zem_rot, netpbm and Pillow; ImageMagick,
-# GraphicsMagick and libvips turn clockwise for a positive angle (vips is given
-# 330, as it reads -30 as an option).
-declare -A rotate readwrite
-order=(zem_rot imagemagick graphicsmagick vips netpbm pillow)
-rotate[zem_rot]="$zem_rot in.tif 30 > /dev/null"
-readwrite[zem_rot]="$zem_rot in.tif 360 > /dev/null"
-rotate[imagemagick]="convert -limit thread 1 in.tif -background white -rotate -30 +repage -compress LZW out.tif"
-readwrite[imagemagick]="convert -limit thread 1 in.tif -compress LZW out.tif"
-rotate[graphicsmagick]="gm convert in.tif -background white -rotate -30 +repage -compress LZW out.tif"
-readwrite[graphicsmagick]="gm convert in.tif -compress LZW out.tif"
-rotate[vips]="vips rotate in.tif 'out.tif[compression=lzw]' 330 --background '255 255 255'"
-readwrite[vips]="vips copy in.tif 'out.tif[compression=lzw]'"
-rotate[netpbm]="tifftopnm in.tif 2> /dev/null | pnmrotate -background=white 30 | pnmtotiff -lzw > out.tif 2> /dev/null"
-readwrite[netpbm]="tifftopnm in.tif 2> /dev/null | pnmtotiff -lzw > out.tif 2> /dev/null"
-pillow_job="from PIL import Image; im = Image.open('in.tif'); im.load()"
-rotate[pillow]="$python -c \"$pillow_job; im.rotate(30, resample=Image.BILINEAR, expand=True, fillcolor=(255, 255, 255)).save('out.tif', compression='tiff_lzw')\""
-readwrite[pillow]="$python -c \"$pillow_job; im.save('out.tif', compression='tiff_lzw')\""
-
-# Median seconds and median peak resident memory (MB) of $runs runs.
-measure() {
-  local command=$1 times=() peaks=()
-  bash -c "$command" > /dev/null 2>&1  # warm-up
-  for ((i = 0; i < runs; i++)); do
-    local line
-    /usr/bin/time -f '%e %M' -o time.txt bash -c "$command" > /dev/null 2>&1
-    line=$(tail -n 1 time.txt)
-    times+=("${line% *}")
-    peaks+=("${line#* }")
-  done
-  local t m
-  t=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  m=$(printf '%s\n' "${peaks[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  echo "$t $((m / 1024))"
+# The command that has `tool` turn in<depth>.tif by `angle` degrees
+# counter-clockwise into out.tif. ImageMagick, GraphicsMagick and libvips
+# turn clockwise for a positive angle (vips is given 360 - angle, as it reads
+# a negative number as an option). pnmrotate turns 90 degrees at most, so a
+# larger angle goes through pamflip first; netpbm has no alpha, so it turns
+# the 32-bit picture's colours alone.
+Command() {
+  local tool=$1 depth=$2 angle=$3 in=in$2.tif fill colour flip="" rest=$3
+  case $depth in
+    8) fill=(255) colour="255" ;;
+    24) fill=(255 255 255) colour="(255, 255, 255)" ;;
+    32) fill=(255 255 255 255) colour="(255, 255, 255, 255)" ;;
+  esac
+  if ((angle > 90)); then flip="pamflip -ccw |" rest=$((angle - 90)); fi
+  case $tool in
+    "vips 1") echo "VIPS_CONCURRENCY=1 vips rotate $in 'out.tif[compression=lzw]' $((360 - angle)) --background '${fill[*]}'" ;;
+    vips) echo "env -u VIPS_CONCURRENCY vips rotate $in 'out.tif[compression=lzw]' $((360 - angle)) --background '${fill[*]}'" ;;
+    imagemagick) echo "convert -limit thread 1 $in -background white -rotate -$angle +repage -compress LZW out.tif" ;;
+    graphicsmagick) echo "gm convert $in -background white -rotate -$angle +repage -compress LZW out.tif" ;;
+    netpbm) echo "tifftopnm $in 2> /dev/null | $flip pnmrotate -background=white $rest | pnmtotiff -lzw > out.tif 2> /dev/null" ;;
+    pillow) echo "$python -c \"from PIL import Image; im = Image.open('$in'); im.load(); im.rotate($angle, resample=Image.BILINEAR, expand=True, fillcolor=$colour).save('out.tif', compression='tiff_lzw')\"" ;;
+  esac
 }
 
-declare -A whole share peak
-for tool in "${order[@]}"; do
-  read -r whole[$tool] peak[$tool] < <(measure "${rotate[$tool]}")
-  read -r plain _ < <(measure "${readwrite[$tool]}")
-  share[$tool]=$(awk -v a="${whole[$tool]}" -v b="$plain" 'BEGIN { printf "%.2f", a - b }')
-done
-
-echo "Rotating a ${width} x ${height} 24-bit TIFF by 30 degrees, single-threaded, median of $runs runs"
-echo "Machine: $machine"
+echo "Whole runs on ${width} x ${height} pictures, LZW TIFF out, $pairs alternating pairs per line, medians"
+echo "Machine: $machine; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
-printf '| %-15s | %11s | %10s | %8s | %15s | %18s |\n' tool "whole run s" "rotation s" "peak MB" "whole / zem_rot" "rotation / zem_rot"
-printf '|-%-15s-|-%11s-|-%10s-|-%8s-|-%15s-|-%18s-|\n' "" "" "" "" "" "" | tr ' ' '-'
-for tool in "${order[@]}"; do
-  ratio=$(awk -v a="${whole[$tool]}" -v b="${whole[zem_rot]}" 'BEGIN { printf "%.2f", a / b }')
-  share_ratio=$(awk -v a="${share[$tool]}" -v b="${share[zem_rot]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-  printf '| %-15s | %11s | %10s | %8s | %15s | %18s |\n' "$tool" "${whole[$tool]}" "${share[$tool]}" "${peak[$tool]}" "$ratio" "$share_ratio"
+printf '| depth | angle | %-14s | zem_rot s | tool s | zem_rot / tool | zem_rot MB | tool MB |\n' tool
+printf '|-------|-------|-%-14s-|-----------|--------|----------------|------------|---------|\n' "" | tr ' ' '-'
+for depth in "${depths[@]}"; do
+  for angle in "${angles[@]}"; do
+    for tool in "${tools[@]}"; do
+      read -r mine theirs ratio my_peak their_peak < \
+        <(PairedRuns "$pairs" "$zem_rot in$depth.tif $angle" "$(Command "$tool" "$depth" "$angle")")
+      printf '| %5s | %5s | %-14s | %9s | %6s | %14s | %10s | %7s |\n' \
+        "$depth" "$angle" "$tool" "$mine" "$theirs" "$ratio" "$my_peak" "$their_peak"
+    done
+  done
 done

@@ -6,12 +6,19 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <memory>
 
-// A stdio stream over a duplicate of `fd`, buffered as the library's own
-// file handling is, with callbacks for FreeImage_LoadFromHandle,
-// FreeImage_GetFileTypeFromHandle, FreeImage_SaveToHandle and their
-// multi-page forms. It remembers what the library would not report: a read
-// that found the file shorter than asked, and the first failed write.
+// A stdio stream over a duplicate of `fd`, with callbacks for
+// FreeImage_LoadFromHandle, FreeImage_GetFileTypeFromHandle,
+// FreeImage_SaveToHandle and their multi-page forms. It remembers what the
+// library would not report: a read that found the file shorter than asked,
+// and the first failed write.
+//
+// A stream that writes asks the kernel to start writing its bytes back to
+// disk every kWritebackBytes, and once more for the rest when flushed, so
+// that the fsync that makes the file durable finds little left to write.
+// That request is only a head start: it changes no byte and makes nothing
+// durable by itself.
 class DescriptorStream {
  public:
   // `mode` is "rb" to read, "wb" to write from the descriptor's start, or
@@ -35,13 +42,34 @@ class DescriptorStream {
   // errno of the first failed write, or 0.
   int WriteError() const { return writeError_; }
 
+  // Bytes written between two requests to start writing back.
+  static constexpr long kWritebackBytes = 8L << 20;
+  // Bytes of a writing stream's buffer: a picture's strips go to the
+  // kernel in few large writes, not one or two per strip. A seek to where the stream
+  // already is, as a TIFF writer asks for before every strip it appends, is
+  // answered without one, as a real seek would empty the buffer.
+  static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+
  private:
   static unsigned Read(void* buffer, unsigned size, unsigned count, fi_handle handle);
   static unsigned Write(void* buffer, unsigned size, unsigned count, fi_handle handle);
   static int Seek(fi_handle handle, long offset, int origin);
   static long Tell(fi_handle handle);
+  // After a write: pushes the buffer and starts writeback once another
+  // kWritebackBytes have been written since the last start.
+  void KeepWritingBack();
+  // Starts writing back every dirty page of the file, without waiting.
+  void StartWriteback();
 
+  std::unique_ptr<char[]> buffer_;  // the stream's, released after it is closed
   std::FILE* file_ = nullptr;
+  bool writes_ = false;
+  // Kept for a stream that writes (a regular file, always), where seeks go
+  // through Seek and Tell alone:
+  bool writing_ = false;  // the last call was a write (stdio needs a seek before a read)
+  long position_ = 0;     // of the next byte read or written, in bytes
+  long end_ = 0;          // the file's size in bytes, counting buffered bytes
+  long unstarted_ = 0;    // bytes written since writeback was last started
   bool readPastEnd_ = false;
   int writeError_ = 0;
 };

@@ -2,6 +2,7 @@
 // writes "rotated.tif" in the current folder, or the file -o names.
 #include "angle.h"
 #include "colour.h"
+#include "huge_pages.h"
 #include "library_messages.h"
 #include "output_format.h"
 #include "report.h"
@@ -164,5 +165,6 @@ int main(int argc, char** argv) {
     // The picture's bytes alone go to standard output.
     SendMessagesToStandardError();
   }
+  if (!request.standardInput) RestartWithHugePages(argv, input);
   return RunSupervised(request);
 }

@@ -1,5 +1,9 @@
 // Pieces of the program that a whole run cannot reach on purpose: the
-// library's message printer, and both kinds of output file.
+// library's message printer, both kinds of output file, the stream that
+// writes them, and the restart with huge pages.
+#include "descriptor_stream.h"
+#include "fixtures.h"
+#include "huge_pages.h"
 #include "library_messages.h"
 #include "output_file.h"
 #include "program_folder.h"
@@ -86,6 +90,85 @@ TEST_F(OutputFiles, BothKindsReplaceWholeOrNotAtAll) {
     EXPECT_EQ(ReadFile(Path("out.tif")), "first");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"out.tif"}));
   }
+}
+
+// Starting writeback on the way, and answering seeks to where a writing
+// stream already is without a real one, change no byte: a file written in
+// pieces of odd sizes past several writeback starts, patched at its start
+// as a TIFF writer does, appended to at its end and read back (as a
+// multi-page TIFF is) holds exactly what was written once committed.
+TEST_F(OutputFiles, WritebackAndKeptSeeksKeepEveryByte) {
+  std::string expected;
+  std::uint32_t grain = 7;
+  while (expected.size() < std::size_t(3 * DescriptorStream::kWritebackBytes + 12345)) {
+    grain = grain * 1103515245u + 12345u;
+    expected += char(grain >> 24);
+  }
+  std::string reason;
+  OutputFile file;
+  ASSERT_TRUE(file.Create(Path("out.tif"), reason)) << reason;
+  {
+    DescriptorStream stream(file.Descriptor(), "w+b");
+    ASSERT_TRUE(stream.IsOpen());
+    FreeImageIO* io = stream.IO();
+    fi_handle handle = stream.Handle();
+    const unsigned pieces[] = {1, 8191, 3, 100003, 777};
+    for (std::size_t at = 0, k = 0; at < expected.size(); ++k) {
+      ASSERT_EQ(io->seek_proc(handle, 0, k % 2 ? SEEK_END : SEEK_CUR), 0);
+      const unsigned piece = unsigned(std::min<std::size_t>(pieces[k % 5], expected.size() - at));
+      ASSERT_EQ(io->write_proc(&expected[at], 1, piece, handle), piece);
+      at += piece;
+      ASSERT_EQ(io->tell_proc(handle), long(at));
+    }
+    expected.replace(4, 4, "HEAD");
+    ASSERT_EQ(io->seek_proc(handle, 4, SEEK_SET), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("HEAD"), 1, 4, handle), 4u);
+    ASSERT_EQ(io->seek_proc(handle, 8, SEEK_SET), 0);  // where it is: no real seek
+    char back[16] = {};
+    ASSERT_EQ(io->read_proc(back, 1, sizeof back, handle), sizeof back);
+    EXPECT_EQ(std::string(back, sizeof back), expected.substr(8, sizeof back));
+    ASSERT_EQ(io->seek_proc(handle, 0, SEEK_END), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("TAIL"), 1, 4, handle), 4u);
+    expected += "TAIL";
+    ASSERT_EQ(io->tell_proc(handle), long(expected.size()));
+    ASSERT_TRUE(stream.Flush());
+  }
+  EXPECT_FALSE(HasOutput());
+  ASSERT_TRUE(file.Commit(reason)) << reason;
+  EXPECT_TRUE(ReadFile(Path("out.tif")) == expected);
+}
+
+TEST(HugePages, TunablesExtendedOnlyWhenNotChosen) {
+  const struct {
+    const char* current;
+    const char* extended;
+  } cases[] = {
+      {nullptr, "glibc.malloc.hugetlb=1"},
+      {"", "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", ""},
+      {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TunablesWithHugePages(c.current), c.extended) << (c.current ? c.current : "(unset)");
+  }
+}
+
+// A picture large enough for the restart gives the same file as a run told
+// to keep plain pages, and the run ends (a restart that repeated would not).
+TEST_F(OutputFiles, RestartWithHugePagesKeepsTheResult) {
+  fixtures::Image image = fixtures::RandomImage(1300, 1100, 24, 5);
+  Save(image.get(), FIF_TIFF, "in.tif");
+  ASSERT_GE(ReadFile(Path("in.tif")).size(), std::size_t(kHugePagesFileBytes));
+  RunLimits plainPages;
+  plainPages.environment = {{"GLIBC_TUNABLES", "glibc.malloc.hugetlb=0"}};
+  const Outcome plain = Zem({"in.tif", "30"}, plainPages);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string expected = ReadFile(Path("rotated.tif"));
+  const Outcome restarted = Zem({"in.tif", "30"});
+  ASSERT_EQ(restarted.status, 0) << restarted.err;
+  EXPECT_EQ(restarted.out, plain.out);
+  EXPECT_TRUE(ReadFile(Path("rotated.tif")) == expected);
 }
 
 }  // namespace
