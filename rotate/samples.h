@@ -132,9 +132,11 @@ struct Background {
     background.clear = true;
     return background;
   }
-  // Channel k takes values[k]; `values` holds one per channel.
+  // Channel k takes values[k]; `values` holds one per channel. The byte,
+  // which only the 1-bit directions read, is that of the first channel
+  // where it is one.
   static Background OfChannels(const double* values, unsigned channels) {
-    Background background(static_cast<int>(values[0]));
+    Background background(values[0] >= 0 && values[0] <= 255 ? static_cast<int>(values[0]) : 0);
     background.perChannel = true;
     for (unsigned k = 0; k < channels && k < 4; ++k) background.channel[k] = values[k];
     return background;

@@ -116,6 +116,13 @@ TEST(Background, DeepSamplesTakeTheColourScaledToTheirRange) {
   Image grey16(FreeImage_AllocateT(FIT_UINT16, 13, 7, 16, 0, 0, 0));
   const ZEM_Colour grey = {0x80, 0x80, 0x80, 0xFF};
   EXPECT_EQ(Corners(Turned(grey16.get(), 30, &grey).get()), Four(0x8080));
+  // The extremes of the widest integers: white is the type's largest value.
+  const ZEM_Colour white = {255, 255, 255, 255};
+  Image grey32(FreeImage_AllocateT(FIT_UINT32, 13, 7, 32, 0, 0, 0));
+  EXPECT_EQ(Corners(Turned(grey32.get(), 30, &white).get()), Four(4294967295u));
+  EXPECT_EQ(Corners(Turned(grey32.get(), 30, &grey).get()), Four(2155905152u));  // 128 x 4294967295 / 255
+  Image signed32(FreeImage_AllocateT(FIT_INT32, 13, 7, 32, 0, 0, 0));
+  EXPECT_EQ(Corners(Turned(signed32.get(), 30, &white).get()), Four(2147483647u));
   Image rgb16(FreeImage_AllocateT(FIT_RGB16, 13, 7, 48, 0, 0, 0));
   const ZEM_Colour blue = {0, 0, 255, 255};
   Image turned = Turned(rgb16.get(), 30, &blue);
