@@ -96,8 +96,8 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   return image;
 }
 
-int FrameCountOf(DescriptorStream& stream, const char* name) {
-  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
+  fif = FindFormat(stream, name);
   if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
   SetLibraryMessagesQuiet(true);
   int count = 1;
@@ -110,10 +110,6 @@ int FrameCountOf(DescriptorStream& stream, const char* name) {
   TakeLibraryMessages();
   stream.Rewind();
   return count;
-}
-
-bool IsMultiPageTiff(DescriptorStream& stream, const char* name) {
-  return FindFormat(stream, name) == FIF_TIFF && FrameCountOf(stream, name) > 1;
 }
 
 bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {

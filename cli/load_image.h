@@ -26,11 +26,9 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
                     std::string& warning);
 
 // How many pictures the input holds: the pages of a TIFF, the frames of a
-// GIF or an icon file; 1 for any other format. The stream is rewound.
-int FrameCountOf(DescriptorStream& stream, const char* name);
-
-// True for a TIFF of more than one page.
-bool IsMultiPageTiff(DescriptorStream& stream, const char* name);
+// GIF or an icon file; 1 for any other format. `fif` is set to the format
+// (found as LoadAnyImage finds it). The stream is rewound.
+int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
 // Loads every page of the multi-page TIFF in `stream` into `pages`, in
 // order; the caller owns and unloads them, also on failure. False, with

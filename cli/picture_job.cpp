@@ -32,8 +32,9 @@ bool Keep(FIBITMAP* picture, Pictures& pictures) {
 // an animation or icon file are left out. False after reporting a failure.
 bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures) {
   std::string reason, warning;
-  const int frames = FrameCountOf(input, job.inputName);
-  const bool loaded = IsMultiPageTiff(input, job.inputName)
+  FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+  const int frames = FrameCountOf(input, job.inputName, fif);
+  const bool loaded = fif == FIF_TIFF && frames > 1
                           ? LoadPages(input, pictures.all, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   if (!loaded) {
