@@ -262,6 +262,31 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
 void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int count,
                      const Shift* shifts, const Background& background);
 
+// The first pass as the second asks for it: row y of `image` turned by
+// `turns` quarter turns clockwise (0 to 3), width x height pixels, sheared
+// right by rowShifts[y] as ShearRowFrom does, into as many columns as the
+// column pass reads. A 1-bit input is sheared as 8-bit brightness (light
+// 255, dark 0); `layout` is then one byte sample.
+struct FirstShear {
+  FIBITMAP* image;
+  int turns;
+  long long width, height;
+  bool bits;
+  bool lowIsLight;
+  bool premultiplied;  // colours premultiplied before shearing
+  SampleLayout layout;
+  const Shift* rowShifts;
+  Background background;
+};
+
+// The bytes ShearColumnBand writes for columns firstColumn .. firstColumn +
+// count - 1 (count 1 to 256) of the first pass's image, without that image:
+// the band makes its own columns of each row of it from the input as it
+// reads them, in a few KB. Any image as wide as those columns or wider
+// takes the result. False when that memory cannot be had.
+bool ShearFirstShearBand(const FirstShear& first, FIBITMAP* destination, int firstColumn, int count,
+                         const Shift* shifts);
+
 }  // namespace zem
 
 #endif

@@ -56,44 +56,20 @@ Shift ShiftFor(const Shears& shears, double shift) { return SplitShift(shift, sh
 unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.bpp; }
 
 // Pass 1: every row moves right by tangent x (row + 0.5), or the mirror of
-// that for a negative tangent, into FirstWidth columns. The rows are the
-// input's own, or those of the input turned by shears.turns quarter turns,
-// made a strip at a time.
-OwnedImage ShearRowsFirst(FIBITMAP* image, const Shears& shears) {
+// that for a negative tangent, into FirstWidth columns. Its rows are made a
+// band at a time by pass 2 (ShearFirstShearBand), from the input's own rows
+// or those of the input turned by shears.turns quarter turns; this is
+// where each row's shift is decided. Null when the shifts cannot be held.
+std::unique_ptr<Shift[]> FirstShifts(const Shears& shears) {
   const ShearGeometry& geometry = shears.geometry;
-  OwnedImage first = AllocateCanvas(geometry.FirstWidth(), geometry.height, shears.layout.type, WorkingBpp(shears));
-  if (!first) return nullptr;
-  const std::size_t line = std::size_t((geometry.width * shears.bpp + 7) / 8);
-  // A strip is never larger than the turned picture would be.
-  const long long stripRows = shears.turns == 0 ? geometry.height
-                                                : std::min<long long>(geometry.height, TurnedStripRows(shears.bpp));
-  // Turned rows are made in a strip; premultiplied rows of the input's own
-  // in one row of scratch.
-  std::unique_ptr<BYTE[]> strip, scratch;
-  if (shears.turns != 0) strip.reset(new (std::nothrow) BYTE[line * std::size_t(stripRows)]());
-  if (shears.turns == 0 && shears.premultiplied) scratch.reset(new (std::nothrow) BYTE[line]);
-  if (shears.turns != 0 ? !strip : shears.premultiplied && !scratch) return nullptr;
-  for (long long stripStart = 0; stripStart < geometry.height; stripStart += stripRows) {
-    const long long count = std::min(stripRows, geometry.height - stripStart);
-    if (strip) {
-      TurnedRows(image, shears.turns, static_cast<int>(stripStart), static_cast<int>(count), strip.get(), unsigned(line));
-    }
-    for (long long row = stripStart; row < stripStart + count; ++row) {
-      const double y = static_cast<double>(row);
-      const double tangent = geometry.tangent;
-      const Shift shift = ShiftFor(shears, tangent < 0 ? (y - geometry.height + 0.5) * tangent : (y + 0.5) * tangent);
-      const BYTE* pixels = strip ? strip.get() + std::size_t(row - stripStart) * line
-                                 : RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), row);
-      if (shears.premultiplied) {
-        BYTE* premultiplied = strip ? strip.get() + std::size_t(row - stripStart) * line : scratch.get();
-        PremultiplyRow(shears.layout, pixels, premultiplied, geometry.width);
-        pixels = premultiplied;
-      }
-      const SourceRow source{pixels, static_cast<int>(geometry.width), shears.bpp, shears.lowIsLight, shears.layout};
-      ShearRowFrom(source, first.get(), static_cast<int>(row), shift.offset, shift.weight, shears.background, nullptr);
-    }
+  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(geometry.height)]);
+  if (!shifts) return nullptr;
+  for (long long row = 0; row < geometry.height; ++row) {
+    const double y = static_cast<double>(row);
+    const double tangent = geometry.tangent;
+    shifts[row] = ShiftFor(shears, tangent < 0 ? (y - geometry.height + 0.5) * tangent : (y + 0.5) * tangent);
   }
-  return first;
+  return shifts;
 }
 
 // Pass 3 can write the result into the rows of the second intermediate when
@@ -104,18 +80,23 @@ bool LastPassInPlace(const Shears& shears) {
   return shears.bpp != 1 && shears.geometry.ResultWidth() >= shears.geometry.FirstWidth();
 }
 
-// Pass 2: column x moves up by (W - 1 - x) x sine (for a positive sine)
-// into SecondHeight rows. For a 1-bit input the bytes are grey levels, and
-// the palette is made to say so. The image is FirstWidth wide, or
-// ResultWidth for a last pass in place; only its first FirstWidth columns
-// are written.
-OwnedImage ShearColumns(FIBITMAP* first, const Shears& shears) {
+// Passes 1 and 2: column x of the first pass's image moves up by
+// (W - 1 - x) x sine (for a positive sine) into SecondHeight rows, a band
+// of columns at a time, each band making its columns of the first pass as
+// it goes. For a 1-bit input the bytes are grey levels, and the palette is
+// made to say so. The image is FirstWidth wide, or ResultWidth for a last
+// pass in place; only its first FirstWidth columns are written.
+OwnedImage ShearColumns(FIBITMAP* image, const Shears& shears) {
   const ShearGeometry& geometry = shears.geometry;
   const long long firstWidth = geometry.FirstWidth();
   const long long width = LastPassInPlace(shears) ? geometry.ResultWidth() : firstWidth;
+  const std::unique_ptr<Shift[]> rowShifts = FirstShifts(shears);
+  if (!rowShifts) return nullptr;
   OwnedImage second = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
   if (!second) return nullptr;
   if (shears.bpp == 1) WriteGreyRamp(second.get());
+  const FirstShear first{image, shears.turns, geometry.width, geometry.height, shears.bpp == 1, shears.lowIsLight,
+                         shears.premultiplied, shears.layout, rowShifts.get(), shears.background};
   // The shifts are carried from column to column by repeated subtraction;
   // the columns are then sheared a band at a time.
   const double sine = geometry.sine;
@@ -128,7 +109,7 @@ OwnedImage ShearColumns(FIBITMAP* first, const Shears& shears) {
       band[i] = ShiftFor(shears, shift);
       shift = shift - sine;
     }
-    ShearColumnBand(first, second.get(), static_cast<int>(bandStart), count, band, shears.background);
+    if (!ShearFirstShearBand(first, second.get(), static_cast<int>(bandStart), count, band)) return nullptr;
   }
   return second;
 }
@@ -222,14 +203,12 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
   return true;
 }
 
-// The three passes. Each intermediate is released as soon as the next pass
-// has read it.
+// The three passes; the first is made inside the second, so that the only
+// images made are the second pass's and, unless the last pass works in
+// place, the result.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
   const Shears shears = ShearsFor(image, angle, turns, background);
-  OwnedImage first = ShearRowsFirst(image, shears);
-  if (!first) return nullptr;
-  OwnedImage second = ShearColumns(first.get(), shears);
-  first.reset();
+  OwnedImage second = ShearColumns(image, shears);
   if (!second) return nullptr;
   return ShearRowsLast(std::move(second), shears).release();
 }

@@ -5,6 +5,7 @@
 // sample type's left part (samples.h). Written once over the sample type. The background stands in for the row below the run and
 // the one above it, so the run's first and last rows blend with it; the rows
 // below and above those are background.
+#include "column_band.h"
 #include "rotate_internal.h"
 
 #include <algorithm>
@@ -72,188 +73,19 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column,
 
 namespace {
 
-// Bands of neighbouring columns, sheared together (ShearColumnBand).
-//
-// Row r of column i holds B(r - offset_i) of that column, where B(y) is
-// source row y blended with row y - 1 for 0 <= y <= Hs, the background
-// standing in for rows -1 and Hs, and background for any other y. Each row B(y) of the band is blended once, along the row (the
-// loop vectorises), into a window of the rows the band can still ask for;
-// the destination rows are then written one after another, each as a few
-// runs of neighbouring columns that share an offset.
-
-
-struct Band {
-  const BYTE* in;
-  unsigned sourcePitch;
-  long long sourceHeight;
-  BYTE* out;
-  unsigned destinationPitch;
-  long long destinationHeight;
-  int count;
-  const Shift* shifts;
-};
-
-// How a band is cut into runs of columns that share an offset. Run k is
-// bytes at[k] .. at[k] + bytes[k] - 1 of a band row; its bytes in
-// destination row r come from the window at B(r)'s place plus from[k].
-// The first `wide` runs are stored as one fixed-size piece each, the rest
-// exactly. A band row holds `samples` samples, each with its column's
-// weight.
+// The band's samples of the source image's rows, read in place.
 template <class Math>
-struct Plan {
-  using Sample = typename Math::Type;
-  int rowBytes, samples;
-  long long lowest, highest;  // smallest and largest offset
-  int runCount, wide, width;
-  int at[kMaxBand], bytes[kMaxBand];
-  std::ptrdiff_t from[kMaxBand];
-  typename Math::StoredWeight weights[kMaxBand * 4];
-  Sample background[kMaxBand * 4];  // a band row of background
-};
+struct ImageRows {
+  const BYTE* in;  // the band's first column in row 0
+  unsigned pitch;
+  long long height;
+  int rowBytes;
 
-// A run up to 64 bytes long is stored as one piece of `width` bytes, the
-// smallest power of two from 2 to 64 that holds the band's longest run, as
-// long as the piece ends inside the band. A piece longer than its run spills
-// into the runs on its right, which are stored after it in the same row,
-// so every byte ends up holding its own run's value.
-template <class Math>
-void ChooseWidth(Plan<Math>& plan) {
-  int longest = 0;
-  for (int k = 0; k < plan.runCount; ++k) longest = std::max(longest, plan.bytes[k]);
-  plan.width = 2;
-  while (plan.width < longest && plan.width <= 64) plan.width *= 2;
-  plan.wide = 0;
-  if (plan.width > 64) return;
-  while (plan.wide < plan.runCount && plan.at[plan.wide] + plan.width <= plan.rowBytes) ++plan.wide;
-}
-
-template <class Math>
-void PlanBand(const Band& band, unsigned channels, const Background& background, Plan<Math>& plan) {
-  const int bytes = int(channels * sizeof(typename Math::Type));  // per pixel
-  plan.rowBytes = band.count * bytes;
-  plan.samples = band.count * int(channels);
-  plan.lowest = plan.highest = band.shifts[0].offset;
-  plan.runCount = 0;
-  for (int i = 0; i < band.count; ++i) {
-    const long long offset = band.shifts[i].offset;
-    plan.lowest = std::min(plan.lowest, offset);
-    plan.highest = std::max(plan.highest, offset);
-    const int k = plan.runCount - 1;
-    if (k >= 0 && band.shifts[i - 1].offset == offset) {
-      plan.bytes[k] += bytes;
-      continue;
-    }
-    plan.at[k + 1] = i * bytes;
-    plan.bytes[k + 1] = bytes;
-    plan.from[k + 1] = plan.at[k + 1] - static_cast<std::ptrdiff_t>(offset) * plan.rowBytes;
-    ++plan.runCount;
-  }
-  for (int j = 0; j < plan.samples; ++j) {
-    plan.weights[j] = static_cast<typename Math::StoredWeight>(Math::WeightOf(band.shifts[j / channels].weight));
-  }
-  for (int j = 0; j < plan.samples; ++j) plan.background[j] = background.SampleFor<Math>(unsigned(j) % channels);
-  ChooseWidth(plan);
-}
-
-// Copies a run of n bytes exactly. Runs are often a few bytes long, where a
-// call to memcpy costs more than the copy: up to 32 bytes are moved as two
-// fixed-size pieces that may overlap (they carry the same bytes).
-void CopyRun(BYTE* to, const BYTE* from, std::size_t n) {
-  if (n > 32) {
-    std::memcpy(to, from, n);
-  } else if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + n - 2, from + n - 2, 2);
-  } else if (n == 1) {
-    *to = *from;
-  }
-}
-
-// Rows are far apart in memory, and a band reads or writes only a few cache
-// lines of each: asking for them some rows ahead (kPrefetchRows) hides most
-// of the wait.
-const int kAhead = kPrefetchRows;
-
-template <int ForWriting>
-void Prefetch(const BYTE* from, int bytes) {
-  for (int j = 0; j < bytes; j += 64) __builtin_prefetch(from + j, ForWriting);
-  __builtin_prefetch(from + bytes - 1, ForWriting);
-}
-
-// B(y) into `row`. The first and last blended rows, which take the
-// background's part, are rare and done apart, so that the loop over the
-// rows between vectorises.
-template <class Math>
-void BlendBandRow(const Band& band, const Plan<Math>& plan, long long y, BYTE* rowBytes) {
-  using Sample = typename Math::Type;
-  const int samples = plan.samples;  // a local: stores to `row` may not change it
-  Sample* row = reinterpret_cast<Sample*>(rowBytes);
-  if (y < 0 || y > band.sourceHeight) {
-    std::copy_n(plan.background, samples, row);
-    return;
-  }
-  // The background stands in for row -1 below the first row and row Hs
-  // above the last.
-  const BYTE* pixelBytes = y < band.sourceHeight ? RowAt(band.in, band.sourcePitch, y) : nullptr;
-  const Sample* pixel = pixelBytes ? reinterpret_cast<const Sample*>(pixelBytes) : plan.background;
-  const Sample* below = y > 0 ? reinterpret_cast<const Sample*>(RowAt(band.in, band.sourcePitch, y - 1)) : plan.background;
-  const typename Math::StoredWeight* weights = plan.weights;
-  if (y + kAhead < band.sourceHeight) Prefetch<0>(RowAt(pixelBytes, band.sourcePitch, kAhead), plan.rowBytes);
-  for (int j = 0; j < samples; ++j) row[j] = Math::Blend(pixel[j], below[j], weights[j]);
-}
-
-// Blended rows B(first) .. B(made - 1), one after another.
-struct Window {
-  BYTE* rows;
-  long long capacity;  // rows it can hold, more than the band's spread
-  long long first, made;
-
-  // Makes B(y) up to `last`; rows below `keep` are no longer asked for and
-  // make room when the window is full.
-  template <class Math>
-  void MakeThrough(const Band& band, const Plan<Math>& plan, long long keep, long long last) {
-    const std::size_t rowBytes = std::size_t(plan.rowBytes);
-    if (made < keep) first = made = keep;
-    if (last - first >= capacity) {
-      std::memmove(rows, rows + std::size_t(keep - first) * rowBytes, std::size_t(made - keep) * rowBytes);
-      first = keep;
-    }
-    for (; made <= last; ++made) BlendBandRow(band, plan, made, rows + std::size_t(made - first) * rowBytes);
+  const typename Math::Type* Row(long long y) const {
+    if (y + kPrefetchRows < height) band::Prefetch<0>(RowAt(in, pitch, y + kPrefetchRows), rowBytes);
+    return reinterpret_cast<const typename Math::Type*>(RowAt(in, pitch, y));
   }
 };
-
-template <int Width, class Math>
-void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<Math>& plan) {
-  for (int k = 0; k < plan.wide; ++k) std::memcpy(row + plan.at[k], window + (place + plan.from[k]), Width);
-  for (int k = plan.wide; k < plan.runCount; ++k) {
-    CopyRun(row + plan.at[k], window + (place + plan.from[k]), std::size_t(plan.bytes[k]));
-  }
-}
-
-template <int Width, class Math>
-void ShearBand(const Band& band, const Plan<Math>& plan, Window& window) {
-  for (long long destinationRow = 0; destinationRow < band.destinationHeight; ++destinationRow) {
-    BYTE* row = RowAt(band.out, band.destinationPitch, destinationRow);
-    if (destinationRow + kAhead < band.destinationHeight) Prefetch<1>(RowAt(row, band.destinationPitch, kAhead), plan.rowBytes);
-    // Rows below every column's run or above every column's run.
-    if (destinationRow < plan.lowest || destinationRow > band.sourceHeight + plan.highest) {
-      std::memcpy(row, plan.background, std::size_t(plan.rowBytes));
-      continue;
-    }
-    // This row asks for B(y) from its number less highest to its number less lowest.
-    window.MakeThrough(band, plan, destinationRow - plan.highest, destinationRow - plan.lowest);
-    StoreRuns<Width>(row, window.rows, static_cast<std::ptrdiff_t>(destinationRow - window.first) * plan.rowBytes, plan);
-  }
-}
 
 // One column at a time, for bands whose offsets are too far apart for a
 // window of blended rows, or when the window cannot be had.
@@ -262,31 +94,6 @@ void ShearColumnByColumn(FIBITMAP* source, FIBITMAP* destination, int firstColum
   for (int i = 0; i < count; ++i) {
     ShearColumn(source, destination, firstColumn + i, shifts[i].offset, shifts[i].weight, background);
   }
-}
-
-// The band machinery for one sample type; false when the band's window of
-// blended rows cannot be had.
-template <class Math>
-bool ShearBandOf(const Band& band, unsigned channels, const Background& background) {
-  Plan<Math> planned;
-  Plan<Math>* plan = &planned;
-  PlanBand(band, channels, background, *plan);
-  const long long capacity = plan->highest - plan->lowest + 1 + kBandSlide;
-  if (plan->highest - plan->lowest > kMaxBandSpread) return false;
-  std::unique_ptr<BYTE[]> memory(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan->rowBytes)]);
-  if (!memory) return false;
-
-  Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
-  switch (plan->width) {
-    case 2: ShearBand<2>(band, *plan, window); break;
-    case 4: ShearBand<4>(band, *plan, window); break;
-    case 8: ShearBand<8>(band, *plan, window); break;
-    case 16: ShearBand<16>(band, *plan, window); break;
-    case 32: ShearBand<32>(band, *plan, window); break;
-    case 64: ShearBand<64>(band, *plan, window); break;
-    default: ShearBand<0>(band, *plan, window); break;
-  }
-  return true;
 }
 
 }  // namespace
@@ -303,16 +110,20 @@ void ShearColumnBand(FIBITMAP* source, FIBITMAP* destination, int firstColumn, i
   (void)capability;
 
   const std::size_t pixelBytes = layout.PixelBytes();
-  const Band band{FreeImage_GetBits(source) + std::size_t(firstColumn) * pixelBytes,
-                  FreeImage_GetPitch(source),
-                  FreeImage_GetHeight(source),
-                  FreeImage_GetBits(destination) + std::size_t(firstColumn) * pixelBytes,
-                  FreeImage_GetPitch(destination),
-                  FreeImage_GetHeight(destination),
-                  count,
-                  shifts};
+  const long long height = FreeImage_GetHeight(source);
+  const band::Band band{height,
+                        FreeImage_GetBits(destination) + std::size_t(firstColumn) * pixelBytes,
+                        FreeImage_GetPitch(destination),
+                        FreeImage_GetHeight(destination),
+                        count,
+                        shifts};
   bool done = false;
-  WithSampleMath(layout, [&](auto math) { done = ShearBandOf<decltype(math)>(band, layout.channels, background); });
+  WithSampleMath(layout, [&](auto math) {
+    using Math = decltype(math);
+    ImageRows<Math> rows{FreeImage_GetBits(source) + std::size_t(firstColumn) * pixelBytes,
+                         FreeImage_GetPitch(source), height, count * int(pixelBytes)};
+    done = band::ShearBandOf<Math>(band, layout.channels, background, rows);
+  });
   if (!done) ShearColumnByColumn(source, destination, firstColumn, count, shifts, background);
 }
 
