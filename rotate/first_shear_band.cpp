@@ -20,48 +20,36 @@ namespace {
 
 bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-// Row y of the turned input, pixels from .. to - 1, into `pixels` as the
-// first shear reads them: a 1-bit input's pixels as 255 for light and 0 for
-// dark, and colours premultiplied when the picture is sheared so. Returns
-// the first of them, which for an input read in place is in the input.
-template <class Sample>
-const Sample* TurnedPixels(const FirstShear& first, long long y, long long from, long long to, Sample* pixels) {
-  FIBITMAP* image = first.image;
-  const BYTE* bits = FreeImage_GetBits(image);
-  const unsigned pitch = FreeImage_GetPitch(image);
-  const long long storedWidth = FreeImage_GetWidth(image), storedHeight = FreeImage_GetHeight(image);
-  const std::size_t pixelBytes = first.layout.PixelBytes();
-  const long long count = to - from;
-  // Pixel x of the turned row y is column `column(x)` of stored row `row(x)`.
-  long long row0 = y, rowStep = 0, column0 = 0, columnStep = 1;
-  switch (first.turns) {
-    case 1: row0 = 0; rowStep = 1; column0 = storedWidth - 1 - y; columnStep = 0; break;
-    case 2: row0 = storedHeight - 1 - y; column0 = storedWidth - 1; columnStep = -1; break;
-    case 3: row0 = storedHeight - 1; rowStep = -1; column0 = y; columnStep = 0; break;
-    default: break;
-  }
-  if (first.bits) {
-    BYTE* bytes = reinterpret_cast<BYTE*>(pixels);
-    for (long long x = from; x < to; ++x) {
-      const bool set = BitAt(RowAt(bits, pitch, row0 + rowStep * x), column0 + columnStep * x);
-      bytes[x - from] = set != first.lowIsLight ? 255 : 0;
+// The input as stored, and where pixel x of the turned picture's row y is:
+// column column0 + columnStep x of stored row row0 + rowStep x, those being
+// linear in y too.
+struct Turned {
+  const BYTE* bits;
+  unsigned pitch;
+  long long storedWidth, storedHeight;
+  int turns;
+
+  long long Row(long long y, long long x) const {
+    switch (turns) {
+      case 1: return x;
+      case 2: return storedHeight - 1 - y;
+      case 3: return storedHeight - 1 - x;
+      default: return y;
     }
-    return pixels;
   }
-  const BYTE* in = RowAt(bits, pitch, row0) + std::size_t(column0) * pixelBytes;
-  if (first.turns == 0) {
-    const BYTE* start = in + std::size_t(from) * pixelBytes;
-    if (!first.premultiplied) return reinterpret_cast<const Sample*>(start);
-    PremultiplyRow(first.layout, start, reinterpret_cast<BYTE*>(pixels), count);
-    return pixels;
+  long long Column(long long y, long long x) const {
+    switch (turns) {
+      case 1: return storedWidth - 1 - y;
+      case 2: return storedWidth - 1 - x;
+      case 3: return y;
+      default: return x;
+    }
   }
-  BYTE* out = reinterpret_cast<BYTE*>(pixels);
-  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(rowStep) * static_cast<std::ptrdiff_t>(pitch) +
-                              static_cast<std::ptrdiff_t>(columnStep * static_cast<long long>(pixelBytes));
-  const BYTE* pixel = in + step * static_cast<std::ptrdiff_t>(from);
-  for (long long i = 0; i < count; ++i, pixel += step) std::memcpy(out + std::size_t(i) * pixelBytes, pixel, pixelBytes);
-  if (first.premultiplied) PremultiplyRow(first.layout, out, out, count);
-  return pixels;
+};
+
+Turned TurnedOf(const FirstShear& first) {
+  return {FreeImage_GetBits(first.image), FreeImage_GetPitch(first.image), FreeImage_GetWidth(first.image),
+          FreeImage_GetHeight(first.image), first.turns};
 }
 
 // The band's columns of the first shear's rows, the last two kept.
@@ -70,17 +58,29 @@ class FirstShearRows {
  public:
   using Sample = typename Math::Type;
 
-  // `memory` holds 3 count + 1 pixels.
-  FirstShearRows(const FirstShear& first, int firstColumn, int count, Sample* memory)
-      : first_(first), firstColumn_(firstColumn), count_(count), channels_(first.layout.channels),
-        rows_{memory, memory + std::size_t(count) * channels_}, made_{-1, -1},
-        pixels_(memory + 2 * std::size_t(count) * channels_) {
+  // Null rows_ when the memory cannot be had.
+  FirstShearRows(const FirstShear& first, int firstColumn, int count)
+      : first_(first), turned_(TurnedOf(first)), firstColumn_(firstColumn), count_(count),
+        channels_(first.layout.channels), pixelBytes_(first.layout.PixelBytes()),
+        tileWidth_(count + 2 + kFirstTileRows) {
+    const std::size_t row = std::size_t(count) * channels_;
+    const std::size_t tile = first.turns % 2 == 1 ? std::size_t(kFirstTileRows) * tileWidth_ * channels_ : 0;
+    memory_.reset(new (std::nothrow) Sample[3 * row + (count + 1) * channels_ + tile]);
+    if (!memory_) return;
+    rows_[0] = memory_.get();
+    rows_[1] = rows_[0] + row;
+    backgroundRow_ = rows_[1] + row;
+    pixels_ = backgroundRow_ + row;
+    tile_ = pixels_ + (count + 1) * channels_;
     if (first.bits) {
       background_[0] = static_cast<Sample>(first.background.byte);
     } else {
       first.background.PixelFor<Math>(channels_, background_);
     }
+    for (int i = 0; i < count; ++i) std::copy_n(background_, channels_, backgroundRow_ + std::size_t(i) * channels_);
   }
+
+  bool Ready() const { return memory_ != nullptr; }
 
   const Sample* Row(long long y) {
     Sample* row = rows_[y & 1];
@@ -93,34 +93,35 @@ class FirstShearRows {
 
  private:
   void Fill(Sample* row, long long from, long long to) const {
-    for (long long i = from; i < to; ++i) std::copy_n(background_, channels_, row + i * channels_);
+    if (from < to) std::copy(backgroundRow_ + from * channels_, backgroundRow_ + to * channels_, row + from * channels_);
   }
+
+  // The source pixels row y needs for columns i = first .. end - 1 of the band:
+  // sx from max(0, start + first - 1) to min(W, start + end) - 1, start being
+  // the sx of i = 0.
+  long long Start(long long y) const { return firstColumn_ - static_cast<long long>(first_.rowShifts[y].offset); }
 
   // Pixel i of the band is first-shear pixel b + i, from source pixel
   // sx = b + i - o: background for sx < 0 or sx > W, blended with the
   // background for sx = 0 and sx = W, and inside with its neighbour.
-  void Make(long long y, Sample* row) const {
-    const Shift shift = first_.rowShifts[y];
-    const typename Math::Weight weight = Math::WeightOf(shift.weight);
-    const long long width = first_.width, start = firstColumn_ - static_cast<long long>(shift.offset);  // sx of i = 0
+  void Make(long long y, Sample* row) {
+    const typename Math::Weight weight = Math::WeightOf(first_.rowShifts[y].weight);
+    const long long width = first_.width, start = Start(y);
     const long long runFrom = std::clamp(-start, 0LL, static_cast<long long>(count_));
     const long long runTo = std::clamp(width + 1 - start, 0LL, static_cast<long long>(count_));
     Fill(row, 0, runFrom);
-    Fill(row, runTo, count_);
+    Fill(row, std::max(runFrom, runTo), count_);
     if (runFrom >= runTo) return;
-    // Source pixels sx = max(0, start + runFrom - 1) .. min(W, start + runTo) - 1.
     const long long from = std::max(0LL, start + runFrom - 1), to = std::min(width, start + runTo);
-    const Sample* pixels = TurnedPixels<Sample>(first_, y, from, to, pixels_);
+    const Sample* pixels = SourcePixels(y, from, to);
     auto in = [&](long long sx, unsigned k) { return pixels[std::size_t(sx - from) * channels_ + k]; };
     long long i = runFrom;
     if (start + i == 0) {  // source pixel 0, after the background
       for (unsigned k = 0; k < channels_; ++k) row[k + i * channels_] = Math::Blend(in(0, k), background_[k], weight);
       ++i;
     }
-    const long long inside = std::min(runTo, width - start);  // first i whose sx is W
+    const long long inside = std::min(runTo, width - start);  // the first i whose sx is W
     if (i < inside) {
-      // Samples j of the band and j + lag of `pixels`, blended with the
-      // sample one pixel before.
       const long long samples = (inside - i) * channels_;
       Sample* out = row + i * channels_;
       const Sample* at = pixels + std::size_t(start + i - from) * channels_;
@@ -135,13 +136,107 @@ class FirstShearRows {
     }
   }
 
+  // Pixels from .. to - 1 of the turned input's row y, as the first shear
+  // reads them: a 1-bit input's pixels as 255 for light and 0 for dark, and
+  // colours premultiplied when the picture is sheared so.
+  const Sample* SourcePixels(long long y, long long from, long long to) {
+    if (first_.turns % 2 == 1) return TiledPixels(y, from);
+    const long long count = to - from;
+    const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(y, 0));
+    if (first_.bits) {
+      for (long long x = from; x < to; ++x) pixels_[x - from] = LightOrDark(row, turned_.Column(y, x));
+      return pixels_;
+    }
+    if (first_.turns == 0) {
+      const BYTE* start = row + std::size_t(from) * pixelBytes_;
+      PrefetchAhead(y, from, to);
+      if (!first_.premultiplied) return reinterpret_cast<const Sample*>(start);
+      PremultiplyRow(first_.layout, start, reinterpret_cast<BYTE*>(pixels_), count);
+      return pixels_;
+    }
+    // A half turn: the row read backwards.
+    BYTE* out = reinterpret_cast<BYTE*>(pixels_);
+    const BYTE* last = row + std::size_t(turned_.Column(y, from)) * pixelBytes_;
+    WithPixelBytes(pixelBytes_, [&](auto size) {
+      constexpr unsigned bytes = decltype(size)::value;
+      for (long long i = 0; i < count; ++i) std::memcpy(out + i * bytes, last - i * bytes, bytes);
+    });
+    if (first_.premultiplied) PremultiplyRow(first_.layout, out, out, count);
+    return pixels_;
+  }
+
+  Sample LightOrDark(const BYTE* row, long long column) const {
+    return BitAt(row, column) != first_.lowIsLight ? 255 : 0;
+  }
+
+  // Source rows are far apart: the band's bytes of the row kPrefetchRows
+  // ahead are asked for early (its offset differs by at most a few pixels).
+  void PrefetchAhead(long long y, long long from, long long to) const {
+    if (y + kPrefetchRows >= first_.height) return;
+    const BYTE* row = RowAt(turned_.bits, turned_.pitch, y + kPrefetchRows);
+    const long long bytes = static_cast<long long>(pixelBytes_);
+    const long long first = std::max(0LL, from * bytes - 64), last = std::min((first_.width) * bytes, to * bytes + 64);
+    for (long long j = first; j < last; j += 64) __builtin_prefetch(row + j);
+    __builtin_prefetch(row + last - 1);
+  }
+
+  // For a quarter turn, the turned rows are columns of the input: the
+  // pixels that kFirstTileRows rows of the band need are turned into a tile
+  // at once, reading along the input's rows.
+  const Sample* TiledPixels(long long y, long long from) {
+    if (y < tileRow_ || y >= tileRow_ + tileRows_) MakeTile(y);
+    return tile_ + (std::size_t(y - tileRow_) * tileWidth_ + std::size_t(from - tileFrom_)) * channels_;
+  }
+
+  void MakeTile(long long firstRow) {
+    tileRow_ = firstRow;
+    tileRows_ = std::min<long long>(kFirstTileRows, first_.height - firstRow);
+    long long from = first_.width, to = 0;
+    for (long long y = firstRow; y < firstRow + tileRows_; ++y) {
+      from = std::min(from, std::max(0LL, Start(y) - 1));
+      to = std::max(to, std::min(first_.width, Start(y) + count_));
+    }
+    tileFrom_ = from;
+    if (from >= to) return;
+    assert(to - from <= tileWidth_);
+    const long long rowPixels = static_cast<long long>(tileWidth_) * channels_;
+    for (long long x = from; x < to; ++x) {
+      const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(firstRow, x));
+      Sample* out = tile_ + (x - from) * channels_;
+      if (first_.bits) {
+        for (long long k = 0; k < tileRows_; ++k) out[k * rowPixels] = LightOrDark(row, turned_.Column(firstRow + k, x));
+        continue;
+      }
+      const long long step = turned_.turns == 1 ? -1 : 1;
+      const BYTE* pixel = row + std::size_t(turned_.Column(firstRow, x)) * pixelBytes_;
+      WithPixelBytes(pixelBytes_, [&](auto size) {
+        constexpr unsigned bytes = decltype(size)::value;
+        for (long long k = 0; k < tileRows_; ++k) {
+          std::memcpy(out + k * rowPixels, pixel + k * step * static_cast<long long>(bytes), bytes);
+        }
+      });
+    }
+    if (!first_.premultiplied) return;
+    for (long long k = 0; k < tileRows_; ++k) {
+      BYTE* row = reinterpret_cast<BYTE*>(tile_ + k * rowPixels);
+      PremultiplyRow(first_.layout, row, row, to - from);
+    }
+  }
+
   const FirstShear& first_;
-  int firstColumn_, count_;
-  unsigned channels_;
-  Sample* rows_[2];
-  long long made_[2];
-  Sample* pixels_;
-  Sample background_[4];
+  const Turned turned_;
+  const int firstColumn_, count_;
+  const unsigned channels_;
+  const std::size_t pixelBytes_;
+  const int tileWidth_;  // pixels a tile row holds: the band, two more, and the drift of its offsets
+  std::unique_ptr<Sample[]> memory_;
+  Sample* rows_[2] = {nullptr, nullptr};
+  long long made_[2] = {-1, -1};
+  Sample* backgroundRow_ = nullptr;
+  Sample* pixels_ = nullptr;  // count + 1 source pixels
+  Sample* tile_ = nullptr;    // kFirstTileRows rows of tileWidth_ pixels
+  long long tileRow_ = 0, tileRows_ = 0, tileFrom_ = 0;
+  Sample background_[4] = {};
 };
 
 }  // namespace
@@ -159,11 +254,8 @@ bool ShearFirstShearBand(const FirstShear& first, FIBITMAP* destination, int fir
   bool done = false;
   WithSampleMath(layout, [&](auto math) {
     using Math = decltype(math);
-    using Sample = typename Math::Type;
-    std::unique_ptr<Sample[]> memory(new (std::nothrow) Sample[(3 * std::size_t(count) + 1) * layout.channels]);
-    if (!memory) return;
-    FirstShearRows<Math> rows(first, firstColumn, count, memory.get());
-    done = band::ShearBandOf<Math>(band, layout.channels, first.background, rows);
+    FirstShearRows<Math> rows(first, firstColumn, count);
+    done = rows.Ready() && band::ShearBandOf<Math>(band, layout.channels, first.background, rows);
   });
   return done;
 }

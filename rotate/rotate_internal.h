@@ -13,9 +13,11 @@
 #include "samples.h"
 #include "tuning.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 
 namespace zem {
 
@@ -28,6 +30,22 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the engine is written 
 template <class Byte>
 inline Byte* RowAt(Byte* bits, unsigned pitch, long long row) {
   return bits + static_cast<std::ptrdiff_t>(pitch) * static_cast<std::ptrdiff_t>(row);
+}
+
+// Calls job(std::integral_constant<unsigned, B>()) for a pixel of B bytes,
+// so that each pixel size gets a copy loop of its own.
+template <class Job>
+void WithPixelBytes(unsigned bytes, Job job) {
+  switch (bytes) {
+    case 1: return job(std::integral_constant<unsigned, 1>());
+    case 2: return job(std::integral_constant<unsigned, 2>());
+    case 3: return job(std::integral_constant<unsigned, 3>());
+    case 4: return job(std::integral_constant<unsigned, 4>());
+    case 6: return job(std::integral_constant<unsigned, 6>());
+    case 8: return job(std::integral_constant<unsigned, 8>());
+    case 12: return job(std::integral_constant<unsigned, 12>());
+    default: assert(bytes == 16); return job(std::integral_constant<unsigned, 16>());
+  }
 }
 
 // Bytes, blended as every other integer sample (samples.h).

@@ -42,22 +42,6 @@ FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
                              FreeImage_GetBPP(source), 0, 0, 0);
 }
 
-// Calls job(std::integral_constant<unsigned, B>()) for a pixel of B bytes,
-// so that each pixel size gets a copy loop of its own.
-template <class Job>
-void WithPixelBytes(unsigned bytes, Job job) {
-  switch (bytes) {
-    case 1: return job(std::integral_constant<unsigned, 1>());
-    case 2: return job(std::integral_constant<unsigned, 2>());
-    case 3: return job(std::integral_constant<unsigned, 3>());
-    case 4: return job(std::integral_constant<unsigned, 4>());
-    case 6: return job(std::integral_constant<unsigned, 6>());
-    case 8: return job(std::integral_constant<unsigned, 8>());
-    case 12: return job(std::integral_constant<unsigned, 12>());
-    default: assert(bytes == 16); return job(std::integral_constant<unsigned, 16>());
-  }
-}
-
 bool BitAt(const BYTE* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)); }

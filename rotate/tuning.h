@@ -19,6 +19,11 @@ const int kTurnBlock = 64;
 // angles past 45 degrees: a strip of at most about a few hundred KB.
 inline long long TurnedStripRows(unsigned bpp) { return bpp == 1 ? 512 : 64; }
 
+// For angles past 45 degrees turned by a quarter turn, a band of pass 2
+// turns the input's pixels it needs for this many rows of the first pass
+// at a time.
+const int kFirstTileRows = 64;
+
 // Pass 2 shears neighbouring columns together, a band at a time: bands of
 // 128 to 256 bytes across were the fastest.
 const int kMaxColumnBand = 128;  // columns a band of pass 2 holds at most

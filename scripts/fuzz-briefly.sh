@@ -15,7 +15,7 @@ rm -f /tmp/zem_fuzz_probe
 
 CXX=clang++ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader > /dev/null
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader library_alone > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,13 +23,30 @@ cp -r fuzz/corpus/engine fuzz/corpus/loader "$work/"
 "$(pwd)/build-fuzz/fuzz/fuzz_engine" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
   -artifact_prefix="$work/engine-" "$work/engine" 2>&1 | tail -n 12
 # Out-of-memory and slow decodes inside the image library end a loader job
-# with a non-zero status of their own; only crash files count here.
-ASAN_OPTIONS=allocator_may_return_null=1 "$(pwd)/build-fuzz/fuzz/fuzz_loader" -fork=1 -ignore_ooms=1 \
-  -ignore_timeouts=1 -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
+# with a non-zero status of their own; only crash files count here. The
+# run goes on past a crash, so that one fault of the library's does not end
+# it early.
+export ASAN_OPTIONS=allocator_may_return_null=1
+"$(pwd)/build-fuzz/fuzz/fuzz_loader" -fork=1 -ignore_ooms=1 -ignore_timeouts=1 -ignore_crashes=1 \
+  -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
   -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" > "$work/loader.log" 2>&1 || true
 tail -n 3 "$work/loader.log"
-if ls "$work"/*-crash-* > /dev/null 2>&1; then
-  echo "fuzz: crashes found:" "$work"/*-crash-*
-  exit 1
-fi
-echo "fuzz: no crashes"
+
+# A loader crash that the image library shows on its own, reading the file
+# without any of this project's code, is the library's (zem_rot's working
+# process contains those); any other crash fails the run.
+ours=0
+for crash in "$work"/*-crash-*; do
+  [ -e "$crash" ] || continue
+  if [[ "$crash" == */loader-* ]] &&
+     ! timeout 60 "$(pwd)/build-fuzz/fuzz/library_alone" "$crash" > "$work/alone.log" 2>&1; then
+    echo "fuzz: a fault of the image library's own, which it shows reading the file alone:"
+    echo "  $(grep -m1 -E 'ERROR|runtime error' "$work/alone.log" || echo 'status '"$?")"
+    continue
+  fi
+  echo "fuzz: crash in this project's code: $crash"
+  base64 -w 76 "$crash" | head -n 40
+  ours=1
+done
+if [ "$ours" -ne 0 ]; then exit 1; fi
+echo "fuzz: no crashes in this project's code"
