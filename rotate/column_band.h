@@ -175,53 +175,86 @@ struct Window {
 };
 
 template <int Width, class Math>
-void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<Math>& plan) {
+void StoreRunsOf(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<Math>& plan) {
   for (int k = 0; k < plan.wide; ++k) std::memcpy(row + plan.at[k], window + (place + plan.from[k]), Width);
   for (int k = plan.wide; k < plan.runCount; ++k) {
     CopyRun(row + plan.at[k], window + (place + plan.from[k]), std::size_t(plan.bytes[k]));
   }
 }
 
-template <int Width, class Math, class Rows>
-void ShearBand(const Band& band, const Plan<Math>& plan, Rows& source, Window& window) {
-  for (long long destinationRow = 0; destinationRow < band.destinationHeight; ++destinationRow) {
-    BYTE* row = RowAt(band.out, band.destinationPitch, destinationRow);
-    if (destinationRow + kPrefetchRows < band.destinationHeight) {
-      Prefetch<1>(RowAt(row, band.destinationPitch, kPrefetchRows), plan.rowBytes);
-    }
-    // Rows below every column's run or above every column's run.
-    if (destinationRow < plan.lowest || destinationRow > band.sourceHeight + plan.highest) {
-      std::memcpy(row, plan.background, std::size_t(plan.rowBytes));
-      continue;
-    }
-    // This row asks for B(y) from its number less highest to its number less lowest.
-    window.MakeThrough(band, plan, source, destinationRow - plan.highest, destinationRow - plan.lowest);
-    StoreRuns<Width>(row, window.rows, static_cast<std::ptrdiff_t>(destinationRow - window.first) * plan.rowBytes, plan);
+template <class Math>
+void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<Math>& plan) {
+  switch (plan.width) {
+    case 2: return StoreRunsOf<2>(row, window, place, plan);
+    case 4: return StoreRunsOf<4>(row, window, place, plan);
+    case 8: return StoreRunsOf<8>(row, window, place, plan);
+    case 16: return StoreRunsOf<16>(row, window, place, plan);
+    case 32: return StoreRunsOf<32>(row, window, place, plan);
+    case 64: return StoreRunsOf<64>(row, window, place, plan);
+    default: return StoreRunsOf<0>(row, window, place, plan);
   }
 }
 
-// The band for one sample type; false when the band's offsets spread over
-// more than kMaxBandSpread rows or its window of blended rows cannot be had.
+// One band, sheared a stretch of destination rows at a time: Start plans
+// it, and each Through call writes its rows up to a given one.
+template <class Math, class Rows>
+class BandShear {
+ public:
+  // False when the band's offsets spread over more than kMaxBandSpread
+  // rows or its window of blended rows cannot be had.
+  bool Start(const Band& band, unsigned channels, const Background& background, Rows* source) {
+    band_ = band;
+    source_ = source;
+    PlanBand(band_, channels, background, plan_);
+    if (plan_.highest - plan_.lowest > kMaxBandSpread) return false;
+    const long long capacity = plan_.highest - plan_.lowest + 1 + kBandSlide;
+    memory_.reset(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan_.rowBytes)]);
+    window_ = Window{memory_.get(), capacity, LLONG_MIN, LLONG_MIN};
+    next_ = 0;
+    return memory_ != nullptr;
+  }
+
+  // The smallest offset: destination row r asks for source rows up to r
+  // less it.
+  long long Lowest() const { return plan_.lowest; }
+  bool Done() const { return next_ >= band_.destinationHeight; }
+
+  // Writes destination rows from the next one through `last`.
+  void Through(long long last) {
+    const long long end = std::min(last + 1, band_.destinationHeight);
+    for (; next_ < end; ++next_) WriteRow(next_);
+  }
+
+ private:
+  void WriteRow(long long destinationRow) {
+    BYTE* row = RowAt(band_.out, band_.destinationPitch, destinationRow);
+    if (destinationRow + kPrefetchRows < band_.destinationHeight) {
+      Prefetch<1>(RowAt(row, band_.destinationPitch, kPrefetchRows), plan_.rowBytes);
+    }
+    // Rows below every column's run or above every column's run.
+    if (destinationRow < plan_.lowest || destinationRow > band_.sourceHeight + plan_.highest) {
+      std::memcpy(row, plan_.background, std::size_t(plan_.rowBytes));
+      return;
+    }
+    // This row asks for B(y) from its number less highest to its number less lowest.
+    window_.MakeThrough(band_, plan_, *source_, destinationRow - plan_.highest, destinationRow - plan_.lowest);
+    StoreRuns(row, window_.rows, static_cast<std::ptrdiff_t>(destinationRow - window_.first) * plan_.rowBytes, plan_);
+  }
+
+  Band band_{};
+  Rows* source_ = nullptr;
+  Plan<Math> plan_;
+  std::unique_ptr<BYTE[]> memory_;
+  Window window_{};
+  long long next_ = 0;
+};
+
+// The whole band for one sample type; false as for BandShear::Start.
 template <class Math, class Rows>
 bool ShearBandOf(const Band& band, unsigned channels, const Background& background, Rows& source) {
-  Plan<Math> planned;
-  Plan<Math>* plan = &planned;
-  PlanBand(band, channels, background, *plan);
-  const long long capacity = plan->highest - plan->lowest + 1 + kBandSlide;
-  if (plan->highest - plan->lowest > kMaxBandSpread) return false;
-  std::unique_ptr<BYTE[]> memory(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan->rowBytes)]);
-  if (!memory) return false;
-
-  Window window{memory.get(), capacity, LLONG_MIN, LLONG_MIN};
-  switch (plan->width) {
-    case 2: ShearBand<2>(band, *plan, source, window); break;
-    case 4: ShearBand<4>(band, *plan, source, window); break;
-    case 8: ShearBand<8>(band, *plan, source, window); break;
-    case 16: ShearBand<16>(band, *plan, source, window); break;
-    case 32: ShearBand<32>(band, *plan, source, window); break;
-    case 64: ShearBand<64>(band, *plan, source, window); break;
-    default: ShearBand<0>(band, *plan, source, window); break;
-  }
+  std::unique_ptr<BandShear<Math, Rows>> shear(new (std::nothrow) BandShear<Math, Rows>);
+  if (!shear || !shear->Start(band, channels, background, &source)) return false;
+  shear->Through(band.destinationHeight - 1);
   return true;
 }
 

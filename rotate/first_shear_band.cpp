@@ -20,6 +20,13 @@ namespace {
 
 bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
+// Copies `count` pixels of Bytes bytes, `from` and `to` stepping by the
+// given bytes from one to the next.
+template <unsigned Bytes>
+void CopyPixels(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep, long long count) {
+  for (long long i = 0; i < count; ++i) std::memcpy(to + i * toStep, from + i * fromStep, Bytes);
+}
+
 // The input as stored, and where pixel x of the turned picture's row y is:
 // column column0 + columnStep x of stored row row0 + rowStep x, those being
 // linear in y too.
@@ -58,15 +65,20 @@ class FirstShearRows {
  public:
   using Sample = typename Math::Type;
 
-  // Null rows_ when the memory cannot be had.
-  FirstShearRows(const FirstShear& first, int firstColumn, int count)
-      : first_(first), turned_(TurnedOf(first)), firstColumn_(firstColumn), count_(count),
-        channels_(first.layout.channels), pixelBytes_(first.layout.PixelBytes()),
-        tileWidth_(count + 2 + kFirstTileRows) {
+  // Columns firstColumn .. firstColumn + count - 1 of `first`; false when
+  // the memory cannot be had.
+  bool Start(const FirstShear& first, int firstColumn, int count) {
+    first_ = &first;
+    turned_ = TurnedOf(first);
+    firstColumn_ = firstColumn;
+    count_ = count;
+    channels_ = first.layout.channels;
+    pixelBytes_ = first.layout.PixelBytes();
+    tileWidth_ = count + 2 + kFirstTileRows;
     const std::size_t row = std::size_t(count) * channels_;
     const std::size_t tile = first.turns % 2 == 1 ? std::size_t(kFirstTileRows) * tileWidth_ * channels_ : 0;
     memory_.reset(new (std::nothrow) Sample[3 * row + (count + 1) * channels_ + tile]);
-    if (!memory_) return;
+    if (!memory_) return false;
     rows_[0] = memory_.get();
     rows_[1] = rows_[0] + row;
     backgroundRow_ = rows_[1] + row;
@@ -78,9 +90,8 @@ class FirstShearRows {
       first.background.PixelFor<Math>(channels_, background_);
     }
     for (int i = 0; i < count; ++i) std::copy_n(background_, channels_, backgroundRow_ + std::size_t(i) * channels_);
+    return true;
   }
-
-  bool Ready() const { return memory_ != nullptr; }
 
   const Sample* Row(long long y) {
     Sample* row = rows_[y & 1];
@@ -99,14 +110,14 @@ class FirstShearRows {
   // The source pixels row y needs for columns i = first .. end - 1 of the band:
   // sx from max(0, start + first - 1) to min(W, start + end) - 1, start being
   // the sx of i = 0.
-  long long Start(long long y) const { return firstColumn_ - static_cast<long long>(first_.rowShifts[y].offset); }
+  long long Start(long long y) const { return firstColumn_ - static_cast<long long>(first_->rowShifts[y].offset); }
 
   // Pixel i of the band is first-shear pixel b + i, from source pixel
   // sx = b + i - o: background for sx < 0 or sx > W, blended with the
   // background for sx = 0 and sx = W, and inside with its neighbour.
   void Make(long long y, Sample* row) {
-    const typename Math::Weight weight = Math::WeightOf(first_.rowShifts[y].weight);
-    const long long width = first_.width, start = Start(y);
+    const typename Math::Weight weight = Math::WeightOf(first_->rowShifts[y].weight);
+    const long long width = first_->width, start = Start(y);
     const long long runFrom = std::clamp(-start, 0LL, static_cast<long long>(count_));
     const long long runTo = std::clamp(width + 1 - start, 0LL, static_cast<long long>(count_));
     Fill(row, 0, runFrom);
@@ -140,42 +151,41 @@ class FirstShearRows {
   // reads them: a 1-bit input's pixels as 255 for light and 0 for dark, and
   // colours premultiplied when the picture is sheared so.
   const Sample* SourcePixels(long long y, long long from, long long to) {
-    if (first_.turns % 2 == 1) return TiledPixels(y, from);
+    if (first_->turns % 2 == 1) return TiledPixels(y, from);
     const long long count = to - from;
     const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(y, 0));
-    if (first_.bits) {
+    if (first_->bits) {
       for (long long x = from; x < to; ++x) pixels_[x - from] = LightOrDark(row, turned_.Column(y, x));
       return pixels_;
     }
-    if (first_.turns == 0) {
+    if (first_->turns == 0) {
       const BYTE* start = row + std::size_t(from) * pixelBytes_;
-      PrefetchAhead(y, from, to);
-      if (!first_.premultiplied) return reinterpret_cast<const Sample*>(start);
-      PremultiplyRow(first_.layout, start, reinterpret_cast<BYTE*>(pixels_), count);
+      if (!first_->premultiplied) return reinterpret_cast<const Sample*>(start);
+      PremultiplyRow(first_->layout, start, reinterpret_cast<BYTE*>(pixels_), count);
       return pixels_;
     }
     // A half turn: the row read backwards.
     BYTE* out = reinterpret_cast<BYTE*>(pixels_);
     const BYTE* last = row + std::size_t(turned_.Column(y, from)) * pixelBytes_;
-    WithPixelBytes(pixelBytes_, [&](auto size) {
-      constexpr unsigned bytes = decltype(size)::value;
-      for (long long i = 0; i < count; ++i) std::memcpy(out + i * bytes, last - i * bytes, bytes);
+    const std::ptrdiff_t back = -static_cast<std::ptrdiff_t>(pixelBytes_);
+    WithPixelBytes(pixelBytes_, [=](auto size) {
+      CopyPixels<decltype(size)::value>(last, back, out, static_cast<std::ptrdiff_t>(decltype(size)::value), count);
     });
-    if (first_.premultiplied) PremultiplyRow(first_.layout, out, out, count);
+    if (first_->premultiplied) PremultiplyRow(first_->layout, out, out, count);
     return pixels_;
   }
 
   Sample LightOrDark(const BYTE* row, long long column) const {
-    return BitAt(row, column) != first_.lowIsLight ? 255 : 0;
+    return BitAt(row, column) != first_->lowIsLight ? 255 : 0;
   }
 
   // Source rows are far apart: the band's bytes of the row kPrefetchRows
   // ahead are asked for early (its offset differs by at most a few pixels).
   void PrefetchAhead(long long y, long long from, long long to) const {
-    if (y + kPrefetchRows >= first_.height) return;
-    const BYTE* row = RowAt(turned_.bits, turned_.pitch, y + kPrefetchRows);
+    if (y + 32 >= first_->height) return;
+    const BYTE* row = RowAt(turned_.bits, turned_.pitch, y + 32);
     const long long bytes = static_cast<long long>(pixelBytes_);
-    const long long first = std::max(0LL, from * bytes - 64), last = std::min((first_.width) * bytes, to * bytes + 64);
+    const long long first = std::max(0LL, from * bytes - 64), last = std::min((first_->width) * bytes, to * bytes + 64);
     for (long long j = first; j < last; j += 64) __builtin_prefetch(row + j);
     __builtin_prefetch(row + last - 1);
   }
@@ -190,11 +200,11 @@ class FirstShearRows {
 
   void MakeTile(long long firstRow) {
     tileRow_ = firstRow;
-    tileRows_ = std::min<long long>(kFirstTileRows, first_.height - firstRow);
-    long long from = first_.width, to = 0;
+    tileRows_ = std::min<long long>(kFirstTileRows, first_->height - firstRow);
+    long long from = first_->width, to = 0;
     for (long long y = firstRow; y < firstRow + tileRows_; ++y) {
       from = std::min(from, std::max(0LL, Start(y) - 1));
-      to = std::max(to, std::min(first_.width, Start(y) + count_));
+      to = std::max(to, std::min(first_->width, Start(y) + count_));
     }
     tileFrom_ = from;
     if (from >= to) return;
@@ -203,32 +213,47 @@ class FirstShearRows {
     for (long long x = from; x < to; ++x) {
       const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(firstRow, x));
       Sample* out = tile_ + (x - from) * channels_;
-      if (first_.bits) {
+      if (first_->bits) {
         for (long long k = 0; k < tileRows_; ++k) out[k * rowPixels] = LightOrDark(row, turned_.Column(firstRow + k, x));
         continue;
       }
-      const long long step = turned_.turns == 1 ? -1 : 1;
+      const std::ptrdiff_t step = (turned_.turns == 1 ? -1 : 1) * static_cast<std::ptrdiff_t>(pixelBytes_);
       const BYTE* pixel = row + std::size_t(turned_.Column(firstRow, x)) * pixelBytes_;
-      WithPixelBytes(pixelBytes_, [&](auto size) {
-        constexpr unsigned bytes = decltype(size)::value;
-        for (long long k = 0; k < tileRows_; ++k) {
-          std::memcpy(out + k * rowPixels, pixel + k * step * static_cast<long long>(bytes), bytes);
-        }
+      const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(rowPixels * sizeof(Sample));
+      const long long rows = tileRows_;
+      WithPixelBytes(pixelBytes_, [=](auto size) {
+        CopyPixels<decltype(size)::value>(pixel, step, reinterpret_cast<BYTE*>(out), stride, rows);
       });
     }
-    if (!first_.premultiplied) return;
+    PrefetchNextTile(from, to);
+    if (!first_->premultiplied) return;
     for (long long k = 0; k < tileRows_; ++k) {
       BYTE* row = reinterpret_cast<BYTE*>(tile_ + k * rowPixels);
-      PremultiplyRow(first_.layout, row, row, to - from);
+      PremultiplyRow(first_->layout, row, row, to - from);
     }
   }
 
-  const FirstShear& first_;
-  const Turned turned_;
-  const int firstColumn_, count_;
-  const unsigned channels_;
-  const std::size_t pixelBytes_;
-  const int tileWidth_;  // pixels a tile row holds: the band, two more, and the drift of its offsets
+  // The input's lines that the band's next tile will read: the same
+  // source rows, widened by the offsets' drift, at the next rows' columns.
+  void PrefetchNextTile(long long from, long long to) const {
+    const long long next = tileRow_ + kFirstTileRows;
+    if (first_->bits || next >= first_->height) return;
+    const long long rows = std::min<long long>(kFirstTileRows, first_->height - next);
+    const long long firstColumn = std::min(turned_.Column(next, 0), turned_.Column(next + rows - 1, 0));
+    const long long bytes = rows * static_cast<long long>(pixelBytes_);
+    for (long long x = std::max(0LL, from - kFirstTileRows); x < std::min(first_->width, to + kFirstTileRows); ++x) {
+      const BYTE* start = RowAt(turned_.bits, turned_.pitch, turned_.Row(next, x)) + firstColumn * static_cast<long long>(pixelBytes_);
+      for (long long j = 0; j < bytes; j += 64) __builtin_prefetch(start + j);
+      __builtin_prefetch(start + bytes - 1);
+    }
+  }
+
+  const FirstShear* first_ = nullptr;
+  Turned turned_{};
+  int firstColumn_ = 0, count_ = 0;
+  unsigned channels_ = 1;
+  std::size_t pixelBytes_ = 1;
+  int tileWidth_ = 0;  // pixels a tile row holds: the band, two more, and the drift of its offsets
   std::unique_ptr<Sample[]> memory_;
   Sample* rows_[2] = {nullptr, nullptr};
   long long made_[2] = {-1, -1};
@@ -239,23 +264,59 @@ class FirstShearRows {
   Sample background_[4] = {};
 };
 
-}  // namespace
+// Asks for the source rows a band reads in the step after this one, for an
+// input read along its own rows.
+void PrefetchStep(const FirstShear& first, long long firstColumn, long long columns, long long fromRow) {
+  if (first.turns != 0 || first.bits) return;
+  const BYTE* bits = FreeImage_GetBits(first.image);
+  const unsigned pitch = FreeImage_GetPitch(first.image);
+  const long long pixelBytes = first.layout.PixelBytes();
+  for (long long y = fromRow; y < std::min(first.height, fromRow + kBandStepRows); ++y) {
+    const long long offset = first.rowShifts[y].offset;
+    const long long from = std::max(0LL, firstColumn - offset - 1) * pixelBytes;
+    const long long to = std::min(first.width, firstColumn + columns - offset) * pixelBytes;
+    const BYTE* row = RowAt(bits, pitch, y);
+    for (long long j = from; j < to; j += 64) __builtin_prefetch(row + j);
+    if (from < to) __builtin_prefetch(row + to - 1);
+  }
+}
 
-bool ShearFirstShearBand(const FirstShear& first, FIBITMAP* destination, int firstColumn, int count,
-                         const Shift* shifts) {
-  const SampleLayout& layout = first.layout;
-  const std::size_t pixelBytes = layout.PixelBytes();
+// One band of `count` columns from `column`, kBandStepRows source rows at
+// a time.
+template <class Math>
+bool ShearOneBand(const FirstShear& first, FIBITMAP* destination, long long column, int count,
+                  const Shift* columnShifts) {
+  using Rows = FirstShearRows<Math>;
+  std::unique_ptr<Rows> rows(new (std::nothrow) Rows);
+  std::unique_ptr<band::BandShear<Math, Rows>> shear(new (std::nothrow) band::BandShear<Math, Rows>);
+  if (!rows || !shear) return false;
   const band::Band band{first.height,
-                        FreeImage_GetBits(destination) + std::size_t(firstColumn) * pixelBytes,
+                        FreeImage_GetBits(destination) + std::size_t(column) * first.layout.PixelBytes(),
                         FreeImage_GetPitch(destination),
                         FreeImage_GetHeight(destination),
                         count,
-                        shifts};
-  bool done = false;
-  WithSampleMath(layout, [&](auto math) {
-    using Math = decltype(math);
-    FirstShearRows<Math> rows(first, firstColumn, count);
-    done = rows.Ready() && band::ShearBandOf<Math>(band, layout.channels, first.background, rows);
+                        columnShifts + column};
+  if (!rows->Start(first, static_cast<int>(column), count) ||
+      !shear->Start(band, first.layout.channels, first.background, rows.get())) {
+    return false;
+  }
+  for (long long sourceRow = kBandStepRows - 1; !shear->Done(); sourceRow += kBandStepRows) {
+    PrefetchStep(first, column, count, sourceRow + kBandStepRows + 1);
+    shear->Through(sourceRow + shear->Lowest());  // the rows that need source rows up to sourceRow
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long columns,
+                            const Shift* columnShifts, int bandWidth) {
+  bool done = true;
+  WithSampleMath(first.layout, [&](auto math) {
+    for (long long column = 0; done && column < columns; column += bandWidth) {
+      const int count = static_cast<int>(std::min<long long>(bandWidth, columns - column));
+      done = ShearOneBand<decltype(math)>(first, destination, column, count, columnShifts);
+    }
   });
   return done;
 }

@@ -297,13 +297,14 @@ struct FirstShear {
   Background background;
 };
 
-// The bytes ShearColumnBand writes for columns firstColumn .. firstColumn +
-// count - 1 (count 1 to 256) of the first pass's image, without that image:
-// the band makes its own columns of each row of it from the input as it
-// reads them, in a few KB. Any image as wide as those columns or wider
-// takes the result. False when that memory cannot be had.
-bool ShearFirstShearBand(const FirstShear& first, FIBITMAP* destination, int firstColumn, int count,
-                         const Shift* shifts);
+// The bytes that ShearColumnBand writes for the first pass's image of
+// `columns` columns, column x moved by columnShifts[x], a band of
+// bandWidth columns (at most 256) at a time, without that image: each band
+// makes its own columns of each of its rows from the input as it reads
+// them, in a few KB. Any image at least `columns` wide takes the result.
+// False when that memory cannot be had.
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long columns,
+                            const Shift* columnShifts, int bandWidth);
 
 }  // namespace zem
 

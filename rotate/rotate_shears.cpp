@@ -80,6 +80,23 @@ bool LastPassInPlace(const Shears& shears) {
   return shears.bpp != 1 && shears.geometry.ResultWidth() >= shears.geometry.FirstWidth();
 }
 
+// Pass 2's shifts: column x of the first pass's image moves up by (W - 1 -
+// x) x sine for a positive sine, carried from column to column by repeated
+// subtraction. Null when they cannot be held.
+std::unique_ptr<Shift[]> ColumnShifts(const Shears& shears) {
+  const ShearGeometry& geometry = shears.geometry;
+  const long long firstWidth = geometry.FirstWidth();
+  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(firstWidth)]);
+  if (!shifts) return nullptr;
+  const double sine = geometry.sine;
+  double shift = sine > 0 ? (geometry.width - 1) * sine : -((geometry.width - firstWidth) * sine);
+  for (long long column = 0; column < firstWidth; ++column) {
+    shifts[column] = ShiftFor(shears, shift);
+    shift = shift - sine;
+  }
+  return shifts;
+}
+
 // Passes 1 and 2: column x of the first pass's image moves up by
 // (W - 1 - x) x sine (for a positive sine) into SecondHeight rows, a band
 // of columns at a time, each band making its columns of the first pass as
@@ -97,20 +114,10 @@ OwnedImage ShearColumns(FIBITMAP* image, const Shears& shears) {
   if (shears.bpp == 1) WriteGreyRamp(second.get());
   const FirstShear first{image, shears.turns, geometry.width, geometry.height, shears.bpp == 1, shears.lowIsLight,
                          shears.premultiplied, shears.layout, rowShifts.get(), shears.background};
-  // The shifts are carried from column to column by repeated subtraction;
-  // the columns are then sheared a band at a time.
-  const double sine = geometry.sine;
-  double shift = sine > 0 ? (geometry.width - 1) * sine : -((geometry.width - firstWidth) * sine);
-  Shift band[kMaxColumnBand];
+  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears);
+  if (!columnShifts) return nullptr;
   const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
-  for (long long bandStart = 0; bandStart < firstWidth; bandStart += bandWidth) {
-    const int count = static_cast<int>(std::min<long long>(bandWidth, firstWidth - bandStart));
-    for (int i = 0; i < count; ++i) {
-      band[i] = ShiftFor(shears, shift);
-      shift = shift - sine;
-    }
-    if (!ShearFirstShearBand(first, second.get(), static_cast<int>(bandStart), count, band)) return nullptr;
-  }
+  if (!ShearFirstShearColumns(first, second.get(), firstWidth, columnShifts.get(), bandWidth)) return nullptr;
   return second;
 }
 

@@ -25,12 +25,11 @@ inline long long TurnedStripRows(unsigned bpp) { return bpp == 1 ? 512 : 64; }
 const int kFirstTileRows = 64;
 
 // Pass 2 shears neighbouring columns together, a band at a time: bands of
-// 128 to 256 bytes across were the fastest.
-const int kMaxColumnBand = 128;  // columns a band of pass 2 holds at most
+// 256 to 512 bytes across (at most 256 columns) were the fastest.
 inline int ColumnBandFor(unsigned pixelBytes) {
-  if (pixelBytes == 1) return 128;
-  const int columns = static_cast<int>(256 / pixelBytes);
-  return columns < 64 ? columns : 64;
+  if (pixelBytes == 1) return 256;
+  const int columns = static_cast<int>(512 / pixelBytes);
+  return columns < 128 ? columns : 128;
 }
 
 // The column band's window of blended rows: bands whose offsets spread over
@@ -39,6 +38,10 @@ inline int ColumnBandFor(unsigned pixelBytes) {
 const int kMaxBand = 256;  // columns ShearColumnBand takes at most
 const long long kMaxBandSpread = 4096;
 const long long kBandSlide = 64;
+
+// A band of pass 2 goes down the picture kBandStepRows source rows at a
+// time, asking the memory for the next step's rows as it starts a step.
+const int kBandStepRows = 16;
 
 // Rows a band asks the memory for ahead of reading or writing them.
 const int kPrefetchRows = 8;
