@@ -284,14 +284,14 @@ void PrefetchStep(const FirstShear& first, long long firstColumn, long long colu
 // One band of `count` columns from `column`, kBandStepRows source rows at
 // a time.
 template <class Math>
-bool ShearOneBand(const FirstShear& first, FIBITMAP* destination, long long column, int count,
+bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, long long column, int count,
                   const Shift* columnShifts) {
   using Rows = FirstShearRows<Math>;
   std::unique_ptr<Rows> rows(new (std::nothrow) Rows);
   std::unique_ptr<band::BandShear<Math, Rows>> shear(new (std::nothrow) band::BandShear<Math, Rows>);
   if (!rows || !shear) return false;
   const band::Band band{first.height,
-                        FreeImage_GetBits(destination) + std::size_t(column) * first.layout.PixelBytes(),
+                        out,
                         FreeImage_GetPitch(destination),
                         FreeImage_GetHeight(destination),
                         count,
@@ -309,13 +309,14 @@ bool ShearOneBand(const FirstShear& first, FIBITMAP* destination, long long colu
 
 }  // namespace
 
-bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long columns,
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
                             const Shift* columnShifts, int bandWidth) {
   bool done = true;
   WithSampleMath(first.layout, [&](auto math) {
-    for (long long column = 0; done && column < columns; column += bandWidth) {
-      const int count = static_cast<int>(std::min<long long>(bandWidth, columns - column));
-      done = ShearOneBand<decltype(math)>(first, destination, column, count, columnShifts);
+    for (long long column = from; done && column < to; column += bandWidth) {
+      const int count = static_cast<int>(std::min<long long>(bandWidth, to - column));
+      BYTE* out = FreeImage_GetBits(destination) + std::size_t(column - from) * first.layout.PixelBytes();
+      done = ShearOneBand<decltype(math)>(first, out, destination, column, count, columnShifts);
     }
   });
   return done;

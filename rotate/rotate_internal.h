@@ -255,11 +255,12 @@ void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int o
                   const Background& background, const Bilevel* bilevel);
 
 // ShearRow from the first `sourceWidth` pixels of stored row `row` of
-// `image` (at most its width) into the whole of the same row, any type
-// but 1 bit; the same bytes as ShearRow from an image of those pixels into one of
-// this width. `scratch` holds sourceWidth pixels.
+// `image` into the whole of the same row, any type but 1 bit; the same
+// bytes as ShearRow from an image of those pixels into one of this width.
+// When sourceWidth exceeds the image's width, the pixels past it come from
+// `beyond`. `scratch` holds sourceWidth pixels.
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     const Background& background, BYTE* scratch);
+                     const Background& background, BYTE* scratch, const BYTE* beyond = nullptr);
 
 // Shears `column` of `source` into the same column of `destination`: source
 // row y goes to destination row y + offset, passing weight/256 of each pixel
@@ -297,13 +298,13 @@ struct FirstShear {
   Background background;
 };
 
-// The bytes that ShearColumnBand writes for the first pass's image of
-// `columns` columns, column x moved by columnShifts[x], a band of
+// The bytes that ShearColumnBand writes for columns from .. to - 1 of the
+// first pass's image, column x moved by columnShifts[x], a band of
 // bandWidth columns (at most 256) at a time, without that image: each band
 // makes its own columns of each of its rows from the input as it reads
-// them, in a few KB. Any image at least `columns` wide takes the result.
-// False when that memory cannot be had.
-bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long columns,
+// them, in a few KB. Column from goes to column 0 of `destination`, which
+// is at least to - from wide. False when that memory cannot be had.
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
                             const Shift* columnShifts, int bandWidth);
 
 }  // namespace zem

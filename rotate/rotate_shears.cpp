@@ -72,14 +72,6 @@ std::unique_ptr<Shift[]> FirstShifts(const Shears& shears) {
   return shifts;
 }
 
-// Pass 3 can write the result into the rows of the second intermediate when
-// it keeps the depth and is no narrower than the first intermediate: that
-// image is then made ResultWidth wide, and one image fewer is allocated
-// (and cleared).
-bool LastPassInPlace(const Shears& shears) {
-  return shears.bpp != 1 && shears.geometry.ResultWidth() >= shears.geometry.FirstWidth();
-}
-
 // Pass 2's shifts: column x of the first pass's image moves up by (W - 1 -
 // x) x sine for a positive sine, carried from column to column by repeated
 // subtraction. Null when they cannot be held.
@@ -97,39 +89,57 @@ std::unique_ptr<Shift[]> ColumnShifts(const Shears& shears) {
   return shifts;
 }
 
+// What pass 2 makes. Pass 3 writes the result into the rows of the second
+// intermediate whenever it keeps the depth: that image is then made
+// ResultWidth wide, and when the first intermediate is wider still (a wide
+// picture turned near 45 degrees), its columns from ResultWidth on are
+// kept in `beyond`, an image of their own, until pass 3 has read them.
+struct SecondPass {
+  OwnedImage image;
+  OwnedImage beyond;
+};
+
+bool LastPassInPlace(const Shears& shears) { return shears.bpp != 1; }
+
 // Passes 1 and 2: column x of the first pass's image moves up by
 // (W - 1 - x) x sine (for a positive sine) into SecondHeight rows, a band
 // of columns at a time, each band making its columns of the first pass as
 // it goes. For a 1-bit input the bytes are grey levels, and the palette is
 // made to say so. The image is FirstWidth wide, or ResultWidth for a last
-// pass in place; only its first FirstWidth columns are written.
-OwnedImage ShearColumns(FIBITMAP* image, const Shears& shears) {
+// pass in place, its columns past FirstWidth left as the library made them.
+bool ShearColumns(FIBITMAP* image, const Shears& shears, SecondPass& second) {
   const ShearGeometry& geometry = shears.geometry;
   const long long firstWidth = geometry.FirstWidth();
   const long long width = LastPassInPlace(shears) ? geometry.ResultWidth() : firstWidth;
+  const long long kept = std::min(width, firstWidth);
   const std::unique_ptr<Shift[]> rowShifts = FirstShifts(shears);
-  if (!rowShifts) return nullptr;
-  OwnedImage second = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
-  if (!second) return nullptr;
-  if (shears.bpp == 1) WriteGreyRamp(second.get());
+  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears);
+  if (!rowShifts || !columnShifts) return false;
+  second.image = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
+  if (!second.image) return false;
+  if (firstWidth > kept) {
+    second.beyond = AllocateCanvas(firstWidth - kept, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
+    if (!second.beyond) return false;
+  }
+  if (shears.bpp == 1) WriteGreyRamp(second.image.get());
   const FirstShear first{image, shears.turns, geometry.width, geometry.height, shears.bpp == 1, shears.lowIsLight,
                          shears.premultiplied, shears.layout, rowShifts.get(), shears.background};
-  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears);
-  if (!columnShifts) return nullptr;
   const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
-  if (!ShearFirstShearColumns(first, second.get(), firstWidth, columnShifts.get(), bandWidth)) return nullptr;
-  return second;
+  return ShearFirstShearColumns(first, second.image.get(), 0, kept, columnShifts.get(), bandWidth) &&
+         (!second.beyond ||
+          ShearFirstShearColumns(first, second.beyond.get(), kept, firstWidth, columnShifts.get(), bandWidth));
 }
 
 // Pass 3: row y moves right by tangent x y, less (W - 1) x tangent x sine,
 // into ResultWidth columns, thresholded to 1 bit for a 1-bit input by its
-// light bit. The rows of FirstWidth pixels come from `second`; the result
-// is `second` itself when the pass runs in place.
-OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
+// light bit. The rows of FirstWidth pixels come from the second pass; the
+// result is its image itself when the pass runs in place.
+OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   const ShearGeometry& geometry = shears.geometry;
   const long long firstWidth = geometry.FirstWidth();
   const long long resultWidth = geometry.ResultWidth();
-  const long long height = FreeImage_GetHeight(second.get());
+  FIBITMAP* rows = second.image.get();
+  const long long height = FreeImage_GetHeight(rows);
   const bool inPlace = LastPassInPlace(shears);
   const bool toBits = shears.bpp == 1;
   std::unique_ptr<BYTE[]> scratch;
@@ -141,7 +151,7 @@ OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
     result = AllocateCanvas(resultWidth, height, shears.layout.type, shears.bpp);
     if (!result) return nullptr;
   }
-  FIBITMAP* target = inPlace ? second.get() : result.get();
+  FIBITMAP* target = inPlace ? rows : result.get();
   // The second intermediate's rows: bytes, and for a 1-bit input grey levels.
   const SampleLayout rowLayout = toBits ? SampleLayout{FIT_BITMAP, 1, 1, -1} : shears.layout;
   const unsigned rowBpp = WorkingBpp(shears);
@@ -151,11 +161,13 @@ OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
   for (long long row = 0; row < height; ++row) {
     const Shift split = ShiftFor(shears, shift);
     if (inPlace) {
-      ShearRowInPlace(second.get(), static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
-                      shears.background, scratch.get());
+      FIBITMAP* beyond = second.beyond.get();
+      const BYTE* rest = beyond ? RowAt(FreeImage_GetBits(beyond), FreeImage_GetPitch(beyond), row) : nullptr;
+      ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
+                      shears.background, scratch.get(), rest);
     } else {
       // Grey levels of a 1-bit input are brightness: low is dark.
-      const SourceRow source{RowAt(FreeImage_GetBits(second.get()), FreeImage_GetPitch(second.get()), row),
+      const SourceRow source{RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row),
                              static_cast<int>(firstWidth), rowBpp, false, rowLayout};
       ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
                    toBits ? &shears.bits : nullptr);
@@ -165,7 +177,7 @@ OwnedImage ShearRowsLast(OwnedImage second, const Shears& shears) {
     }
     shift = shift + tangent;
   }
-  return inPlace ? std::move(second) : std::move(result);
+  return inPlace ? std::move(second.image) : std::move(result);
 }
 
 Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour) {
@@ -215,8 +227,8 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
 // place, the result.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
   const Shears shears = ShearsFor(image, angle, turns, background);
-  OwnedImage second = ShearColumns(image, shears);
-  if (!second) return nullptr;
+  SecondPass second;
+  if (!ShearColumns(image, shears, second)) return nullptr;
   return ShearRowsLast(std::move(second), shears).release();
 }
 

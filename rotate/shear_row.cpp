@@ -252,7 +252,7 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
 }
 
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     const Background& background, BYTE* scratch) {
+                     const Background& background, BYTE* scratch, const BYTE* beyond) {
   SampleLayout layout{};
   const Capability capability = CapabilityOf(image, &layout);
   assert(capability == Capability::kAnyAngle && FreeImage_GetBPP(image) != 1);
@@ -261,7 +261,11 @@ void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int 
   BYTE* pixels = RowAt(FreeImage_GetBits(image), FreeImage_GetPitch(image), row);
   // The run is read from a copy, as the shear overwrites pixels it has yet
   // to read.
-  std::memcpy(scratch, pixels, std::size_t(sourceWidth) * layout.PixelBytes());
+  const int kept = std::min(sourceWidth, width);
+  std::memcpy(scratch, pixels, std::size_t(kept) * layout.PixelBytes());
+  if (sourceWidth > kept) {
+    std::memcpy(scratch + std::size_t(kept) * layout.PixelBytes(), beyond, std::size_t(sourceWidth - kept) * layout.PixelBytes());
+  }
   ShearSameType(scratch, pixels, RowSpan{sourceWidth, width, offset}, layout, weight, background);
 }
 

@@ -91,9 +91,9 @@ TEST(AllocationFailure, EachAllocationFailingInTurnGivesNoImageAndLeaksNothing) 
 
 // The images each shear rotation allocates, in order. The first pass is
 // made inside the second and has no image. The last pass writes into the
-// second intermediate, made as wide as the result, when the depth stays and
-// the result is no narrower than the first intermediate; otherwise (1 bit,
-// or a wide short picture) the result is an image of its own.
+// second intermediate, made as wide as the result, when the depth stays;
+// the columns of a wider first intermediate (a wide short picture) are
+// kept beside it until then. A 1-bit result is an image of its own.
 TEST(AllocationFailure, ShearsMakeTheirImagesAtTheWorkedSizes) {
   using Sizes = std::vector<std::pair<unsigned, unsigned>>;
   const struct {
@@ -105,7 +105,7 @@ TEST(AllocationFailure, ShearsMakeTheirImagesAtTheWorkedSizes) {
       {100, 50, 24, -30, {{113, 94}}},
       {100, 50, 8, 30, {{113, 94}}},
       {100, 50, 1, -30, {{113, 94}, {113, 94}}},
-      {200, 10, 32, 40, {{204, 137}, {161, 137}}},
+      {200, 10, 32, 40, {{161, 137}, {43, 137}}},
   };
   for (const auto& c : cases) {
     fixtures::Image source = fixtures::RandomImage(c.width, c.height, c.bpp, 1);
