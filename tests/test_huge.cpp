@@ -1,6 +1,8 @@
 // Pictures whose pixel data passes 2 GiB: rows are addressed in 64-bit
-// arithmetic everywhere. Needs about 10 GiB of memory and a minute or two, so it is
-// not part of the default test run:   build/tests/zem_huge_tests
+// arithmetic everywhere. The 8-bit test needs about 10 GiB of memory, the
+// 24-bit one about 20 GiB, and each a minute or two, so they are not part
+// of the default test run:   build/tests/zem_huge_tests
+// (one of them alone: --gtest_filter=Huge.TwentyFourBit*)
 #include "fixtures.h"
 #include "zem_rotate.h"
 
@@ -8,7 +10,10 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 using fixtures::Image;
 
@@ -94,6 +99,66 @@ TEST(Huge, PicturesOverTwoGigabytesTurnCorrectly) {
   int x, y;
   fixtures::QuarterTurnSource(1, kWidth, kHeight, int(kHeight / 2), int(kWidth / 2), x, y);
   EXPECT_NEAR(At(turned.get(), tw / 2, th / 2), Level(x, y), 10);
+}
+
+// Peak resident memory of this process so far, in GB.
+double PeakGigabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1e6;
+  }
+  return 0;
+}
+
+// A 24-bit picture of 64 x 64 blocks, each of one colour.
+BYTE Channel(long long x, long long y, int k) { return BYTE((x / 64) * (3 + k) + (y / 64) * (7 - 2 * k)); }
+
+// Result pixel (xr, yr) of a counter-clockwise turn by `degrees` comes from
+// the source point (x, y) that the turn about the two pictures' middles
+// carries onto it (stored rows count upward, as y does). Every result pixel
+// whose point lies well inside one block, past the few pixels that the
+// shears blend and the half pixel by which the middles may differ, holds
+// that block's colour exactly: blending equal samples gives them back. (So
+// does every pixel well inside the picture's edges.)
+void ExpectBlocksWhereTheyTurnTo(FIBITMAP* source, FIBITMAP* result, double degrees, int step) {
+  const double radians = degrees * 3.14159265358979323846 / 180, c = std::cos(radians), s = std::sin(radians);
+  const double width = FreeImage_GetWidth(source), height = FreeImage_GetHeight(source);
+  const long long resultWidth = FreeImage_GetWidth(result), resultHeight = FreeImage_GetHeight(result);
+  long long checked = 0;
+  for (long long yr = 0; yr < resultHeight; yr += step) {
+    const BYTE* row = FreeImage_GetBits(result) + std::size_t(FreeImage_GetPitch(result)) * yr;
+    for (long long xr = 0; xr < resultWidth; xr += step) {
+      const double dx = xr + 0.5 - resultWidth / 2.0, dy = yr + 0.5 - resultHeight / 2.0;
+      const double x = c * dx + s * dy + width / 2.0, y = -s * dx + c * dy + height / 2.0;
+      const double inX = std::fmod(x, 64), inY = std::fmod(y, 64);
+      if (x < 4 || y < 4 || x > width - 4 || y > height - 4 || inX < 4 || inX > 60 || inY < 4 || inY > 60) continue;
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(row[3 * xr + k], Channel((long long)x, (long long)y, k)) << "result pixel " << xr << "," << yr << " from " << x << "," << y << " channel " << k;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+TEST(Huge, TwentyFourBitPictureOfTwoBillionPixelsTurnsThirtyDegrees) {
+  const int width = 50000, height = 45000;  // 6.75 GB of pixels
+  Image source(FreeImage_Allocate(width, height, 24, 0, 0, 0));
+  ASSERT_TRUE(source) << "not enough memory for the source";
+  for (long long y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetBits(source.get()) + std::size_t(FreeImage_GetPitch(source.get())) * y;
+    for (long long x = 0; x < width; ++x) {
+      for (int k = 0; k < 3; ++k) row[3 * x + k] = Channel(x, y, k);
+    }
+  }
+  const double before = PeakGigabytes();
+  const auto begin = std::chrono::steady_clock::now();
+  Image turned(ZEM_RotateClassic(source.get(), 30));
+  std::printf("24 bits, 30 degrees: %.1f s, peak memory %.1f GB (%.1f GB before the turn)\n", Seconds(begin),
+              PeakGigabytes(), before);
+  ASSERT_TRUE(turned) << "not enough memory for the result";
+  ExpectBlocksWhereTheyTurnTo(source.get(), turned.get(), 30, 97);
 }
 
 }  // namespace

@@ -79,14 +79,21 @@
  * (ZEM_REFUSE_...), or when an allocation fails. An angle of zero (of
  * either sign) or NaN gives an unchanged copy, for any type and depth.
  *
- * Memory: besides the source, at most two images exist at any one time (the
- * result among them), each about the size of the turned picture: the result
- * alone for a whole quarter or half turn; for any other angle the two
- * intermediates of the shears, the result being mostly the second of them
- * itself, made wide enough and sheared in place. Beyond them, while the
- * shears run: under 64 KB of blended rows and working state, one row of
- * pixels, and for angles past 45 degrees a strip of a few dozen rows of the
- * turned picture (a few hundred for 1 bit).
+ * Memory: besides the source, the result is the one image of the turned
+ * picture's size that exists: a quarter or half turn makes it directly, and
+ * the shears make it in place, the first shear's rows being made a band of
+ * columns at a time as the column shear reads them. Beyond the source and
+ * the result, while the shears run: one shift per row and per column (8
+ * bytes each, under a megabyte for a picture of 50000 x 45000), under half
+ * a megabyte of blended rows, source pixels and working state for the band
+ * of columns at hand, and one row of pixels; and also
+ *   - when the first shear is wider than the result (a picture wider than
+ *     high, turned by an angle whose tangent is more than its height over
+ *     its width), its columns past the result's width, kept until the last
+ *     shear reads them: a strip of up to about 40% of the result for a very
+ *     wide picture near 45 degrees, a few MB for a photo;
+ *   - for a 1-bit picture, the shears' grey levels: a byte per pixel of the
+ *     result's size, beside the 1-bit result.
  *
  * Determinism: the same input and angle always give the same bytes, on any
  * machine: shifts follow one fixed order of double operations and the
