@@ -1,11 +1,11 @@
 // Engine benchmarks: ZEM_RotateClassic on pictures in memory, beside a floor
-// for each shear case: allocating the images that rotation allocates (two or
-// three: a quarter turn, the intermediates, the result when it is not made
-// in the second intermediate) and writing every byte of each once. The engine cannot do less than that,
-// so "vs_floor" (engine time / floor time of the same case) says how close it
-// comes. "peak_MB" is the most image memory alive at once during the
-// rotation (the source included), "expected_MB" the source plus the two
-// largest images the rotation makes.
+// for each shear case: allocating the images that rotation allocates (the
+// result, and for a 1-bit picture its grey levels, for a wide picture near
+// 45 degrees a strip beside the result) and writing every byte of each once.
+// The engine cannot do less than that, so "vs_floor" (engine time / floor
+// time of the same case) says how close it comes. "peak_MB" is the most
+// image memory alive at once during the rotation (the source included),
+// "source_and_result_MB" the source and the result alone.
 //
 // This binary wraps the library's image constructors (ld --wrap) to record
 // sizes and peak memory.
@@ -159,7 +159,7 @@ void BM_Rotate(benchmark::State& state) {
   FIBITMAP* source = type == FIT_BITMAP ? Picture(width, height, bpp, state.range(4) == 1)
                                         : SamplePicture(width, height, type);
   const double sourceBytes = MemoryCount::Bytes(source);
-  double seconds = 0;
+  double seconds = 0, resultBytes = 0;
   for (auto _ : state) {
     memory = MemoryCount();
     memory.live = memory.peak = sourceBytes;
@@ -167,14 +167,12 @@ void BM_Rotate(benchmark::State& state) {
     FIBITMAP* result = ZEM_RotateClassic(source, angle);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     benchmark::DoNotOptimize(result);
+    resultBytes = result ? MemoryCount::Bytes(result) : 0;
     __wrap_FreeImage_Unload(result);
   }
   const std::vector<Made> made = memory.made;
-  std::vector<double> sizes;
-  for (const Made& m : made) sizes.push_back(double((m.width * m.bpp + 31) / 32 * 4) * m.height);
-  std::sort(sizes.rbegin(), sizes.rend());
   state.counters["peak_MB"] = memory.peak / 1e6;
-  state.counters["expected_MB"] = (sourceBytes + (sizes.size() > 0 ? sizes[0] : 0) + (sizes.size() > 1 ? sizes[1] : 0)) / 1e6;
+  state.counters["source_and_result_MB"] = (sourceBytes + resultBytes) / 1e6;
   state.counters["Mpixel/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   const bool sheared = state.range(3) % 90000 != 0;
   if (sheared) {

@@ -19,7 +19,7 @@ for b in json.load(sys.stdin)["benchmarks"]:
 # FREE_IMAGE_TYPE values
 TYPES = {1: "bitmap", 2: "UINT16", 3: "INT16", 4: "UINT32", 5: "INT32", 6: "FLOAT", 7: "DOUBLE",
          9: "RGB16", 10: "RGBA16", 11: "RGBF", 12: "RGBAF"}
-print("| type | depth | size | angle | engine ms | floor ms | engine / floor | peak MB | source + two largest MB |")
+print("| type | depth | size | angle | engine ms | floor ms | engine / floor | peak MB | source + result MB |")
 print("|---|---|---|---|---|---|---|---|---|")
 for (sample_type, bpp, transparent, width, angle), b in sorted(rows.items()):
     size = b["run_name"].split("/")[1] + " x " + b["run_name"].split("/")[2]
@@ -28,4 +28,4 @@ for (sample_type, bpp, transparent, width, angle), b in sorted(rows.items()):
     ratio = "%.2f" % b["vs_floor"] if "vs_floor" in b else "-"
     name = TYPES.get(sample_type, str(sample_type)) + (" with alpha" if transparent else "")
     print("| %s | %d | %s | %s | %.0f | %s | %s | %.0f | %.0f |" % (
-        name, bpp, size, shown, b["real_time"], floor, ratio, b["peak_MB"], b["expected_MB"]))
+        name, bpp, size, shown, b["real_time"], floor, ratio, b["peak_MB"], b["source_and_result_MB"]))
