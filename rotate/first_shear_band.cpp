@@ -11,14 +11,13 @@
 #include "rotate_internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace zem {
 namespace {
-
-bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Copies `count` pixels of Bytes bytes, `from` and `to` stepping by the
 // given bytes from one to the next.
@@ -27,9 +26,22 @@ void CopyPixels(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdif
   for (long long i = 0; i < count; ++i) std::memcpy(to + i * toStep, from + i * fromStep, Bytes);
 }
 
-// The input as stored, and where pixel x of the turned picture's row y is:
-// column column0 + columnStep x of stored row row0 + rowStep x, those being
-// linear in y too.
+// Pixels from .. to - 1 of a 1-bit row as 255 for light and 0 for dark,
+// eight at a time where they fill a byte of the row.
+void ExpandBits(const BYTE* row, long long from, long long to, bool lowIsLight, BYTE* out) {
+  const std::uint64_t flip = lowIsLight ? ~0ull : 0;
+  long long x = from;
+  for (; x < to && (x & 7); ++x) out[x - from] = BitAt(row, x) != lowIsLight ? 255 : 0;
+  for (; x + 8 <= to; x += 8) {
+    const std::uint64_t eight = kExpand.bytes[row[x >> 3]] ^ flip;
+    std::memcpy(out + (x - from), &eight, 8);
+  }
+  for (; x < to; ++x) out[x - from] = BitAt(row, x) != lowIsLight ? 255 : 0;
+}
+
+// The input as stored, and where pixel x of the turned picture's row y lies
+// in it: column Column(y, x) of stored row Row(y, x), as Rotate90 (1 turn),
+// Rotate180 (2) and Rotate270 (3) map their pixels.
 struct Turned {
   const BYTE* bits;
   unsigned pitch;
@@ -74,9 +86,10 @@ class FirstShearRows {
     count_ = count;
     channels_ = first.layout.channels;
     pixelBytes_ = first.layout.PixelBytes();
-    tileWidth_ = count + 2 + kFirstTileRows;
+    tileCapacity_ = TileRowsFor(unsigned(pixelBytes_));
+    tileWidth_ = count + 2 + tileCapacity_;
     const std::size_t row = std::size_t(count) * channels_;
-    const std::size_t tile = first.turns % 2 == 1 ? std::size_t(kFirstTileRows) * tileWidth_ * channels_ : 0;
+    const std::size_t tile = first.turns % 2 == 1 ? std::size_t(tileCapacity_) * tileWidth_ * channels_ : 0;
     memory_.reset(new (std::nothrow) Sample[3 * row + (count + 1) * channels_ + tile]);
     if (!memory_) return false;
     rows_[0] = memory_.get();
@@ -107,9 +120,8 @@ class FirstShearRows {
     if (from < to) std::copy(backgroundRow_ + from * channels_, backgroundRow_ + to * channels_, row + from * channels_);
   }
 
-  // The source pixels row y needs for columns i = first .. end - 1 of the band:
-  // sx from max(0, start + first - 1) to min(W, start + end) - 1, start being
-  // the sx of i = 0.
+  // The source pixel that the band's first column of row y comes from,
+  // b - o (it may lie outside the row).
   long long Start(long long y) const { return firstColumn_ - static_cast<long long>(first_->rowShifts[y].offset); }
 
   // Pixel i of the band is first-shear pixel b + i, from source pixel
@@ -154,6 +166,10 @@ class FirstShearRows {
     if (first_->turns % 2 == 1) return TiledPixels(y, from);
     const long long count = to - from;
     const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(y, 0));
+    if (first_->bits && first_->turns == 0) {
+      ExpandBits(row, from, to, first_->lowIsLight, reinterpret_cast<BYTE*>(pixels_));
+      return pixels_;
+    }
     if (first_->bits) {
       for (long long x = from; x < to; ++x) pixels_[x - from] = LightOrDark(row, turned_.Column(y, x));
       return pixels_;
@@ -179,19 +195,8 @@ class FirstShearRows {
     return BitAt(row, column) != first_->lowIsLight ? 255 : 0;
   }
 
-  // Source rows are far apart: the band's bytes of the row kPrefetchRows
-  // ahead are asked for early (its offset differs by at most a few pixels).
-  void PrefetchAhead(long long y, long long from, long long to) const {
-    if (y + 32 >= first_->height) return;
-    const BYTE* row = RowAt(turned_.bits, turned_.pitch, y + 32);
-    const long long bytes = static_cast<long long>(pixelBytes_);
-    const long long first = std::max(0LL, from * bytes - 64), last = std::min((first_->width) * bytes, to * bytes + 64);
-    for (long long j = first; j < last; j += 64) __builtin_prefetch(row + j);
-    __builtin_prefetch(row + last - 1);
-  }
-
   // For a quarter turn, the turned rows are columns of the input: the
-  // pixels that kFirstTileRows rows of the band need are turned into a tile
+  // pixels that a few dozen to 256 rows of the band need are turned into a tile
   // at once, reading along the input's rows.
   const Sample* TiledPixels(long long y, long long from) {
     if (y < tileRow_ || y >= tileRow_ + tileRows_) MakeTile(y);
@@ -200,7 +205,7 @@ class FirstShearRows {
 
   void MakeTile(long long firstRow) {
     tileRow_ = firstRow;
-    tileRows_ = std::min<long long>(kFirstTileRows, first_->height - firstRow);
+    tileRows_ = std::min<long long>(tileCapacity_, first_->height - firstRow);
     long long from = first_->width, to = 0;
     for (long long y = firstRow; y < firstRow + tileRows_; ++y) {
       from = std::min(from, std::max(0LL, Start(y) - 1));
@@ -214,7 +219,13 @@ class FirstShearRows {
       const BYTE* row = RowAt(turned_.bits, turned_.pitch, turned_.Row(firstRow, x));
       Sample* out = tile_ + (x - from) * channels_;
       if (first_->bits) {
-        for (long long k = 0; k < tileRows_; ++k) out[k * rowPixels] = LightOrDark(row, turned_.Column(firstRow + k, x));
+        // The tile's column is a run of bits of this row, read backwards
+        // for a clockwise turn.
+        BYTE line[kMaxTileRows];
+        const bool backwards = turned_.turns == 1;
+        const long long column = backwards ? turned_.Column(firstRow + tileRows_ - 1, x) : turned_.Column(firstRow, x);
+        ExpandBits(row, column, column + tileRows_, first_->lowIsLight, line);
+        for (long long k = 0; k < tileRows_; ++k) out[k * rowPixels] = line[backwards ? tileRows_ - 1 - k : k];
         continue;
       }
       const std::ptrdiff_t step = (turned_.turns == 1 ? -1 : 1) * static_cast<std::ptrdiff_t>(pixelBytes_);
@@ -236,12 +247,12 @@ class FirstShearRows {
   // The input's lines that the band's next tile will read: the same
   // source rows, widened by the offsets' drift, at the next rows' columns.
   void PrefetchNextTile(long long from, long long to) const {
-    const long long next = tileRow_ + kFirstTileRows;
+    const long long next = tileRow_ + tileCapacity_;
     if (first_->bits || next >= first_->height) return;
-    const long long rows = std::min<long long>(kFirstTileRows, first_->height - next);
+    const long long rows = std::min<long long>(tileCapacity_, first_->height - next);
     const long long firstColumn = std::min(turned_.Column(next, 0), turned_.Column(next + rows - 1, 0));
     const long long bytes = rows * static_cast<long long>(pixelBytes_);
-    for (long long x = std::max(0LL, from - kFirstTileRows); x < std::min(first_->width, to + kFirstTileRows); ++x) {
+    for (long long x = std::max(0LL, from - tileCapacity_); x < std::min(first_->width, to + tileCapacity_); ++x) {
       const BYTE* start = RowAt(turned_.bits, turned_.pitch, turned_.Row(next, x)) + firstColumn * static_cast<long long>(pixelBytes_);
       for (long long j = 0; j < bytes; j += 64) __builtin_prefetch(start + j);
       __builtin_prefetch(start + bytes - 1);
@@ -253,13 +264,14 @@ class FirstShearRows {
   int firstColumn_ = 0, count_ = 0;
   unsigned channels_ = 1;
   std::size_t pixelBytes_ = 1;
+  int tileCapacity_ = 0;  // rows a tile holds
   int tileWidth_ = 0;  // pixels a tile row holds: the band, two more, and the drift of its offsets
   std::unique_ptr<Sample[]> memory_;
   Sample* rows_[2] = {nullptr, nullptr};
   long long made_[2] = {-1, -1};
   Sample* backgroundRow_ = nullptr;
   Sample* pixels_ = nullptr;  // count + 1 source pixels
-  Sample* tile_ = nullptr;    // kFirstTileRows rows of tileWidth_ pixels
+  Sample* tile_ = nullptr;    // tileCapacity_ rows of tileWidth_ pixels
   long long tileRow_ = 0, tileRows_ = 0, tileFrom_ = 0;
   Sample background_[4] = {};
 };

@@ -16,6 +16,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -47,6 +48,24 @@ void WithPixelBytes(unsigned bytes, Job job) {
     default: assert(bytes == 16); return job(std::integral_constant<unsigned, 16>());
   }
 }
+
+// Whether pixel x of a 1-bit row is a set bit (the leftmost pixel is the
+// top bit of the row's first byte).
+inline bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+
+// Eight pixels of a 1-bit row byte as eight bytes, 0xFF for a set bit: the
+// leftmost pixel (the top bit) first in memory.
+struct BitExpansion {
+  std::uint64_t bytes[256];
+  constexpr BitExpansion() : bytes() {
+    for (unsigned b = 0; b < 256; ++b) {
+      for (unsigned k = 0; k < 8; ++k) {
+        if (b & (0x80u >> k)) bytes[b] |= std::uint64_t(0xFF) << (8 * k);
+      }
+    }
+  }
+};
+inline constexpr BitExpansion kExpand;
 
 // Bytes, blended as every other integer sample (samples.h).
 using ByteMath = SampleMath<BYTE>;
@@ -94,11 +113,6 @@ FIBITMAP* Rotate180(FIBITMAP* source);
 FIBITMAP* Rotate270(FIBITMAP* source);
 FIBITMAP* TurnExactly(FIBITMAP* source, int turns);  // turns: 1 to 3, clockwise
 
-// Writes stored rows firstRow .. firstRow + count - 1 of the picture that
-// Rotate90 (turns 1), Rotate180 (2) or Rotate270 (3) makes of `source` into
-// `rows`, `pitch` bytes apart: the same pixel bits, without the padding.
-void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch);
-
 // The three shears of a turn by `angle` degrees (the engine's sense) of a
 // width x height picture (as turned by the quarter turns first): the
 // angle's sine, half-angle tangent and cosine, and the sizes of the two
@@ -123,8 +137,8 @@ bool ShearCanvasFits(const ShearGeometry& geometry);
 // Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0, of
 // `image` turned by `turns` quarter turns clockwise first (0 to 3): the same
 // bytes as RotateByShears of Rotate90/180/270's result carrying the source's
-// palette, without ever making that image (its rows are turned a few at a
-// time as the first pass reads them). Returns a new image of the source's
+// palette, without ever making that image (its pixels are turned a small
+// tile at a time as the first pass reads them). Returns a new image of the source's
 // type and depth on a canvas that holds the whole turned picture, or
 // nullptr when an allocation fails or the canvas would be too large. Sets
 // no palette, transparency or resolution on the result; the source's

@@ -42,7 +42,6 @@ FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
                              FreeImage_GetBPP(source), 0, 0, 0);
 }
 
-bool BitAt(const BYTE* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)); }
 
@@ -174,9 +173,5 @@ FIBITMAP* Rotate180(FIBITMAP* source) { return TurnExactly(source, 2); }
 
 FIBITMAP* Rotate270(FIBITMAP* source) { return TurnExactly(source, 3); }
 
-void TurnedRows(FIBITMAP* source, int turns, int firstRow, int count, BYTE* rows, unsigned pitch) {
-  const int width = static_cast<int>(turns == 2 ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
-  TurnInto(source, turns, {rows, pitch, width, count}, {firstRow, firstRow + count});
-}
 
 }  // namespace zem

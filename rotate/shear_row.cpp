@@ -33,8 +33,6 @@ void FinishRow(const RowSpan& span, Fill fill, Edge edge) {
   FinishOutsideRun(span.sourceWidth, span.offset, span.destinationWidth, fill, edge);
 }
 
-bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-
 void PutBit(BYTE* row, long long x, bool on) {
   const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
   row[x >> 3] = on ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
@@ -95,20 +93,6 @@ void ShearSameType(const BYTE* in, BYTE* out, const RowSpan& span, const SampleL
     ShearSamples<decltype(math)>(in, out, span, layout.channels, weight, background);
   });
 }
-
-// Eight pixels of a 1-bit row byte as eight bytes, 0xFF for a set bit: the
-// leftmost pixel (the top bit) first in memory.
-struct BitExpansion {
-  std::uint64_t bytes[256];
-  constexpr BitExpansion() : bytes() {
-    for (unsigned b = 0; b < 256; ++b) {
-      for (unsigned k = 0; k < 8; ++k) {
-        if (b & (0x80u >> k)) bytes[b] |= std::uint64_t(0xFF) << (8 * k);
-      }
-    }
-  }
-};
-constexpr BitExpansion kExpand;
 
 // 1 bit to 8-bit brightness: 255 for the light bit, 0 for the dark one.
 // A pixel is 0 or 255, so its left part is 0 or left(255) = passed, and its

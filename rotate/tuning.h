@@ -15,14 +15,14 @@ const long long kMaxCanvasSide = INT_MAX / 64;
 // Quarter turns copy square blocks of this many pixels a side.
 const int kTurnBlock = 64;
 
-// Rows of the turned picture that the first pass makes at a time, for
-// angles past 45 degrees: a strip of at most about a few hundred KB.
-inline long long TurnedStripRows(unsigned bpp) { return bpp == 1 ? 512 : 64; }
-
 // For angles past 45 degrees turned by a quarter turn, a band of pass 2
 // turns the input's pixels it needs for this many rows of the first pass
-// at a time.
-const int kFirstTileRows = 64;
+// at a time: about 256 bytes of each input row it reads, at least 64 rows.
+const int kMaxTileRows = 256;
+inline int TileRowsFor(unsigned pixelBytes) {
+  const int rows = static_cast<int>(256 / pixelBytes);
+  return rows < 64 ? 64 : rows;
+}
 
 // Pass 2 shears neighbouring columns together, a band at a time: bands of
 // 256 to 512 bytes across (at most 256 columns) were the fastest.
