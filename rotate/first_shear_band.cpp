@@ -39,36 +39,20 @@ void ExpandBits(const BYTE* row, long long from, long long to, bool lowIsLight, 
   for (; x < to; ++x) out[x - from] = BitAt(row, x) != lowIsLight ? 255 : 0;
 }
 
-// The input as stored, and where pixel x of the turned picture's row y lies
-// in it: column Column(y, x) of stored row Row(y, x), as Rotate90 (1 turn),
-// Rotate180 (2) and Rotate270 (3) map their pixels.
+// The input as stored, and where the turned picture's pixels lie in it.
 struct Turned {
   const BYTE* bits;
   unsigned pitch;
-  long long storedWidth, storedHeight;
+  TurnMap map;
   int turns;
 
-  long long Row(long long y, long long x) const {
-    switch (turns) {
-      case 1: return x;
-      case 2: return storedHeight - 1 - y;
-      case 3: return storedHeight - 1 - x;
-      default: return y;
-    }
-  }
-  long long Column(long long y, long long x) const {
-    switch (turns) {
-      case 1: return storedWidth - 1 - y;
-      case 2: return storedWidth - 1 - x;
-      case 3: return y;
-      default: return x;
-    }
-  }
+  long long Row(long long y, long long x) const { return map.Row(y, x); }
+  long long Column(long long y, long long x) const { return map.Column(y, x); }
 };
 
 Turned TurnedOf(const FirstShear& first) {
-  return {FreeImage_GetBits(first.image), FreeImage_GetPitch(first.image), FreeImage_GetWidth(first.image),
-          FreeImage_GetHeight(first.image), first.turns};
+  return {FreeImage_GetBits(first.image), FreeImage_GetPitch(first.image),
+          TurnMap{FreeImage_GetWidth(first.image), FreeImage_GetHeight(first.image), first.turns}, first.turns};
 }
 
 // The band's columns of the first shear's rows, the last two kept.

@@ -104,6 +104,33 @@ struct Decision {
 };
 Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
 
+// Where pixel x of row y of a picture turned by `turns` quarter turns
+// clockwise (1: Rotate90, 2: Rotate180, 3: Rotate270) lies in the source,
+// `width` x `height` pixels as stored: column Column(y, x) of stored row
+// Row(y, x). The one statement of the turns' mapping, for the exact turns
+// and for the shears that read a turned picture without making it.
+struct TurnMap {
+  long long width, height;
+  int turns;
+
+  long long Row(long long y, long long x) const {
+    switch (turns) {
+      case 1: return x;
+      case 2: return height - 1 - y;
+      case 3: return height - 1 - x;
+      default: return y;
+    }
+  }
+  long long Column(long long y, long long x) const {
+    switch (turns) {
+      case 1: return width - 1 - y;
+      case 2: return width - 1 - x;
+      case 3: return y;
+      default: return x;
+    }
+  }
+};
+
 // Exact turns. Rotate90 is a quarter turn clockwise, Rotate270 counter-
 // clockwise. The result has the source's depth and image type, a palette as
 // the library gives a new image, and zero row padding; nullptr when the

@@ -8,6 +8,8 @@
 //   Rotate180  W x H   result (x', y') <- source (W - 1 - x', H - 1 - y')
 //   Rotate270  H x W   result (x', y') <- source (y', H - 1 - x')
 //
+// (TurnMap in rotate_internal.h states it for every step that needs it.)
+//
 // Results are fresh images, whose bytes (row padding included) the library
 // sets to zero; no path writes a byte of row padding, and the 1-bit paths
 // write only zero bits past a row's last pixel, so the padding stays zero.
@@ -47,28 +49,24 @@ void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)
 
 void ClearBit(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7))); }
 
-// Result rows rows.first .. rows.end - 1 of a turn, the first of them at
-// the start of the destination plane (all of them for a whole result).
-struct RowRange {
-  int first, end;
-};
-
 // Quarter turn of a byte-per-sample picture, block by block. `clockwise`
 // picks Rotate90's mapping, otherwise Rotate270's. The result's columns are
 // the outer bands, its rows the inner ones; inside a block each result row
 // reads one source column, so one block touches 64 rows of each image.
 template <unsigned Bytes>
-void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise, RowRange rows) {
+void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
+  const TurnMap map{src.width, src.height, clockwise ? 1 : 3};
+  // Source rows are linear in the result column: first + step xr.
+  const long long first = map.Row(0, 0), step = map.Row(0, 1) - first;
   for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
     const int c1 = std::min(dst.width, c0 + kBlock);
-    for (int r0 = rows.first; r0 < rows.end; r0 += kBlock) {
-      const int r1 = std::min(rows.end, r0 + kBlock);
+    for (int r0 = 0; r0 < dst.height; r0 += kBlock) {
+      const int r1 = std::min(dst.height, r0 + kBlock);
       for (int yr = r0; yr < r1; ++yr) {
-        BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
-        const int srcX = clockwise ? src.width - 1 - yr : yr;
+        BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+        const long long srcX = map.Column(yr, 0);  // one source column per result row
         for (int xr = c0; xr < c1; ++xr) {
-          const int srcY = clockwise ? xr : src.height - 1 - xr;
-          const BYTE* in = RowAt(src.bits, src.pitch, srcY) + std::size_t(srcX) * Bytes;
+          const BYTE* in = RowAt(src.bits, src.pitch, first + step * xr) + std::size_t(srcX) * Bytes;
           std::memcpy(out + std::size_t(xr) * Bytes, in, Bytes);
         }
       }
@@ -76,8 +74,8 @@ void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise, RowRa
   }
 }
 
-void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise, RowRange rows) {
-  WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, clockwise, rows); });
+void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise) {
+  WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, clockwise); });
 }
 
 // Quarter turn of a 1-bit picture, a result byte at a time. Result byte
@@ -86,59 +84,61 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool c
 // result bytes, one per result row. Only the W pixel bits of a source row
 // are used, so its padding never reaches the result, and rows past the
 // picture read as 0, so the result's padding bits stay 0. Result row yr
-// comes from source column x = W - 1 - yr (clockwise) or yr.
-void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise, RowRange rows) {
-  const int xFirst = clockwise ? src.width - rows.end : rows.first;
-  const int xEnd = clockwise ? src.width - rows.first : rows.end;
+// comes from source column x = Column(yr), that is W - 1 - yr (clockwise)
+// or yr, and so source column x goes to result row Column(x) too.
+void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
+  const TurnMap map{src.width, src.height, clockwise ? 1 : 3};
   for (int band = 0; 8 * band < src.height; ++band) {
     const BYTE* sourceRows[8];
     for (int k = 0; k < 8; ++k) {
       const int xr = 8 * band + k;
-      sourceRows[k] = xr < src.height ? RowAt(src.bits, src.pitch, clockwise ? xr : src.height - 1 - xr) : nullptr;
+      sourceRows[k] = xr < src.height ? RowAt(src.bits, src.pitch, map.Row(0, xr)) : nullptr;
     }
-    for (int sourceByte = xFirst / 8; 8 * sourceByte < xEnd; ++sourceByte) {
+    for (int sourceByte = 0; 8 * sourceByte < src.width; ++sourceByte) {
       unsigned block[8];
       for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][sourceByte] : 0;
-      for (int bit = std::max(0, xFirst - 8 * sourceByte); bit < 8 && 8 * sourceByte + bit < xEnd; ++bit) {
+      for (int bit = 0; bit < 8 && 8 * sourceByte + bit < src.width; ++bit) {
         unsigned turned = 0;
         for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - bit)) & 1u) << (7 - k);
-        const int x = 8 * sourceByte + bit;
-        const int yr = clockwise ? src.width - 1 - x : x;
-        RowAt(dst.bits, dst.pitch, yr - rows.first)[band] = static_cast<BYTE>(turned);
+        const long long yr = map.Column(8 * sourceByte + bit, 0);
+        RowAt(dst.bits, dst.pitch, yr)[band] = static_cast<BYTE>(turned);
       }
     }
   }
 }
 
+// A half turn: result row yr is source row Row(yr) read backwards.
 template <unsigned Bytes>
-void HalfTurnPixels(const Plane& src, const Plane& dst, RowRange rows) {
-  for (int yr = rows.first; yr < rows.end; ++yr) {
-    const BYTE* in = RowAt(src.bits, src.pitch, src.height - 1 - yr);
-    BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
-    for (int x = 0; x < src.width; ++x) {
-      std::memcpy(out + std::size_t(src.width - 1 - x) * Bytes, in + std::size_t(x) * Bytes, Bytes);
+void HalfTurnPixels(const Plane& src, const Plane& dst) {
+  const TurnMap map{src.width, src.height, 2};
+  for (int yr = 0; yr < dst.height; ++yr) {
+    const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
+    BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+    const long long last = map.Column(yr, 0);  // the source column of result column 0
+    for (int xr = 0; xr < dst.width; ++xr) {
+      std::memcpy(out + std::size_t(xr) * Bytes, in + std::size_t(last - xr) * Bytes, Bytes);
     }
   }
 }
 
-void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, RowRange rows) {
-  WithPixelBytes(bytes, [&](auto size) { HalfTurnPixels<decltype(size)::value>(src, dst, rows); });
+void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
+  WithPixelBytes(bytes, [&](auto size) { HalfTurnPixels<decltype(size)::value>(src, dst); });
 }
 
-void HalfTurnBits(const Plane& src, const Plane& dst, RowRange rows) {
-  for (int yr = rows.first; yr < rows.end; ++yr) {
-    const BYTE* in = RowAt(src.bits, src.pitch, src.height - 1 - yr);
-    BYTE* out = RowAt(dst.bits, dst.pitch, yr - rows.first);
-    for (int x = 0; x < src.width; ++x) {
-      const int xr = src.width - 1 - x;
-      if (BitAt(in, x)) SetBit(out, xr); else ClearBit(out, xr);
+void HalfTurnBits(const Plane& src, const Plane& dst) {
+  const TurnMap map{src.width, src.height, 2};
+  for (int yr = 0; yr < dst.height; ++yr) {
+    const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
+    BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+    for (int xr = 0; xr < dst.width; ++xr) {
+      if (BitAt(in, map.Column(yr, xr))) SetBit(out, xr); else ClearBit(out, xr);
     }
   }
 }
 
-// Result rows `rows` of a turn by `turns` quarter turns clockwise (1 to 3)
-// into the plane `dst`, which is as wide as the result.
-void TurnInto(FIBITMAP* source, int turns, const Plane& dst, RowRange rows) {
+// A turn by `turns` quarter turns clockwise (1 to 3) into the plane `dst`,
+// the result's size.
+void TurnInto(FIBITMAP* source, int turns, const Plane& dst) {
   SampleLayout layout{};
   const Capability capability = CapabilityOf(source, &layout);
   assert(capability != Capability::kNone && turns >= 1 && turns <= 3);
@@ -146,12 +146,12 @@ void TurnInto(FIBITMAP* source, int turns, const Plane& dst, RowRange rows) {
   const bool bits = FreeImage_GetBPP(source) == 1;
   const Plane src = PlaneOf(source);
   if (turns == 2) {
-    if (bits) HalfTurnBits(src, dst, rows);
-    else HalfTurnBytes(src, dst, layout.PixelBytes(), rows);
+    if (bits) HalfTurnBits(src, dst);
+    else HalfTurnBytes(src, dst, layout.PixelBytes());
   } else if (bits) {
-    QuarterTurnBits(src, dst, turns == 1, rows);
+    QuarterTurnBits(src, dst, turns == 1);
   } else {
-    QuarterTurnBytes(src, dst, layout.PixelBytes(), turns == 1, rows);
+    QuarterTurnBytes(src, dst, layout.PixelBytes(), turns == 1);
   }
 }
 
@@ -163,7 +163,7 @@ FIBITMAP* TurnExactly(FIBITMAP* source, int turns) {
                                   quarter ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
   if (!result) return nullptr;
   const Plane dst = PlaneOf(result);
-  TurnInto(source, turns, dst, {0, dst.height});
+  TurnInto(source, turns, dst);
   return result;
 }
 
