@@ -44,7 +44,6 @@ struct Turned {
   const BYTE* bits;
   unsigned pitch;
   TurnMap map;
-  int turns;
 
   long long Row(long long y, long long x) const { return map.Row(y, x); }
   long long Column(long long y, long long x) const { return map.Column(y, x); }
@@ -52,7 +51,7 @@ struct Turned {
 
 Turned TurnedOf(const FirstShear& first) {
   return {FreeImage_GetBits(first.image), FreeImage_GetPitch(first.image),
-          TurnMap{FreeImage_GetWidth(first.image), FreeImage_GetHeight(first.image), first.turns}, first.turns};
+          TurnMap{FreeImage_GetWidth(first.image), FreeImage_GetHeight(first.image), first.turns}};
 }
 
 // The band's columns of the first shear's rows, the last two kept.
@@ -206,13 +205,13 @@ class FirstShearRows {
         // The tile's column is a run of bits of this row, read backwards
         // for a clockwise turn.
         BYTE line[kMaxTileRows];
-        const bool backwards = turned_.turns == 1;
+        const bool backwards = turned_.map.turns == 1;
         const long long column = backwards ? turned_.Column(firstRow + tileRows_ - 1, x) : turned_.Column(firstRow, x);
         ExpandBits(row, column, column + tileRows_, first_->lowIsLight, line);
         for (long long k = 0; k < tileRows_; ++k) out[k * rowPixels] = line[backwards ? tileRows_ - 1 - k : k];
         continue;
       }
-      const std::ptrdiff_t step = (turned_.turns == 1 ? -1 : 1) * static_cast<std::ptrdiff_t>(pixelBytes_);
+      const std::ptrdiff_t step = (turned_.map.turns == 1 ? -1 : 1) * static_cast<std::ptrdiff_t>(pixelBytes_);
       const BYTE* pixel = row + std::size_t(turned_.Column(firstRow, x)) * pixelBytes_;
       const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(rowPixels * sizeof(Sample));
       const long long rows = tileRows_;
