@@ -9,7 +9,7 @@
 //
 // This binary wraps the library's image constructors (ld --wrap) to record
 // sizes and peak memory.
-#include "wrapped_images.h"
+#include "support/wrapped_images.h"
 #include "zem_rotate.h"
 
 #include <FreeImage.h>

@@ -1,12 +1,12 @@
 // zem_rot [options] <input file> <angle in degrees>: rotates one picture and
 // writes "rotated.tif" in the current folder, or the file -o names.
-#include "angle.h"
-#include "colour.h"
-#include "huge_pages.h"
-#include "library_messages.h"
-#include "output_format.h"
-#include "report.h"
-#include "supervisor.h"
+#include "text/angle.h"
+#include "text/colour.h"
+#include "process/huge_pages.h"
+#include "job/library_messages.h"
+#include "job/output_format.h"
+#include "text/report.h"
+#include "process/supervisor.h"
 
 #include <getopt.h>
 #include <unistd.h>

@@ -3,13 +3,13 @@
 // descriptor, rotated and written into an unnamed output file as zem_rot's
 // working process does (without the supervising process, whose job is to
 // contain what this target finds inside the image library).
-#include "descriptor_stream.h"
-#include "input_file.h"
-#include "library_messages.h"
-#include "load_image.h"
-#include "output_file.h"
-#include "progress.h"
-#include "save_output.h"
+#include "files/descriptor_stream.h"
+#include "files/input_file.h"
+#include "job/library_messages.h"
+#include "job/load_image.h"
+#include "files/output_file.h"
+#include "job/progress.h"
+#include "job/save_output.h"
 #include "zem_rotate.h"
 
 #include <unistd.h>

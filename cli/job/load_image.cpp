@@ -1,0 +1,138 @@
+#include "job/load_image.h"
+
+#include "job/library_messages.h"
+#include "job/memory_shortfall.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The format that the last extension of `name` stands for. The library is
+// given the extension alone: it has no business with the path.
+FREE_IMAGE_FORMAT FormatFromName(const char* name) {
+  const char* base = std::strrchr(name, '/');
+  const char* dot = std::strrchr(base ? base : name, '.');
+  if (!dot || std::strlen(dot) > 16) return FIF_UNKNOWN;
+  return FreeImage_GetFIFFromFilename((std::string("x") + dot).c_str());
+}
+
+FREE_IMAGE_FORMAT FindFormat(DescriptorStream& stream, const char* name) {
+  FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(stream.IO(), stream.Handle(), 0);
+  stream.Rewind();
+  if (fif == FIF_UNKNOWN) fif = FormatFromName(name);
+  return fif;
+}
+
+std::string Joined(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  return second.empty() ? first : first + "; " + second;
+}
+
+std::string FormatName(FREE_IMAGE_FORMAT fif) {
+  const char* name = FreeImage_GetFormatFromFIF(fif);
+  return name ? name : "an unnamed format";
+}
+
+// Reads the header alone, quietly (the full load repeats its messages), and
+// notes what it declares in `progress`.
+void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& progress) {
+  if (!FreeImage_FIFSupportsNoPixels(fif)) return;
+  SetLibraryMessagesQuiet(true);
+  if (FIBITMAP* header = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), FIF_LOAD_NOPIXELS)) {
+    DeclaredPicture& picture = progress.picture;
+    picture.width = FreeImage_GetWidth(header);
+    picture.height = FreeImage_GetHeight(header);
+    picture.bpp = FreeImage_GetBPP(header);
+    picture.bytes = std::uint64_t(FreeImage_GetPitch(header)) * picture.height;
+    progress.declared = true;
+    FreeImage_Unload(header);
+  }
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  stream.Rewind();
+}
+
+}  // namespace
+
+FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return nullptr;
+  return FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), flags);
+}
+
+FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
+                    std::string& warning) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif == FIF_UNKNOWN) {
+    reason = "not an image format that can be read (try PNG, TIFF, BMP, JPEG or GIF)";
+    return nullptr;
+  }
+  if (!FreeImage_FIFSupportsReading(fif)) {
+    reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
+    return nullptr;
+  }
+  DeclareHeader(fif, stream, progress);
+
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  FIBITMAP* image = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0);
+  const std::string codecErrors = TakeCodecErrors();
+  const std::string libraryMessages = TakeLibraryMessages();
+  if (!image) {
+    reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+    if (reason.empty()) {
+      reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+    }
+    return nullptr;
+  }
+  // What the decoders said of a picture they still gave: it may be
+  // incomplete, which the user should know. The BMP reader takes whatever
+  // rows the file holds without a word.
+  warning = Joined(codecErrors, libraryMessages);
+  if (fif == FIF_BMP && stream.ReadPastEnd()) {
+    warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
+  }
+  return image;
+}
+
+int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
+  fif = FindFormat(stream, name);
+  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  SetLibraryMessagesQuiet(true);
+  int count = 1;
+  if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
+    count = std::max(1, FreeImage_GetPageCount(book));
+    FreeImage_CloseMultiBitmap(book, 0);
+  }
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  stream.Rewind();
+  return count;
+}
+
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
+  const int count = book ? FreeImage_GetPageCount(book) : 0;
+  for (int i = 0; i < count; ++i) {
+    FIBITMAP* page = FreeImage_LockPage(book, i);
+    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
+    if (page) FreeImage_UnlockPage(book, page, FALSE);
+    if (!copy) {
+      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
+               " could not be decoded; the file may be truncated or damaged";
+      const std::string codecErrors = TakeCodecErrors();
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      break;
+    }
+    pages.push_back(copy);
+  }
+  if (book) FreeImage_CloseMultiBitmap(book, 0);
+  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
+  return book && int(pages.size()) == count;
+}

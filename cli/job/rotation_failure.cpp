@@ -1,0 +1,44 @@
+#include "job/rotation_failure.h"
+
+#include "zem_rotate.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// About what a rotation by `angle` needs besides the source: two images of
+// the turned picture's size (see the engine's manual), in MB.
+std::uint64_t RotationMegabytes(FIBITMAP* image, double angle) {
+  const double radians = std::fmod(angle, 180.0) * M_PI / 180.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const double width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  const double turnedPixels = (width * c + height * s + 1) * (width * s + height * c + 1);
+  return std::uint64_t(std::ceil(2 * turnedPixels * FreeImage_GetBPP(image) / 8 / (1 << 20)));
+}
+
+}  // namespace
+
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  const std::string size = std::to_string(FreeImage_GetWidth(image)) + " x " + std::to_string(FreeImage_GetHeight(image));
+  switch (ZEM_RotationPathOnBackground(image, angle, background)) {
+    case ZEM_REFUSE_TYPE:
+      if (FreeImage_GetImageType(image) == FIT_BITMAP) {
+        return std::to_string(FreeImage_GetBPP(image)) +
+               "-bit pictures cannot be rotated (1, 8, 24 and 32-bit bitmaps can, and 16-bit, "
+               "32-bit integer and floating-point samples); convert it to 24 bits first";
+      }
+      return "pictures of this sample type cannot be rotated; convert it to 24 or 48-bit colour first";
+    case ZEM_REFUSE_NEEDS_SHEARS:
+      return "pictures of complex samples can only be turned by multiples of 90 degrees";
+    case ZEM_REFUSE_INFINITE:
+      return "the angle is infinite; give a finite number of degrees";
+    case ZEM_REFUSE_NO_CLEAR_ENTRY:
+      return "its palette has no transparent entry for the corners of -b none; give a colour instead";
+    case ZEM_REFUSE_TOO_LARGE:
+      return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
+    default:
+      return "the rotated " + size + " picture needs about " + std::to_string(RotationMegabytes(image, angle)) +
+             " MB of memory at this angle, more than this run may use; try a smaller picture";
+  }
+}

@@ -1,0 +1,79 @@
+#include "job/widen.h"
+
+namespace {
+
+// Whether a 4-bit palette is the 16-level grey ramp, black first or white
+// first (the library calls either a colour palette).
+bool IsGreyRamp(const RGBQUAD* palette, bool whiteFirst) {
+  for (int i = 0; i < 16; ++i) {
+    const int level = whiteFirst ? 255 - i * 17 : i * 17;
+    if (palette[i].rgbRed != level || palette[i].rgbGreen != level || palette[i].rgbBlue != level) return false;
+  }
+  return true;
+}
+
+// The 16 levels of a grey 4-bit picture spread over the 256 of 8 bits
+// (level i becomes i x 17), with a full grey palette in the same order, so
+// that the engine blends it as grey rather than moving palette indices.
+void SpreadGreyLevels(FIBITMAP* image, bool whiteFirst) {
+  RGBQUAD* palette = FreeImage_GetPalette(image);
+  for (int i = 0; i < 256; ++i) {
+    const BYTE level = static_cast<BYTE>(whiteFirst ? 255 - i : i);
+    palette[i] = {level, level, level, 0};
+  }
+  for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+    BYTE* row = FreeImage_GetScanLine(image, y);
+    for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) row[x] = static_cast<BYTE>(row[x] * 17);
+  }
+}
+
+void CarryOver(FIBITMAP* from, FIBITMAP* to) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
+  if (profile->size != 0 && FreeImage_GetICCProfile(to)->size == 0) {
+    FreeImage_CreateICCProfile(to, profile->data, static_cast<long>(profile->size));
+  }
+  FreeImage_CloneMetadata(to, from);
+  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
+  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
+}
+
+}  // namespace
+
+bool NeedsWidening(FIBITMAP* image) {
+  const unsigned bpp = FreeImage_GetBPP(image);
+  return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 4 || bpp == 16);
+}
+
+FIBITMAP* Widened(FIBITMAP* image) {
+  const bool fourBit = FreeImage_GetBPP(image) == 4;
+  FIBITMAP* wide = fourBit ? FreeImage_ConvertTo8Bits(image) : FreeImage_ConvertTo24Bits(image);
+  if (!wide) return nullptr;
+  const unsigned transparent = FreeImage_GetTransparencyCount(image);
+  if (fourBit && transparent > 0) {
+    FreeImage_SetTransparencyTable(wide, FreeImage_GetTransparencyTable(image), static_cast<int>(transparent));
+  } else if (fourBit) {
+    const RGBQUAD* palette = FreeImage_GetPalette(image);
+    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide, IsGreyRamp(palette, true));
+  }
+  CarryOver(image, wide);
+  return wide;
+}
+
+FIBITMAP* WithOpaqueAlpha(FIBITMAP* image) {
+  const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  FIBITMAP* wide = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32, FI_RGBA_RED_MASK,
+                                      FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  if (!wide) return nullptr;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* from = FreeImage_GetScanLine(image, static_cast<int>(y));
+    BYTE* to = FreeImage_GetScanLine(wide, static_cast<int>(y));
+    for (unsigned x = 0; x < width; ++x) {
+      to[4 * x + FI_RGBA_BLUE] = from[3 * x + FI_RGBA_BLUE];
+      to[4 * x + FI_RGBA_GREEN] = from[3 * x + FI_RGBA_GREEN];
+      to[4 * x + FI_RGBA_RED] = from[3 * x + FI_RGBA_RED];
+      to[4 * x + FI_RGBA_ALPHA] = 255;
+    }
+  }
+  CarryOver(image, wide);
+  return wide;
+}

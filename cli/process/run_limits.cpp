@@ -1,0 +1,70 @@
+#include "process/run_limits.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+const char kReadTimeoutVariable[] = "ZEM_ROT_READ_TIMEOUT";
+
+namespace {
+
+const double kBaseSeconds = 5.0;
+const double kBytesPerSecond = 1e6;
+const double kPixelsPerSecond = 1e6;
+const double kMostPixelsPerByte = 2000.0;
+
+}  // namespace
+
+double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels) {
+  const double credible = std::min(double(declaredPixels), kMostPixelsPerByte * double(fileBytes));
+  return kBaseSeconds + double(fileBytes) / kBytesPerSecond + credible / kPixelsPerSecond;
+}
+
+bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reason) {
+  const char* text = std::getenv(kReadTimeoutVariable);
+  given = text != nullptr;
+  if (!given) return true;
+  char* end = nullptr;
+  errno = 0;
+  seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0) {
+    reason = "give a number of seconds that reading a picture may take (0 for no limit)";
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t MemoryLimitBytes() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
+void LimitWorkingProcess() {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+#ifndef ZEM_ADDRESS_SANITIZER
+  rlimit space;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0 && getrlimit(RLIMIT_AS, &space) == 0) {
+    const rlim_t machine = rlim_t(pages) * rlim_t(pageSize);
+    if (space.rlim_cur == RLIM_INFINITY || space.rlim_cur > machine) {
+      space.rlim_cur = space.rlim_max == RLIM_INFINITY ? machine : std::min(machine, space.rlim_max);
+      setrlimit(RLIMIT_AS, &space);
+    }
+  }
+#endif
+}

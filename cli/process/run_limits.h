@@ -1,0 +1,37 @@
+// How long reading may take and how much memory a run may use: the bounds
+// that the supervising process applies to the working one.
+#ifndef ZEM_CLI_RUN_LIMITS_H
+#define ZEM_CLI_RUN_LIMITS_H
+
+#include <cstdint>
+#include <string>
+
+// The environment variable that sets the reading bound, in seconds.
+extern const char kReadTimeoutVariable[];
+
+// Seconds that reading a file of `fileBytes` may take before it counts as
+// a hang: 5 s, plus 1 s per MB of file, plus 1 s per million pixels that its
+// header declares, counting at most 2000 pixels per byte of file (about the
+// most that any compression packs, so a small file cannot buy itself a long
+// bound). The library reads ordinary pictures 25 to 140 times faster than
+// that (WebP, JPEG 2000 and EXR at 25 to 40 million pixels a second, PNG
+// faster).
+double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels);
+
+// Reads kReadTimeoutVariable: false, with `reason` set, when it is set but
+// not a number of seconds. `given` tells whether it is set; `seconds` is
+// then its value, 0 meaning no bound.
+bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reason);
+
+// The address-space limit of this process in bytes, or 0 for none.
+std::uint64_t MemoryLimitBytes();
+
+// For the working process: no core files (a crash on a hostile file would
+// leave one in the user's folder), and, unless the user set a lower limit,
+// no more address space than the machine has memory, so that a runaway
+// allocation fails instead of pushing the machine into swap. Builds with
+// AddressSanitizer, which reserves terabytes of address space, get no
+// memory limit.
+void LimitWorkingProcess();
+
+#endif

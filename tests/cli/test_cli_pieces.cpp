@@ -1,0 +1,174 @@
+// Pieces of the program that a whole run cannot reach on purpose: the
+// library's message printer, both kinds of output file, the stream that
+// writes them, and the restart with huge pages.
+#include "files/descriptor_stream.h"
+#include "support/fixtures.h"
+#include "process/huge_pages.h"
+#include "job/library_messages.h"
+#include "files/output_file.h"
+#include "support/program_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What `print` writes on standard output.
+template <typename Print>
+std::string StandardOutputOf(Print print) {
+  std::fflush(stdout);
+  char name[] = "/tmp/zem_stdout_XXXXXX";
+  const int capture = mkstemp(name);
+  const int saved = dup(1);
+  dup2(capture, 1);
+  print();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(capture);
+  const std::string text = ReadFile(name);
+  unlink(name);
+  return text;
+}
+
+TEST(LibraryMessages, PrintedInTheirFrameAsPlainText) {
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "100% %s %n done"); }),
+            "\n*** PNG Format\n100% %s %n done ***\n");
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FREE_IMAGE_FORMAT(999), "x"); }),
+            "\n*** (null) Format\nx ***\n");
+  // Bytes from a file must not reach the terminal as controls.
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_TIFF, "tag \x1b[2J\n"); }),
+            "\n*** TIFF Format\ntag \\e[2J\\n ***\n");
+  SetLibraryMessagesQuiet(true);
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
+  SetLibraryMessagesQuiet(false);
+}
+
+class OutputFiles : public ProgramFolder {
+ protected:
+  void Write(const OutputFile& file, const std::string& text) {
+    ASSERT_EQ(write(file.Descriptor(), text.data(), text.size()), ssize_t(text.size()));
+  }
+};
+
+// Unnamed (O_TMPFILE) and named (the fallback) files behave alike: nothing
+// at the name until committed, then the whole file at once, and nothing
+// left when discarded.
+TEST_F(OutputFiles, BothKindsReplaceWholeOrNotAtAll) {
+  for (OutputFile::Kind kind : {OutputFile::Kind::kUnnamed, OutputFile::Kind::kNamed}) {
+    SCOPED_TRACE(kind == OutputFile::Kind::kUnnamed ? "unnamed" : "named");
+    WriteText("out.tif", "old");
+    std::string reason;
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.Create(Path("out.tif"), reason, kind)) << reason;
+      EXPECT_EQ(file.IsUnnamed(), kind == OutputFile::Kind::kUnnamed);
+      Write(file, "abandoned");
+      file.Discard();
+    }
+    EXPECT_EQ(ReadFile(Path("out.tif")), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"out.tif"}));
+
+    OutputFile file;
+    ASSERT_TRUE(file.Create(Path("out.tif"), reason, kind)) << reason;
+    Write(file, "new");
+    EXPECT_EQ(ReadFile(Path("out.tif")), "old");
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    EXPECT_EQ(ReadFile(Path("out.tif")), "new");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"out.tif"}));
+
+    unlink(Path("out.tif").c_str());  // and to a name that is free
+    ASSERT_TRUE(file.Create(Path("out.tif"), reason, kind)) << reason;
+    Write(file, "first");
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    EXPECT_EQ(ReadFile(Path("out.tif")), "first");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"out.tif"}));
+  }
+}
+
+// Starting writeback on the way, and answering seeks to where a writing
+// stream already is without a real one, change no byte: a file written in
+// pieces of odd sizes past several writeback starts, patched at its start
+// as a TIFF writer does, appended to at its end and read back (as a
+// multi-page TIFF is) holds exactly what was written once committed.
+TEST_F(OutputFiles, WritebackAndKeptSeeksKeepEveryByte) {
+  std::string expected;
+  std::uint32_t grain = 7;
+  while (expected.size() < std::size_t(3 * DescriptorStream::kWritebackBytes + 12345)) {
+    grain = grain * 1103515245u + 12345u;
+    expected += char(grain >> 24);
+  }
+  std::string reason;
+  OutputFile file;
+  ASSERT_TRUE(file.Create(Path("out.tif"), reason)) << reason;
+  {
+    DescriptorStream stream(file.Descriptor(), "w+b");
+    ASSERT_TRUE(stream.IsOpen());
+    FreeImageIO* io = stream.IO();
+    fi_handle handle = stream.Handle();
+    const unsigned pieces[] = {1, 8191, 3, 100003, 777};
+    for (std::size_t at = 0, k = 0; at < expected.size(); ++k) {
+      ASSERT_EQ(io->seek_proc(handle, 0, k % 2 ? SEEK_END : SEEK_CUR), 0);
+      const unsigned piece = unsigned(std::min<std::size_t>(pieces[k % 5], expected.size() - at));
+      ASSERT_EQ(io->write_proc(&expected[at], 1, piece, handle), piece);
+      at += piece;
+      ASSERT_EQ(io->tell_proc(handle), long(at));
+    }
+    expected.replace(4, 4, "HEAD");
+    ASSERT_EQ(io->seek_proc(handle, 4, SEEK_SET), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("HEAD"), 1, 4, handle), 4u);
+    ASSERT_EQ(io->seek_proc(handle, 8, SEEK_SET), 0);  // where it is: no real seek
+    char back[16] = {};
+    ASSERT_EQ(io->read_proc(back, 1, sizeof back, handle), sizeof back);
+    EXPECT_EQ(std::string(back, sizeof back), expected.substr(8, sizeof back));
+    ASSERT_EQ(io->seek_proc(handle, 0, SEEK_END), 0);
+    ASSERT_EQ(io->write_proc(const_cast<char*>("TAIL"), 1, 4, handle), 4u);
+    expected += "TAIL";
+    ASSERT_EQ(io->tell_proc(handle), long(expected.size()));
+    ASSERT_TRUE(stream.Flush());
+  }
+  EXPECT_FALSE(HasOutput());
+  ASSERT_TRUE(file.Commit(reason)) << reason;
+  EXPECT_TRUE(ReadFile(Path("out.tif")) == expected);
+}
+
+TEST(HugePages, TunablesExtendedOnlyWhenNotChosen) {
+  const struct {
+    const char* current;
+    const char* extended;
+  } cases[] = {
+      {nullptr, "glibc.malloc.hugetlb=1"},
+      {"", "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", ""},
+      {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TunablesWithHugePages(c.current), c.extended) << (c.current ? c.current : "(unset)");
+  }
+}
+
+// A picture large enough for the restart gives the same file as a run told
+// to keep plain pages, and the run ends (a restart that repeated would not).
+TEST_F(OutputFiles, RestartWithHugePagesKeepsTheResult) {
+  fixtures::Image image = fixtures::RandomImage(1300, 1100, 24, 5);
+  Save(image.get(), FIF_TIFF, "in.tif");
+  ASSERT_GE(ReadFile(Path("in.tif")).size(), std::size_t(kHugePagesFileBytes));
+  RunLimits plainPages;
+  plainPages.environment = {{"GLIBC_TUNABLES", "glibc.malloc.hugetlb=0"}};
+  const Outcome plain = Zem({"in.tif", "30"}, plainPages);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string expected = ReadFile(Path("rotated.tif"));
+  const Outcome restarted = Zem({"in.tif", "30"});
+  ASSERT_EQ(restarted.status, 0) << restarted.err;
+  EXPECT_EQ(restarted.out, plain.out);
+  EXPECT_TRUE(ReadFile(Path("rotated.tif")) == expected);
+}
+
+}  // namespace
