@@ -11,7 +11,9 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,32 +74,109 @@ int Misused(const std::string& what) {
 // The options, read with getopt_long; false after reporting a misuse.
 struct Options {
   const char* output = kOutputName;
-  bool hasBackground = false;
-  Colour background{};
+  RunOptions run;
   bool help = false, version = false;
 };
 
+// A whole number from `low` to `high`, as the value of an option.
+bool ReadWholeNumber(const char* text, int low, int high, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || number < low || number > high) return false;
+  value = int(number);
+  return true;
+}
+
+bool ReadCompression(const char* text, TiffCompression& compression) {
+  static const struct { const char* name; TiffCompression value; } kNames[] = {
+      {"lzw", TiffCompression::kLzw}, {"deflate", TiffCompression::kDeflate}, {"zstd", TiffCompression::kZstd},
+      {"none", TiffCompression::kNone}, {"g4", TiffCompression::kG4}};
+  for (const auto& entry : kNames) {
+    if (std::strcmp(text, entry.name) == 0) {
+      compression = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadCrop(const char* text, Crop& crop) {
+  if (std::strcmp(text, "largest") == 0) crop = Crop::kLargest;
+  else if (std::strcmp(text, "same") == 0) crop = Crop::kSame;
+  else return false;
+  return true;
+}
+
 bool ReadOptions(int argc, char** argv, Options& options, int& status) {
+  enum : int { kThreads = 256, kCompression, kFullColour, kQuiet, kProgress, kFindSkew, kDeskew, kCrop, kFilter };
   static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
                                  {"background", required_argument, nullptr, 'b'},
+                                 {"quality", required_argument, nullptr, 'q'},
+                                 {"threads", required_argument, nullptr, kThreads},
+                                 {"compression", required_argument, nullptr, kCompression},
+                                 {"full-colour", no_argument, nullptr, kFullColour},
+                                 {"full-color", no_argument, nullptr, kFullColour},
+                                 {"quiet", no_argument, nullptr, kQuiet},
+                                 {"progress", no_argument, nullptr, kProgress},
+                                 {"find-skew", no_argument, nullptr, kFindSkew},
+                                 {"deskew", no_argument, nullptr, kDeskew},
+                                 {"crop", required_argument, nullptr, kCrop},
+                                 {"filter", required_argument, nullptr, kFilter},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, 'V'},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;  // the messages below say it the program's way
   for (;;) {
     optopt = 0;
-    const int c = getopt_long(argc, argv, "+:o:b:h", kLong, nullptr);
+    const int c = getopt_long(argc, argv, "+:o:b:q:h", kLong, nullptr);
     if (c == -1) break;
     // The option as the user wrote it, for the messages.
     const std::string name = optopt > ' ' ? std::string("-") + char(optopt) : std::string(argv[optind - 1]);
     switch (c) {
       case 'o': options.output = optarg; break;
       case 'b':
-        if (!ParseColour(optarg, options.background)) {
+        if (!ParseColour(optarg, options.run.background)) {
           status = Misused(std::string("-b: '") + optarg + "' is not a colour; give #rrggbb, #rrggbbaa, white, black or none");
           return false;
         }
-        options.hasBackground = true;
+        options.run.hasBackground = true;
+        break;
+      case 'q':
+        if (!ReadWholeNumber(optarg, 1, 100, options.run.quality)) {
+          status = Misused(name + ": give a quality from 1 to 100");
+          return false;
+        }
+        break;
+      case kThreads:
+        if (!ReadWholeNumber(optarg, 1, 4096, options.run.threads)) {
+          status = Misused(name + ": give a number of threads from 1 to 4096");
+          return false;
+        }
+        break;
+      case kCompression:
+        if (!ReadCompression(optarg, options.run.compression)) {
+          status = Misused(name + ": give lzw, deflate, zstd, none, or g4 for 1-bit pictures");
+          return false;
+        }
+        break;
+      case kFullColour: options.run.fullColour = true; break;
+      case kQuiet: options.run.quiet = true; break;
+      case kProgress: options.run.progress = true; break;
+      case kFindSkew: options.run.skew = SkewUse::kFind; break;
+      case kDeskew: options.run.skew = SkewUse::kStraighten; break;
+      case kCrop:
+        if (!ReadCrop(optarg, options.run.crop)) {
+          status = Misused(name + ": give largest or same");
+          return false;
+        }
+        break;
+      case kFilter:
+        if (std::strcmp(optarg, "classic") != 0) {
+          status = Misused(name + ": give classic");
+          return false;
+        }
+        options.run.filter = optarg;
         break;
       case 'h': options.help = true; break;
       case 'V': options.version = true; break;
@@ -147,15 +226,17 @@ int main(int argc, char** argv) {
   const AngleText kind = ParseAngle(angleText, angle);
   if (kind != AngleText::kNumber || !IsUsableAngle(angle)) return RefuseAngle(angleText, kind);
 
-  RunRequest request{input, angle, options.output};
+  RunRequest request;
+  request.inputName = input;
+  request.angle = angle;
+  request.outputName = options.output;
   std::string reason;
   request.standardOutput = std::strcmp(options.output, "-") == 0;
   if (!ChooseOutputFormat(options.output, request.standardOutput, request.outputFormat, reason)) {
     return ReportFailure(options.output, reason);
   }
   request.standardInput = std::strcmp(input, "-") == 0;
-  request.hasBackground = options.hasBackground;
-  request.background = options.background;
+  request.options = options.run;
   if (request.standardInput) request.inputName = "standard input";
   if (request.standardOutput) {
     request.outputName = kStandardOutput;

@@ -4,6 +4,7 @@
 
 #include "job/progress.h"
 
+#include "job/run_options.h"
 #include "text/colour.h"
 
 #include <FreeImage.h>
@@ -16,6 +17,7 @@ struct PictureJob {
   FREE_IMAGE_FORMAT outputFormat;
   int outputFd;           // the file to write the result into, empty
   const Colour* background;  // the corners' colour, or null for the picture's own
+  const RunOptions* options; // everything else the user chose
 };
 
 // Loads the input, prints any decoder warning and the angle line, rotates

@@ -292,7 +292,8 @@ int RunSupervised(const RunRequest& request) {
 
   const PictureJob job{request.inputName, input.Descriptor(), request.angle, request.outputName,
                        request.outputFormat, output.Descriptor(),
-                       request.hasBackground ? &request.background : nullptr};
+                       request.options.hasBackground ? &request.options.background : nullptr,
+                       &request.options};
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t supervisor = getpid();

@@ -3,19 +3,18 @@
 #ifndef ZEM_CLI_SUPERVISOR_H
 #define ZEM_CLI_SUPERVISOR_H
 
-#include "text/colour.h"
+#include "job/run_options.h"
 
 #include <FreeImage.h>
 
 struct RunRequest {
-  const char* inputName;
-  double angle;            // degrees, counter-clockwise; already checked usable
-  const char* outputName;  // the file to create or replace
+  const char* inputName = nullptr;
+  double angle = 0;                 // degrees, counter-clockwise; already checked usable
+  const char* outputName = nullptr; // the file to create or replace
   FREE_IMAGE_FORMAT outputFormat = FIF_TIFF;
   bool standardInput = false;   // the input is "-": the picture comes on standard input
   bool standardOutput = false;  // the output is "-": a TIFF goes to standard output
-  bool hasBackground = false;   // the corners' colour was given
-  Colour background{};
+  RunOptions options;
 };
 
 // Opens the input, makes the output's unnamed file, and runs the picture
