@@ -1,69 +1,76 @@
-// Fuzzes the working process's path for a file from anywhere: the input
-// bytes are written to a file, which is opened, loaded through its
-// descriptor, rotated and written into an unnamed output file as zem_rot's
-// working process does (without the supervising process, whose job is to
-// contain what this target finds inside the image library).
-#include "files/descriptor_stream.h"
-#include "files/input_file.h"
+// Fuzzes the working process's whole job on a file from anywhere: the input
+// bytes, held in a memory file, go to RunPictureJob, which finds the format,
+// loads every page (or the first frame), widens, applies the camera
+// orientation, checks what the output format can store, turns, and writes
+// into a scratch output file, as zem_rot's working process does. The
+// supervising process is left out: its job is to contain what this target
+// finds inside the image library.
+//
+// The input's last byte also chooses the run: the angle (an exact quarter
+// turn or the shears), the output's format, a see-through background or
+// none, and whether the input's name has an extension for the formats that
+// only a name tells.
 #include "job/library_messages.h"
-#include "job/load_image.h"
-#include "files/output_file.h"
-#include "job/progress.h"
-#include "job/save_output.h"
-#include "zem_rotate.h"
+#include "job/output_format.h"
+#include "job/picture_job.h"
+#include "text/report.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-void QuietMessage(FREE_IMAGE_FORMAT, const char*) {}
+int inputFd = -1, outputFd = -1;
+
+// Empties `fd` and writes `size` bytes of `data` into it, from the start.
+void Refill(int fd, const std::uint8_t* data, std::size_t size) {
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  for (std::size_t put = 0; put < size;) {
+    const ssize_t wrote = write(fd, data + put, size - put);
+    if (wrote <= 0) std::abort();
+    put += std::size_t(wrote);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char name[] = "/tmp/zem_fuzz_loader_XXXXXX";
-  if (!mkdtemp(name)) std::abort();
-  if (chdir(name) != 0) std::abort();
-  FreeImage_SetOutputMessage(QuietMessage);
+  // The angle line and the library's framed messages go to standard output,
+  // which must stay writable for the job to go on.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  FreeImage_SetOutputMessage(PrintLibraryMessage);
   InstallCodecHandlers();
+  inputFd = memfd_create("fuzz_loader input", MFD_CLOEXEC);
+  outputFd = memfd_create("fuzz_loader output", MFD_CLOEXEC);
+  if (inputFd < 0 || outputFd < 0) std::abort();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen("input", "wb");
-  if (!file) std::abort();
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const char* const kOutputs[] = {"rotated.tif", "rotated.png", "rotated.jpg", "rotated.bmp"};
+  static const Colour kClear = {0, 0, 0, 0};
+  const unsigned choice = size ? data[size - 1] : 0;
+  const char* inputName = choice & 8 ? "input.tga" : "input";
+  const char* outputName = kOutputs[(choice >> 1) & 3];
+  const double angle = choice & 1 ? 90.0 : 30.0;
 
-  std::string reason, warning;
-  InputFile input;
-  if (!input.Open("input", reason)) std::abort();
+  Refill(inputFd, data, size);
+  Refill(outputFd, nullptr, 0);
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  std::string reason;
+  if (!ChooseOutputFormat(outputName, false, format, reason)) std::abort();
+  const RunOptions options;
+  const PictureJob job{inputName, inputFd, angle, outputName, format, outputFd, choice & 16 ? &kClear : nullptr,
+                       &options};
   Progress progress;
-  FIBITMAP* source;
-  {
-    DescriptorStream stream(input.Descriptor(), "rb");
-    source = LoadInput(stream, "input", progress, reason, warning);
-  }
-  if (!source) {
-    if (reason.empty()) std::abort();  // every failure has a reason
-    return 0;
-  }
-  // Keep each run small: the harness, not the program, skips huge pictures.
-  const double pixels = double(FreeImage_GetWidth(source)) * FreeImage_GetHeight(source);
-  if (pixels <= 4e6) {
-    const double angle = size ? (data[size - 1] % 2 ? 90.0 : 30.0) : 30.0;
-    if (FIBITMAP* rotated = ZEM_RotateClassic(source, angle)) {
-      OutputFile output;
-      if (!output.Create("rotated.tif", reason)) std::abort();
-      DescriptorStream stream(output.Descriptor(), "wb");
-      if (!SaveToStream(rotated, "rotated.tif", stream, reason) && reason.empty()) std::abort();
-      FreeImage_Unload(rotated);
-    }
-  }
-  FreeImage_Unload(source);
+  const int status = RunPictureJob(job, progress);
+  if (status != 0 && status != kStatusFailed) std::abort();
+  if (status == 0 && lseek(outputFd, 0, SEEK_END) <= 0) std::abort();  // a success writes a result
   return 0;
 }

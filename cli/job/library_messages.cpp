@@ -66,7 +66,13 @@ void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
   std::fputs(" ***\n", out);
 }
 
-void SetLibraryMessagesQuiet(bool quiet) { messagesQuiet = quiet; }
+QuietLibrary::QuietLibrary() : wasQuiet_(messagesQuiet) { messagesQuiet = true; }
+
+QuietLibrary::~QuietLibrary() {
+  messagesQuiet = wasQuiet_;
+  TakeCodecErrors();
+  TakeLibraryMessages();
+}
 
 void InstallCodecHandlers() {
   TIFFSetErrorHandler(NoteCodecError);

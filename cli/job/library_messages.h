@@ -17,9 +17,20 @@
 // drive the terminal.
 void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message);
 
-// While `quiet`, PrintLibraryMessage prints nothing: for a second look at a
-// file whose messages the first look printed, or will print.
-void SetLibraryMessagesQuiet(bool quiet);
+// While one lives, PrintLibraryMessage prints nothing; as it ends, the
+// codec errors and library messages collected so far are dropped. For a
+// second look at a file whose messages the first look printed, or will
+// print, and for trial writes whose failure is an answer, not a fault.
+class QuietLibrary {
+ public:
+  QuietLibrary();
+  ~QuietLibrary();
+  QuietLibrary(const QuietLibrary&) = delete;
+  QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+ private:
+  bool wasQuiet_;
+};
 
 // Routes the TIFF codec's errors into a list that TakeCodecErrors empties,
 // instead of standard error. The codec's complaints about tags it does not

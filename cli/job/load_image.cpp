@@ -1,22 +1,14 @@
 #include "job/load_image.h"
 
+#include "job/format_from_name.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-// The format that the last extension of `name` stands for. The library is
-// given the extension alone: it has no business with the path.
-FREE_IMAGE_FORMAT FormatFromName(const char* name) {
-  const char* base = std::strrchr(name, '/');
-  const char* dot = std::strrchr(base ? base : name, '.');
-  if (!dot || std::strlen(dot) > 16) return FIF_UNKNOWN;
-  return FreeImage_GetFIFFromFilename((std::string("x") + dot).c_str());
-}
-
+// The format found from the content, or else from the name's extension.
 FREE_IMAGE_FORMAT FindFormat(DescriptorStream& stream, const char* name) {
   FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(stream.IO(), stream.Handle(), 0);
   stream.Rewind();
@@ -34,57 +26,64 @@ std::string FormatName(FREE_IMAGE_FORMAT fif) {
   return name ? name : "an unnamed format";
 }
 
+// The format of the picture in `stream` when the library can read it;
+// otherwise FIF_UNKNOWN, with `reason` set.
+FREE_IMAGE_FORMAT ReadableFormat(DescriptorStream& stream, const char* name, std::string& reason) {
+  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
+  if (fif == FIF_UNKNOWN) {
+    reason = "not an image format that can be read (try PNG, TIFF, BMP, JPEG or GIF)";
+  } else if (!FreeImage_FIFSupportsReading(fif)) {
+    reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
+    return FIF_UNKNOWN;
+  }
+  return fif;
+}
+
 // Reads the header alone, quietly (the full load repeats its messages), and
 // notes what it declares in `progress`.
 void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& progress) {
   if (!FreeImage_FIFSupportsNoPixels(fif)) return;
-  SetLibraryMessagesQuiet(true);
-  if (FIBITMAP* header = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), FIF_LOAD_NOPIXELS)) {
-    DeclaredPicture& picture = progress.picture;
-    picture.width = FreeImage_GetWidth(header);
-    picture.height = FreeImage_GetHeight(header);
-    picture.bpp = FreeImage_GetBPP(header);
-    picture.bytes = std::uint64_t(FreeImage_GetPitch(header)) * picture.height;
-    progress.declared = true;
-    FreeImage_Unload(header);
+  {
+    QuietLibrary quiet;
+    const Image header(FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), FIF_LOAD_NOPIXELS));
+    if (header) {
+      DeclaredPicture& picture = progress.picture;
+      picture.width = FreeImage_GetWidth(header.get());
+      picture.height = FreeImage_GetHeight(header.get());
+      picture.bpp = FreeImage_GetBPP(header.get());
+      picture.bytes = std::uint64_t(FreeImage_GetPitch(header.get())) * picture.height;
+      progress.declared = true;
+    }
   }
-  SetLibraryMessagesQuiet(false);
-  TakeCodecErrors();
   stream.Rewind();
+}
+
+// Why a picture whose header was read could not be decoded: the memory it
+// needs when that is more than the run may use, or the decoder's words.
+std::string DecodeFailure(FREE_IMAGE_FORMAT fif, const Progress& progress, const std::string& codecErrors) {
+  std::string reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+  if (reason.empty()) {
+    reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
+    if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+  }
+  return reason;
 }
 
 }  // namespace
 
-FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
-  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
-  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return nullptr;
-  return FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), flags);
-}
-
-FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
-                    std::string& warning) {
-  const FREE_IMAGE_FORMAT fif = FindFormat(stream, name);
-  if (fif == FIF_UNKNOWN) {
-    reason = "not an image format that can be read (try PNG, TIFF, BMP, JPEG or GIF)";
-    return nullptr;
-  }
-  if (!FreeImage_FIFSupportsReading(fif)) {
-    reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
-    return nullptr;
-  }
+Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
+                std::string& warning) {
+  const FREE_IMAGE_FORMAT fif = ReadableFormat(stream, name, reason);
+  if (fif == FIF_UNKNOWN) return nullptr;
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
   TakeLibraryMessages();
-  FIBITMAP* image = FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0);
+  Image image(FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0));
   const std::string codecErrors = TakeCodecErrors();
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
-    reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
-    if (reason.empty()) {
-      reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
-      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
-    }
+    reason = DecodeFailure(fif, progress, codecErrors);
     return nullptr;
   }
   // What the decoders said of a picture they still gave: it may be
@@ -100,28 +99,25 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
   fif = FindFormat(stream, name);
   if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
-  SetLibraryMessagesQuiet(true);
   int count = 1;
-  if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
-    count = std::max(1, FreeImage_GetPageCount(book));
-    FreeImage_CloseMultiBitmap(book, 0);
+  {
+    QuietLibrary quiet;
+    const MultiPage book(FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0));
+    if (book) count = std::max(1, FreeImage_GetPageCount(book.get()));
   }
-  SetLibraryMessagesQuiet(false);
-  TakeCodecErrors();
-  TakeLibraryMessages();
   stream.Rewind();
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+bool LoadPages(DescriptorStream& stream, Pages& pages, std::string& reason, std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
-  const int count = book ? FreeImage_GetPageCount(book) : 0;
+  MultiPage book(FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0));
+  const int count = book ? FreeImage_GetPageCount(book.get()) : 0;
   for (int i = 0; i < count; ++i) {
-    FIBITMAP* page = FreeImage_LockPage(book, i);
-    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
-    if (page) FreeImage_UnlockPage(book, page, FALSE);
+    FIBITMAP* page = FreeImage_LockPage(book.get(), i);
+    Image copy(page ? FreeImage_Clone(page) : nullptr);
+    if (page) FreeImage_UnlockPage(book.get(), page, FALSE);
     if (!copy) {
       reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
                " could not be decoded; the file may be truncated or damaged";
@@ -129,10 +125,11 @@ bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::str
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
       break;
     }
-    pages.push_back(copy);
+    pages.push_back(std::move(copy));
   }
-  if (book) FreeImage_CloseMultiBitmap(book, 0);
-  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  const bool opened = book != nullptr;
+  book.reset();  // before the codec's words are taken: closing may add some
+  if (!opened) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
-  return book && int(pages.size()) == count;
+  return opened && int(pages.size()) == count;
 }

@@ -3,37 +3,33 @@
 #define ZEM_CLI_LOAD_IMAGE_H
 
 #include "files/descriptor_stream.h"
+#include "job/image.h"
 #include "job/progress.h"
 
 #include <FreeImage.h>
 
 #include <string>
-#include <vector>
 
-// Loads the picture in `stream` in the format found from its content, or,
-// when the content names none, from the extension of `name` (the name is
-// never opened). Returns a new image owned by the caller, or nullptr when
-// no readable format is found or the load fails.
-FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags);
-
-// Loads the input of a run from `stream`, the file called `name`. Before
-// the pixels, the header is read alone where the format allows, and what it
-// declares goes into `progress`. On failure returns nullptr and sets
-// `reason` to one sentence that says what went wrong and, where it helps,
-// what to do. A picture that loads but that the decoder found damaged
-// comes with `warning` set.
-FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
-                    std::string& warning);
+// Loads the input of a run from `stream`, the file called `name`, in the
+// format found from its content, or, when the content names none, from the
+// extension of `name` (the name is never opened). Before the pixels, the
+// header is read alone where the format allows, and what it declares goes
+// into `progress`. On failure returns no image and sets `reason` to one
+// sentence that says what went wrong and, where it helps, what to do. A
+// picture that loads but that the decoder found damaged comes with
+// `warning` set.
+Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
+                std::string& warning);
 
 // How many pictures the input holds: the pages of a TIFF, the frames of a
 // GIF or an icon file; 1 for any other format. `fif` is set to the format
-// (found as LoadAnyImage finds it). The stream is rewound.
+// (found as LoadInput finds it). The stream is rewound.
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
 // Loads every page of the multi-page TIFF in `stream` into `pages`, in
-// order; the caller owns and unloads them, also on failure. False, with
-// `reason` naming the page that could not be decoded, when any page fails.
-// What the decoders said of pages they still gave goes into `warning`.
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning);
+// order. False, with `reason` naming the page that could not be decoded,
+// when any page fails. What the decoders said of pages they still gave
+// goes into `warning`.
+bool LoadPages(DescriptorStream& stream, Pages& pages, std::string& reason, std::string& warning);
 
 #endif

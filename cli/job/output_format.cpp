@@ -1,5 +1,7 @@
 #include "job/output_format.h"
 
+#include "job/format_from_name.h"
+#include "job/image.h"
 #include "job/library_messages.h"
 
 #include <cstring>
@@ -16,22 +18,14 @@ std::string NameOf(FREE_IMAGE_FORMAT fif) {
 // 32 bits, meaning CMYK, and refuses RGBA), so the writer is asked itself.
 bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
   const unsigned bpp = FreeImage_GetBPP(picture);
-  FIBITMAP* sample = FreeImage_AllocateT(FreeImage_GetImageType(picture), 1, 1, static_cast<int>(bpp), 0, 0, 0);
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  bool taken = false;
-  if (sample && memory) {
-    if (RGBQUAD* palette = FreeImage_GetPalette(sample)) {
-      std::memcpy(palette, FreeImage_GetPalette(picture), FreeImage_GetColorsUsed(sample) * sizeof(RGBQUAD));
-    }
-    SetLibraryMessagesQuiet(true);
-    taken = FreeImage_SaveToMemory(fif, sample, memory, 0) != 0;
-    SetLibraryMessagesQuiet(false);
-    TakeCodecErrors();
-    TakeLibraryMessages();
+  const Image sample(FreeImage_AllocateT(FreeImage_GetImageType(picture), 1, 1, static_cast<int>(bpp), 0, 0, 0));
+  const Memory memory(FreeImage_OpenMemory(nullptr, 0));
+  if (!sample || !memory) return false;
+  if (RGBQUAD* palette = FreeImage_GetPalette(sample.get())) {
+    std::memcpy(palette, FreeImage_GetPalette(picture), FreeImage_GetColorsUsed(sample.get()) * sizeof(RGBQUAD));
   }
-  if (memory) FreeImage_CloseMemory(memory);
-  if (sample) FreeImage_Unload(sample);
-  return taken;
+  const QuietLibrary quiet;
+  return FreeImage_SaveToMemory(fif, sample.get(), memory.get(), 0) != 0;
 }
 
 bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
@@ -55,10 +49,7 @@ bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT
     fif = FIF_TIFF;
     return true;
   }
-  // The library is given the extension alone: it has no business with the path.
-  const char* slash = std::strrchr(name, '/');
-  const char* dot = std::strrchr(slash ? slash : name, '.');
-  fif = dot && std::strlen(dot) <= 16 ? FreeImage_GetFIFFromFilename((std::string("x") + dot).c_str()) : FIF_UNKNOWN;
+  fif = FormatFromName(name);
   if (fif == FIF_UNKNOWN) {
     reason = "no picture format has this name's ending; end it in .tif, .png, .jpg, .bmp or .webp";
     return false;

@@ -1,47 +1,40 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "job/image.h"
 #include "job/load_image.h"
-#include "text/report.h"
 #include "job/save_output.h"
 #include "job/turn_page.h"
+#include "text/report.h"
 
 #include <cstdio>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
-// Pictures owned by the job, released whichever way it ends.
-struct Pictures {
-  std::vector<FIBITMAP*> all;
-  ~Pictures() { Release(); }
-  void Release() {
-    for (FIBITMAP* picture : all) FreeImage_Unload(picture);
-    all.clear();
-  }
-};
-
-bool Keep(FIBITMAP* picture, Pictures& pictures) {
-  if (picture) pictures.all.push_back(picture);
-  return picture != nullptr;
+// Keeps `picture` in `pages`; false when there is none.
+bool Keep(Image picture, Pages& pages) {
+  if (!picture) return false;
+  pages.push_back(std::move(picture));
+  return true;
 }
 
 // Loads the input's pictures: every page of a multi-page TIFF, or the one
 // picture (the first frame) of any other file, saying how many frames of
 // an animation or icon file are left out. False after reporting a failure.
-bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures) {
+bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pages& pictures) {
   std::string reason, warning;
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
   const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures.all, reason, warning)
+                          ? LoadPages(input, pictures, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
   }
-  if (pictures.all.size() == 1 && frames > 1) {
+  if (pictures.size() == 1 && frames > 1) {
     ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " +
                                      std::to_string(frames - 1) + " left out");
   }
@@ -50,16 +43,16 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 }
 
 // Turns every picture; a page that cannot be turned fails the whole run.
-bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
-  for (std::size_t i = 0; i < sources.all.size(); ++i) {
+bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat}, reason);
+    Image rotated = TurnPicture(sources[i].get(), {job.angle, job.background, job.outputFormat}, reason);
     if (!rotated) {
-      if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
+      if (sources.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);
       return false;
     }
-    results.all.push_back(rotated);
+    results.push_back(std::move(rotated));
   }
   return true;
 }
@@ -71,27 +64,27 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
-  Pictures sources;
+  Pages sources;
   if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
 
   progress.stage = Progress::kRotating;
   std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  Pictures results;
+  Pages results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
-  sources.Release();
+  sources.clear();
 
-  if (results.all.size() > 1 && job.outputFormat != FIF_TIFF) {
-    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.all.size()) +
+  if (results.size() > 1 && job.outputFormat != FIF_TIFF) {
+    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.size()) +
                                       " pages is written; write a TIFF to keep them all");
   }
   progress.stage = Progress::kWriting;
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results.all, job.outputFormat, output, reason);
+    saved = SavePagesToStream(results, job.outputFormat, output, reason);
   }
-  results.Release();
+  results.clear();
   if (!saved) return ReportFailure(job.outputName, reason);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   return 0;

@@ -3,21 +3,18 @@
 #define ZEM_CLI_SAVE_OUTPUT_H
 
 #include "files/descriptor_stream.h"
+#include "job/image.h"
 
 #include <FreeImage.h>
 
 #include <string>
-#include <vector>
 
-// Writes `image` into `stream`, from its start, in the format the library
-// associates with the file name `name` (which is not opened), and flushes
-// it. A codec error or a failed write counts as a failed save even when the
-// library reports success. On failure returns false and sets `reason`.
-bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
-
-// Writes one or more pages into `stream` in format `fif`: a TIFF holds them
-// all, in order; any other format gets the first page alone.
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+// Writes one or more pages into `stream`, from its start, in format `fif`,
+// and flushes it: a TIFF holds them all, in order; any other format gets the
+// first page alone. A codec error or a failed write counts as a failed save
+// even when the library reports success. On failure returns false and sets
+// `reason`.
+bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
                        std::string& reason);
 
 #endif

@@ -1,5 +1,6 @@
 #include "job/turn_page.h"
 
+#include "job/carry_over.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
@@ -7,48 +8,54 @@
 
 #include "zem_rotate.h"
 
-#include <memory>
+#include <utility>
 
 namespace {
 
-struct Unloader {
-  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
-};
-using Owned = std::unique_ptr<FIBITMAP, Unloader>;
-
 const char kNoMemory[] = "there is not enough memory to prepare the picture; try a smaller picture";
+
+// A see-through background needs an alpha channel to be seen through.
+bool NeedsAlpha(const Turn& turn, FIBITMAP* picture) {
+  return turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(picture) == FIT_BITMAP &&
+         FreeImage_GetBPP(picture) == 24;
+}
+
+// One step of the preparation: `made`, made from `current`, becomes the
+// current picture, held by `held` (which lets go of the one before). False
+// when there is nothing made: memory ran out.
+bool Replace(Image made, Image& held, FIBITMAP*& current) {
+  if (!made) return false;
+  held = std::move(made);
+  current = held.get();
+  return true;
+}
+
+// Makes `current` the picture the engine is given: widened, shown as its
+// camera orientation says, and given an alpha channel for a see-through
+// background, each where it is needed. `held` holds the last picture made
+// on the way. False when memory runs out.
+bool Prepare(const Turn& turn, Image& held, FIBITMAP*& current) {
+  if (NeedsWidening(current) && !Replace(Widened(current), held, current)) return false;
+  const int orientation = CameraOrientation(current);
+  if (orientation != 1 && !Replace(Image(AsSeen(current, orientation)), held, current)) return false;
+  return !NeedsAlpha(turn, current) || Replace(WithOpaqueAlpha(current), held, current);
+}
 
 }  // namespace
 
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
-  Owned widened(NeedsWidening(picture) ? Widened(picture) : nullptr);
-  if (NeedsWidening(picture) && !widened) {
+Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
+  Image held;
+  FIBITMAP* seen = picture;
+  if (!Prepare(turn, held, seen)) {
     reason = kNoMemory;
     return nullptr;
   }
-  FIBITMAP* wide = widened ? widened.get() : picture;
-  const int orientation = CameraOrientation(wide);
-  Owned upright(orientation != 1 ? AsSeen(wide, orientation) : nullptr);
-  if (orientation != 1 && !upright) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  FIBITMAP* seen = upright ? upright.get() : wide;
-  // A see-through background needs an alpha channel to be seen through.
-  const bool needsAlpha = turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(seen) == FIT_BITMAP &&
-                          FreeImage_GetBPP(seen) == 24;
-  Owned withAlpha(needsAlpha ? WithOpaqueAlpha(seen) : nullptr);
-  if (needsAlpha && !withAlpha) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  if (withAlpha) seen = withAlpha.get();
   if (!CanStore(turn.format, seen, reason)) return nullptr;
   FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, turn.angle, turn.background);
     return nullptr;
   }
-  FreeImage_CloneMetadata(rotated, seen);
-  return rotated;
+  CarryOver(seen, rotated);
+  return Image(rotated);
 }

@@ -2,11 +2,12 @@
 #ifndef ZEM_CLI_TURN_PAGE_H
 #define ZEM_CLI_TURN_PAGE_H
 
+#include "job/image.h"
+#include "text/colour.h"
+
 #include <FreeImage.h>
 
 #include <string>
-
-#include "text/colour.h"
 
 // How a picture is turned, and what it is written as.
 struct Turn {
@@ -17,10 +18,10 @@ struct Turn {
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,
 // a camera picture shown as its EXIF orientation says it was seen, and the
-// picture's metadata carried to the result (which has no orientation left
-// to apply). Before it is rotated, the picture is checked against what the
-// output format can store. `picture` is only read. Returns the new result,
-// or nullptr with `reason` set.
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
+// picture's profile, metadata and resolution carried to the result (which
+// has no orientation left to apply). Before it is rotated, the picture is
+// checked against what the output format can store. `picture` is only read.
+// Returns the new result, or none with `reason` set.
+Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
 
 #endif

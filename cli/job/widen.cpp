@@ -1,5 +1,7 @@
 #include "job/widen.h"
 
+#include "job/carry_over.h"
+
 namespace {
 
 // Whether a 4-bit palette is the 16-level grey ramp, black first or white
@@ -27,16 +29,6 @@ void SpreadGreyLevels(FIBITMAP* image, bool whiteFirst) {
   }
 }
 
-void CarryOver(FIBITMAP* from, FIBITMAP* to) {
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
-  if (profile->size != 0 && FreeImage_GetICCProfile(to)->size == 0) {
-    FreeImage_CreateICCProfile(to, profile->data, static_cast<long>(profile->size));
-  }
-  FreeImage_CloneMetadata(to, from);
-  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
-  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
-}
-
 }  // namespace
 
 bool NeedsWidening(FIBITMAP* image) {
@@ -44,29 +36,29 @@ bool NeedsWidening(FIBITMAP* image) {
   return FreeImage_GetImageType(image) == FIT_BITMAP && (bpp == 4 || bpp == 16);
 }
 
-FIBITMAP* Widened(FIBITMAP* image) {
+Image Widened(FIBITMAP* image) {
   const bool fourBit = FreeImage_GetBPP(image) == 4;
-  FIBITMAP* wide = fourBit ? FreeImage_ConvertTo8Bits(image) : FreeImage_ConvertTo24Bits(image);
+  Image wide(fourBit ? FreeImage_ConvertTo8Bits(image) : FreeImage_ConvertTo24Bits(image));
   if (!wide) return nullptr;
   const unsigned transparent = FreeImage_GetTransparencyCount(image);
   if (fourBit && transparent > 0) {
-    FreeImage_SetTransparencyTable(wide, FreeImage_GetTransparencyTable(image), static_cast<int>(transparent));
+    FreeImage_SetTransparencyTable(wide.get(), FreeImage_GetTransparencyTable(image), static_cast<int>(transparent));
   } else if (fourBit) {
     const RGBQUAD* palette = FreeImage_GetPalette(image);
-    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide, IsGreyRamp(palette, true));
+    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide.get(), IsGreyRamp(palette, true));
   }
-  CarryOver(image, wide);
+  CarryOver(image, wide.get());
   return wide;
 }
 
-FIBITMAP* WithOpaqueAlpha(FIBITMAP* image) {
+Image WithOpaqueAlpha(FIBITMAP* image) {
   const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
-  FIBITMAP* wide = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32, FI_RGBA_RED_MASK,
-                                      FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  Image wide(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32, FI_RGBA_RED_MASK,
+                                FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
   if (!wide) return nullptr;
   for (unsigned y = 0; y < height; ++y) {
     const BYTE* from = FreeImage_GetScanLine(image, static_cast<int>(y));
-    BYTE* to = FreeImage_GetScanLine(wide, static_cast<int>(y));
+    BYTE* to = FreeImage_GetScanLine(wide.get(), static_cast<int>(y));
     for (unsigned x = 0; x < width; ++x) {
       to[4 * x + FI_RGBA_BLUE] = from[3 * x + FI_RGBA_BLUE];
       to[4 * x + FI_RGBA_GREEN] = from[3 * x + FI_RGBA_GREEN];
@@ -74,6 +66,6 @@ FIBITMAP* WithOpaqueAlpha(FIBITMAP* image) {
       to[4 * x + FI_RGBA_ALPHA] = 255;
     }
   }
-  CarryOver(image, wide);
+  CarryOver(image, wide.get());
   return wide;
 }

@@ -8,7 +8,7 @@
 #   check_layers.sh CLI_FOLDER   lists every include that goes upwards or
 #                                sideways; status 1 when there is any
 # Before looking at CLI_FOLDER, the check runs itself on a small made-up
-# tree with one upward include, and fails if it does not find it.
+# tree with an upward and a sideways include, and fails unless it finds both.
 set -euo pipefail
 
 # The level of a part: a top-level file of cli/ (main.cpp and its header)

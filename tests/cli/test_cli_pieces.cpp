@@ -9,6 +9,7 @@
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,9 +46,29 @@ TEST(LibraryMessages, PrintedInTheirFrameAsPlainText) {
   // Bytes from a file must not reach the terminal as controls.
   EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_TIFF, "tag \x1b[2J\n"); }),
             "\n*** TIFF Format\ntag \\e[2J\\n ***\n");
-  SetLibraryMessagesQuiet(true);
-  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
-  SetLibraryMessagesQuiet(false);
+  {
+    const QuietLibrary quiet;
+    EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
+    {
+      const QuietLibrary inner;
+    }
+    EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
+  }
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "shown"); }), "\n*** PNG Format\nshown ***\n");
+}
+
+// What a trial says while the library is quiet is dropped as the quiet
+// ends; what a real load says is kept for the run's warning or failure.
+TEST(LibraryMessages, QuietDropsTheCodecErrorsOfATrial) {
+  InstallCodecHandlers();
+  TakeCodecErrors();
+  {
+    const QuietLibrary quiet;
+    TIFFError("TIFFWriteDirectory", "trial refused");
+  }
+  EXPECT_EQ(TakeCodecErrors(), "");
+  TIFFError("TIFFReadDirectory", "damaged");
+  EXPECT_EQ(TakeCodecErrors(), "TIFFReadDirectory: damaged");
 }
 
 class OutputFiles : public ProgramFolder {

@@ -1,0 +1,11 @@
+#include "job/carry_over.h"
+
+void CarryOver(FIBITMAP* from, FIBITMAP* to) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
+  if (profile->size != 0 && profile->data && FreeImage_GetICCProfile(to)->size == 0) {
+    FreeImage_CreateICCProfile(to, profile->data, static_cast<long>(profile->size));
+  }
+  FreeImage_CloneMetadata(to, from);
+  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
+  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
+}

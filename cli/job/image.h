@@ -1,0 +1,30 @@
+// Ownership of the image library's objects: each is released by its owner,
+// on every path, and by nothing else.
+#ifndef ZEM_CLI_IMAGE_H
+#define ZEM_CLI_IMAGE_H
+
+#include <FreeImage.h>
+
+#include <memory>
+#include <vector>
+
+struct ImageRelease {
+  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+};
+struct MultiPageRelease {
+  void operator()(FIMULTIBITMAP* book) const { FreeImage_CloseMultiBitmap(book, 0); }
+};
+struct MemoryRelease {
+  void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+// One picture; empty where none was made.
+using Image = std::unique_ptr<FIBITMAP, ImageRelease>;
+// The pictures of a run, in page order.
+using Pages = std::vector<Image>;
+// A multi-page document, closed without saving.
+using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageRelease>;
+// A file held in the library's memory.
+using Memory = std::unique_ptr<FIMEMORY, MemoryRelease>;
+
+#endif
