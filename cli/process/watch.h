@@ -1,0 +1,55 @@
+// Watching the working process: its end, the terminating signals that
+// reach the supervisor, and the bound on how long reading may take.
+#ifndef ZEM_CLI_WATCH_H
+#define ZEM_CLI_WATCH_H
+
+#include "job/progress.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+
+// How the working process's run ended, as the supervisor saw it.
+struct Ending {
+  enum Kind { kExited, kSignalled, kTimedOut, kInterrupted } kind;
+  int code;      // exit status, or signal number
+  double bound;  // for kTimedOut: the reading bound in seconds
+};
+
+// The time spent reading, and the bound it must stay within: the one set
+// in the environment (`fixed`), or else one that grows with the file and
+// with what its header declares (see ReadingBoundSeconds).
+class ReadingClock {
+ public:
+  ReadingClock(std::uint64_t fileBytes, bool fixed, double fixedSeconds)
+      : fileBytes_(fileBytes), fixed_(fixed), fixedSeconds_(fixedSeconds) { Restart(); }
+  void Restart() { start_ = std::chrono::steady_clock::now(); }
+  // The bound in seconds for what the worker has declared so far; 0 for none.
+  double Bound(const Progress& progress) const;
+  double Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::uint64_t fileBytes_;
+  bool fixed_;
+  double fixedSeconds_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Waits for the worker to end, for a terminating signal on the signal
+// descriptor `signals`, or for reading to outlast its bound, whichever
+// comes first; a worker that has not ended by itself is killed and reaped.
+// A continue after a stop restarts the clock: time spent stopped is not
+// reading time.
+Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock);
+
+// Kills the worker and waits for it to be gone; returns `ending`.
+Ending StopWorker(pid_t worker, Ending ending);
+
+// Turns `ending` into an interruption when a terminating signal is pending
+// on `signals`.
+bool TakePendingSignal(int signals, Ending& ending);
+
+#endif

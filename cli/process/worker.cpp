@@ -1,0 +1,67 @@
+#include "process/worker.h"
+
+#include "process/run_limits.h"
+#include "text/report.h"
+
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+[[noreturn]] void BecomeWorker(const PictureJob& job, Progress& progress, pid_t supervisor, int capture) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the supervisor
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);  // code run from a hostile file gains no privileges by exec
+  if (getppid() != supervisor) _exit(kStatusFailed);
+  if (capture >= 0) dup2(capture, STDERR_FILENO);
+  // A closed pipe and a file-size limit become write errors; the processor
+  // time limit ends the worker; the other terminating signals stay blocked,
+  // for the supervisor to act on.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  sigset_t own;
+  sigemptyset(&own);
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGXCPU}) sigaddset(&own, signal);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  LimitWorkingProcess();
+  progress.memoryLimit = MemoryLimitBytes();
+
+  const int status = RunPictureJob(job, progress);
+  std::fflush(stderr);
+  progress.status = status;
+  std::exit(status);
+}
+
+}  // namespace
+
+Progress* MakeSharedProgress() {
+  void* page = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return page == MAP_FAILED ? nullptr : new (page) Progress;
+}
+
+int MakeErrorCapture() { return memfd_create("zem_rot worker errors", MFD_CLOEXEC); }
+
+void PassOn(int capture) {
+  if (capture < 0) return;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(capture, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    if (write(STDERR_FILENO, buffer, size_t(got)) < 0) break;
+    at += got;
+  }
+}
+
+pid_t StartWorker(const PictureJob& job, Progress& progress, int capture) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t supervisor = getpid();
+  const pid_t worker = fork();
+  if (worker == 0) BecomeWorker(job, progress, supervisor, capture);
+  return worker;
+}
