@@ -57,6 +57,24 @@ bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   return true;
 }
 
+// Writes the results into the output descriptor: every page into a TIFF,
+// the first alone (saying so) into any other format. False after reporting
+// a failure.
+bool WriteResults(const PictureJob& job, const Pages& results) {
+  if (results.size() > 1 && job.outputFormat != FIF_TIFF) {
+    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.size()) +
+                                      " pages is written; write a TIFF to keep them all");
+  }
+  std::string reason;
+  bool saved;
+  {
+    DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
+    saved = SavePagesToStream(results, job.outputFormat, output, reason);
+  }
+  if (!saved) ReportFailure(job.outputName, reason);
+  return saved;
+}
+
 }  // namespace
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
@@ -74,18 +92,9 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.clear();
 
-  if (results.size() > 1 && job.outputFormat != FIF_TIFF) {
-    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.size()) +
-                                      " pages is written; write a TIFF to keep them all");
-  }
   progress.stage = Progress::kWriting;
-  bool saved;
-  {
-    DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results, job.outputFormat, output, reason);
-  }
+  if (!WriteResults(job, results)) return kStatusFailed;
   results.clear();
-  if (!saved) return ReportFailure(job.outputName, reason);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   return 0;
 }
