@@ -5,6 +5,7 @@
 #include "process/huge_pages.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
+#include "job/thread_count.h"
 #include "text/report.h"
 #include "process/supervisor.h"
 
@@ -42,6 +43,8 @@ const char kHelp[] =
     "                           - writes a TIFF to standard output\n"
     "  -b, --background=COLOUR  the corners' colour: #rrggbb, #rrggbbaa, white,\n"
     "                           black or none (transparent)\n"
+    "      --threads=N          use N threads (default: every core, or\n"
+    "                           ZEM_ROT_THREADS); the result is the same for any N\n"
     "  -h, --help               show this help\n"
     "      --version            show the version\n"
     "\n"
@@ -226,6 +229,10 @@ int main(int argc, char** argv) {
   const AngleText kind = ParseAngle(angleText, angle);
   if (kind != AngleText::kNumber || !IsUsableAngle(angle)) return RefuseAngle(angleText, kind);
 
+  if (options.run.threads == 0) {
+    std::string reason;
+    if (!ThreadsFromEnvironment(options.run.threads, reason)) return ReportFailure(kThreadsVariable, reason);
+  }
   RunRequest request;
   request.inputName = input;
   request.angle = angle;

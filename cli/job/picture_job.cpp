@@ -4,6 +4,7 @@
 #include "job/image.h"
 #include "job/load_image.h"
 #include "job/save_output.h"
+#include "job/thread_count.h"
 #include "job/turn_page.h"
 #include "text/report.h"
 
@@ -46,7 +47,8 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    Image rotated = TurnPicture(sources[i].get(), {job.angle, job.background, job.outputFormat}, reason);
+    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads)};
+    Image rotated = TurnPicture(sources[i].get(), turn, reason);
     if (!rotated) {
       if (sources.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);

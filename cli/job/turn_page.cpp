@@ -51,7 +51,10 @@ Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
     return nullptr;
   }
   if (!CanStore(turn.format, seen, reason)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
+  ZEM_RotateOptions options{};
+  options.background = turn.background;
+  options.threads = turn.threads;
+  FIBITMAP* rotated = ZEM_RotateWith(seen, turn.angle, &options);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, turn.angle, turn.background);
     return nullptr;
