@@ -8,8 +8,8 @@
 //
 // The input's last byte also chooses the run: the angle (an exact quarter
 // turn or the shears), the output's format, a see-through background or
-// none, and whether the input's name has an extension for the formats that
-// only a name tells.
+// none, whether the input's name has an extension for the formats that
+// only a name tells, and one thread or three.
 #include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/picture_job.h"
@@ -40,6 +40,12 @@ void Refill(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// Memory is bounded as the working process's address-space limit bounds it
+// in a real run, only far lower, so that every run stays short: an
+// allocation of more than 32 MB fails, and the job goes on as it would when
+// memory runs out. (ASAN_OPTIONS, read afterwards, can change either.)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=32"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The angle line and the library's framed messages go to standard output,
   // which must stay writable for the job to go on.
@@ -65,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
   std::string reason;
   if (!ChooseOutputFormat(outputName, false, format, reason)) std::abort();
-  const RunOptions options;
+  RunOptions options;
+  // A few threads, not every core: starting threads under the sanitizers
+  // costs more than these small pictures take to turn.
+  options.threads = choice & 32 ? 3 : 1;
   const PictureJob job{inputName, inputFd, angle, outputName, format, outputFd, choice & 16 ? &kClear : nullptr,
                        &options};
   Progress progress;
