@@ -1,11 +1,13 @@
 // Pieces of the program that a whole run cannot reach on purpose: the
-// library's message printer, both kinds of output file, the stream that
-// writes them, and the restart with huge pages.
+// library's message printer and its quiet, the format of a file name, both
+// kinds of output file, the stream that writes them, and the restart with
+// huge pages.
 #include "files/descriptor_stream.h"
-#include "support/fixtures.h"
-#include "process/huge_pages.h"
-#include "job/library_messages.h"
 #include "files/output_file.h"
+#include "job/format_from_name.h"
+#include "job/library_messages.h"
+#include "process/huge_pages.h"
+#include "support/fixtures.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,20 @@ TEST(LibraryMessages, QuietDropsTheCodecErrorsOfATrial) {
   EXPECT_EQ(TakeCodecErrors(), "");
   TIFFError("TIFFReadDirectory", "damaged");
   EXPECT_EQ(TakeCodecErrors(), "TIFFReadDirectory: damaged");
+}
+
+// The format comes from the last ending of the file's own name, whatever
+// the folders are called.
+TEST(FormatFromName, TheLastEndingOfTheFileNameAlone) {
+  const struct {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+  } cases[] = {
+      {"rotated.tif", FIF_TIFF},   {"out.PNG", FIF_PNG},       {"a.b.jpg", FIF_JPEG},
+      {"dir.png/out", FIF_UNKNOWN}, {"./out", FIF_UNKNOWN},    {"out.xyz", FIF_UNKNOWN},
+      {"shots.tif/in.bmp", FIF_BMP}, {"out", FIF_UNKNOWN},      {"out.tif.toolongforanyformat", FIF_UNKNOWN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatFromName(c.name), c.format) << c.name;
 }
 
 class OutputFiles : public ProgramFolder {
