@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
 # The program's parts include only downwards:
-#   main.cpp > process > job > (parts below job, e.g. tiff) > files, text
-# A part may include its own headers and those of any lower part; parts on
-# the same level (files and text) stay apart. Includes of anything outside
-# cli/ (the engine, the libraries) are not looked at.
+#   main.cpp (and the other files at the top of cli/) > process > job > files, text
+# A part may include its own headers and those of any lower part; files and
+# text, side by side at the bottom, stay apart, and nothing includes the
+# top. A new part (a folder not named here) may sit at any level: its
+# includes and the ones it receives must not close a loop with the order
+# above. Includes of anything outside cli/ (the engine, the libraries) are
+# not looked at.
 #
 #   check_layers.sh CLI_FOLDER   lists every include that goes upwards or
-#                                sideways; status 1 when there is any
-# Before looking at CLI_FOLDER, the check runs itself on a small made-up
-# tree with an upward and a sideways include, and fails unless it finds both.
+#                                sideways, and every loop through a new
+#                                part; status 1 when there is any
+# Before looking at CLI_FOLDER, the check runs itself on made-up trees, and
+# fails unless it finds the faults put in them and nothing in a sound one.
 set -euo pipefail
 
-# The level of a part: a top-level file of cli/ (main.cpp and its header)
-# is the top; a folder not named here lies below job and above the bottom.
+# The level of a known part: "." for the files at the top of cli/; empty for
+# a new part.
 level() {
   case "$1" in
     .) echo 40 ;;
     process) echo 30 ;;
     job) echo 20 ;;
     files | text) echo 0 ;;
-    *) echo 10 ;;
+    *) echo "" ;;
   esac
 }
 
@@ -34,9 +38,10 @@ part_of() {
   esac
 }
 
-# Prints one line per include of `root` that breaks the order.
-violations() {
-  local root=$1 file relative from target dir resolved to
+# Every include of `root` from one part into another, one per line:
+# "<including part> <included part> <file>:<line> <included path>".
+crossings() {
+  local root=$1 file relative from dir line target resolved to
   while IFS= read -r file; do
     relative=${file#"$root"/}
     from=$(part_of "$root" "$relative")
@@ -51,24 +56,58 @@ violations() {
       fi
       case "$resolved" in ../*) continue ;; esac
       to=$(part_of "$root" "$resolved")
-      [ -n "$to" ] || continue
-      [ "$to" = "$from" ] && continue
-      if [ "$(level "$to")" -ge "$(level "$from")" ]; then
-        echo "cli/$relative:$line: ${from/#./main} includes $resolved, which is not below it"
+      if [ -n "$to" ] && [ "$to" != "$from" ]; then
+        echo "$from $to cli/$relative:$line $resolved"
       fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
              sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
   done < <(find "$root" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 }
 
+name_of() { [ "$1" = . ] && echo main || echo "$1"; }
+
+# Prints one line per include of `root` that breaks the order.
+violations() {
+  local root=$1 from to where what known loop
+  local -a new=()
+  while read -r from to where what; do
+    if [ -n "$(level "$from")" ] && [ -n "$(level "$to")" ]; then
+      if [ "$(level "$to")" -ge "$(level "$from")" ]; then
+        echo "$where: $(name_of "$from") includes $what, which is not below it"
+      fi
+    elif [ "$to" = . ]; then
+      echo "$where: $from includes $what, at the top of cli/"
+    else
+      new+=("$from $to $where $what")
+    fi
+  done < <(crossings "$root")
+  [ ${#new[@]} -gt 0 ] || return 0
+  # The known order and the new parts' includes, sorted together: a loop
+  # means that a new part sits both above and below another part.
+  known=$'. process\nprocess job\njob files\njob text'
+  loop=$( { echo "$known"; printf '%s\n' "${new[@]}" | cut -d' ' -f1,2; } | tsort 2>&1 > /dev/null |
+          sed -n 's/^tsort: \([^-][^:]*\)$/\1/p' | tr '\n' ' ' || true)
+  if [ -n "$loop" ]; then
+    for entry in "${new[@]}"; do
+      read -r from to where what <<< "$entry"
+      case " $loop " in *" $from "*) case " $loop " in *" $to "*)
+        echo "$where: $(name_of "$from") includes $what, closing a loop of parts ($loop)" ;;
+      esac ;; esac
+    done
+  fi
+}
+
 self_check() {
   local tree
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' RETURN
-  mkdir -p "$tree/process" "$tree/job" "$tree/files" "$tree/text"
-  printf '#include "process/supervisor.h"\n' > "$tree/main.cpp"
+  mkdir -p "$tree/process" "$tree/job" "$tree/files" "$tree/text" "$tree/tiff" "$tree/options"
+  printf '#include "process/supervisor.h"\n#include "options/read.h"\n' > "$tree/main.cpp"
   printf '#include "job/picture_job.h"\n#include "files/input_file.h"\n' > "$tree/process/supervisor.h"
-  printf '#include "text/report.h"\n' > "$tree/job/picture_job.h"
+  printf '#include "text/report.h"\n#include "tiff/writer.h"\n' > "$tree/job/picture_job.h"
+  printf '#include "files/input_file.h"\n' > "$tree/tiff/writer.h"
+  printf '#include "job/run_options.h"\n' > "$tree/options/read.h"
+  : > "$tree/job/run_options.h"
   printf '#include "report.h"\n' > "$tree/text/report.cpp"
   : > "$tree/text/report.h"
   printf '#include <cstdio>\n#include "zem_rotate.h"\n' > "$tree/files/input_file.h"
@@ -79,8 +118,10 @@ self_check() {
   fi
   printf '#include "process/supervisor.h"\n' >> "$tree/job/picture_job.h"
   printf '#include "../text/report.h"\n' >> "$tree/files/input_file.h"
-  if [ "$(violations "$tree" | wc -l)" -ne 2 ]; then
-    echo "check_layers: an upward and a sideways include in a made-up tree went unseen" >&2
+  printf '#include "job/picture_job.h"\n' >> "$tree/tiff/writer.h"
+  if [ "$(violations "$tree" | wc -l)" -ne 4 ]; then
+    echo "check_layers: of an upward, a sideways and a looping include in a made-up tree, some went unseen:" >&2
+    violations "$tree" >&2
     return 1
   fi
 }
