@@ -41,7 +41,7 @@ int Supervise(const RunRequest& request, pid_t worker, const sigset_t& watched, 
   const int signals = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals < 0) {
     const int error = errno;
-    StopWorker(worker, {Ending::kInterrupted, SIGKILL, 0});
+    StopWorker(worker);
     return ReportFailure(request.inputName, CannotText("cannot watch the run", error));
   }
   Ending ending = Watch(worker, signals, progress, clock);

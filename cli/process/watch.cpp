@@ -18,10 +18,9 @@ double ReadingClock::Bound(const Progress& progress) const {
   return ReadingBoundSeconds(fileBytes_, pixels);
 }
 
-Ending StopWorker(pid_t worker, Ending ending) {
+void StopWorker(pid_t worker) {
   kill(worker, SIGKILL);
   waitpid(worker, nullptr, 0);
-  return ending;
 }
 
 Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock) {
@@ -30,7 +29,10 @@ Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& 
     const double bound = progress.stage <= Progress::kReading ? clock.Bound(progress) : 0;
     if (bound > 0) {
       const double remaining = bound - clock.Elapsed();
-      if (remaining <= 0) return StopWorker(worker, {Ending::kTimedOut, 0, bound});
+      if (remaining <= 0) {
+        StopWorker(worker);
+        return {Ending::kTimedOut, 0, bound};
+      }
       timeout = int(std::ceil(std::min(remaining, 3600.0) * 1000));
     }
     pollfd ready{signals, POLLIN, 0};
@@ -41,7 +43,8 @@ Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& 
       if (signal == SIGCONT) {
         clock.Restart();  // time spent stopped is not reading time
       } else if (signal != SIGCHLD) {
-        return StopWorker(worker, {Ending::kInterrupted, signal, 0});
+        StopWorker(worker);
+        return {Ending::kInterrupted, signal, 0};
       }
     }
     int status = 0;

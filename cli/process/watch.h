@@ -45,8 +45,8 @@ class ReadingClock {
 // reading time.
 Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock);
 
-// Kills the worker and waits for it to be gone; returns `ending`.
-Ending StopWorker(pid_t worker, Ending ending);
+// Kills the worker and waits for it to be gone.
+void StopWorker(pid_t worker);
 
 // Turns `ending` into an interruption when a terminating signal is pending
 // on `signals`.
