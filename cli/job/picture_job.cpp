@@ -47,7 +47,8 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads)};
+    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
+                    job.options->filter};
     Image rotated = TurnPicture(sources[i].get(), turn, reason);
     if (!rotated) {
       if (sources.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
