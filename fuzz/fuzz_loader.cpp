@@ -9,7 +9,7 @@
 // The input's last byte also chooses the run: the angle (an exact quarter
 // turn or the shears), the output's format, a see-through background or
 // none, whether the input's name has an extension for the formats that
-// only a name tells, and one thread or three.
+// only a name tells, one thread or three, and the shears' filter.
 #include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/picture_job.h"
@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A few threads, not every core: starting threads under the sanitizers
   // costs more than these small pictures take to turn.
   options.threads = choice & 32 ? 3 : 1;
+  options.filter = choice & 64 ? (choice & 128 ? ZEM_FILTER_LANCZOS3 : ZEM_FILTER_CUBIC) : ZEM_FILTER_CLASSIC;
   const PictureJob job{inputName, inputFd, angle, outputName, format, outputFd, choice & 16 ? &kClear : nullptr,
                        &options};
   Progress progress;
