@@ -184,6 +184,63 @@ ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, c
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
                                                              const ZEM_Colour *background);
 
+/* Skew: the slant of a page's lines of text.
+ *
+ *   ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+ *
+ * Finds how far the lines of text (or of a table, or the edges of blocks)
+ * on the page in `image` lie askew, and sets *angle to the angle in degrees
+ * that straightens them: ZEM_RotateClassic(image, *angle) makes them
+ * level. A positive angle turns counter-clockwise as displayed, as for
+ * ZEM_RotateClassic; it lies in [-45, 45]. Lines can only be told apart
+ * from columns within that range: a page turned by more than 45 degrees is
+ * taken for one turned by the angle less a quarter turn.
+ *
+ * Every type and depth is read: a 1-bit picture's ink is its darker
+ * colour; any other is read as brightness (palette entries by their
+ * colour, other sample types converted to 8-bit grey) and split into paper
+ * and ink at the level that best separates the two. Large areas of solid
+ * ink, such as a scanner's dark border or the dark parts of a photo, are
+ * left out; their edges count like any other line.
+ *
+ * How: the ink is counted in a reduced grid (a cell about 1/1700 of the
+ * longer side, never less than a pixel); the grid's projection profiles
+ * along candidate directions are scored by the sum of the squared
+ * differences of adjacent bins; a sweep over -45 to 45 degrees in whole
+ * degrees on a coarse grid finds the peak, which finer grids and
+ * least-squares parabolas through the scores near it narrow to a few
+ * thousandths of a degree. The narrowing scores the page in four strips
+ * across, each with profiles of its own, so that side-by-side columns
+ * whose lines lie at different heights do not pull the angle.
+ *
+ * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
+ *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
+ *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
+ *                      marks): the best direction's score is less than
+ *                      5 times the median score of the sweep (pages of
+ *                      text score 15 and more, photos about 2.5);
+ *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
+ *                      or of a type that cannot be read as brightness;
+ *   ZEM_SKEW_NO_MEMORY its working memory could not be had.
+ *
+ * Memory: two bytes per cell of the reduced grid, and 12 bytes per inked
+ * cell (a few MB for a page at 300 dpi), plus, for types other than 1, 8,
+ * 24 and 32-bit bitmaps, an 8-bit grey copy of the picture.
+ *
+ * The same picture always gives the same angle. `image` is only read. The
+ * call prints nothing, throws nothing, keeps no state and starts no
+ * thread.
+ */
+typedef enum ZEM_SkewResult {
+  ZEM_SKEW_FOUND = 0,
+  ZEM_SKEW_NO_INK = 1,
+  ZEM_SKEW_NO_LINES = 2,
+  ZEM_SKEW_NO_IMAGE = 3,
+  ZEM_SKEW_NO_MEMORY = 4
+} ZEM_SkewResult;
+
+ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+
 #ifdef __cplusplus
 }
 #endif
