@@ -13,14 +13,11 @@
 namespace zem {
 namespace {
 
-// The longer side of each grid, in cells: the finest, and those of the
-// narrowing steps before it, and the sweep's.
-const double kFineCells = 1700, kMiddleCells = 850, kNearCells = 450, kSweepCells = 220;
+// The longer side of each grid, in cells: the finest, the one the
+// narrowing starts on, and the sweep's.
+const double kFineCells = 1200, kMiddleCells = 600, kSweepCells = 220;
 const double kSweepStep = 1;     // degrees
 const double kLeastPeak = 5;     // the sweep's peak over its median score
-// Narrowing scores the page in strips across, each about a quarter of it:
-// columns side by side rarely have their lines at the same heights.
-const int kStrips = 4;
 
 int FactorFor(double side, double cells) { return std::max(1, int(std::lround(side / cells))); }
 
@@ -34,10 +31,11 @@ struct Scores {
   }
 };
 
-Scores ScoresOf(const InkPoints& ink, double from, double step, int count, int strips, std::vector<float>& profile) {
+Scores ScoresOf(const InkPoints& ink, double from, double step, int count, Measure measure,
+                std::vector<float>& profile) {
   Scores scores{from, step, {}};
   scores.values.reserve(std::size_t(count));
-  for (int i = 0; i < count; ++i) scores.values.push_back(ProfileScore(ink, from + step * i, strips, profile));
+  for (int i = 0; i < count; ++i) scores.values.push_back(ProfileScore(ink, from + step * i, measure, profile));
   return scores;
 }
 
@@ -89,10 +87,10 @@ double Median(std::vector<double> values) {
 // steps of `step` each way and the parabola's top through the best and
 // `fit` steps about it. When the best lies at an end of that range, the
 // range moves there and is scored again, a few times at most.
-double Narrowed(const InkPoints& ink, double around, double step, int count, int fit, int strips,
+double Narrowed(const InkPoints& ink, double around, double step, int count, int fit, Measure measure,
                 std::vector<float>& profile) {
   for (int moves = 0;; ++moves) {
-    const Scores scores = ScoresOf(ink, around - step * count, step, 2 * count + 1, strips, profile);
+    const Scores scores = ScoresOf(ink, around - step * count, step, 2 * count + 1, measure, profile);
     const std::size_t best = scores.Best();
     const bool atEnd = best == 0 || best + 1 == scores.values.size();
     if (!atEnd || moves == 4) return ParabolaTop(scores, fit);
@@ -112,23 +110,26 @@ ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
   const double fineSide = std::max(fine.width, fine.height);
   // Each grid from the next finer one.
   const InkMap middle = Reduced(fine, FactorFor(fineSide, kMiddleCells));
-  const InkMap near = Reduced(middle, FactorFor(std::max(middle.width, middle.height), kNearCells));
-  const InkMap coarse = Reduced(near, FactorFor(std::max(near.width, near.height), kSweepCells));
-  const InkPoints sweepInk = PointsOf(coarse), nearInk = PointsOf(near), middleInk = PointsOf(middle);
-  const InkPoints fineInk = PointsOf(fine);
+  const InkMap coarse = Reduced(middle, FactorFor(std::max(middle.width, middle.height), kSweepCells));
+  const InkPoints sweepInk = PointsOf(coarse);
+  InkPoints middleInk = PointsOf(middle);
+  InkPoints fineInk = PointsOf(fine);
   if (fineInk.points.empty()) return ZEM_SKEW_NO_INK;
 
   std::vector<float> profile;
   const int sweepSteps = int(std::lround(90 / kSweepStep)) + 1;
-  const Scores sweep = ScoresOf(sweepInk, -45, kSweepStep, sweepSteps, 1, profile);
+  const Scores sweep = ScoresOf(sweepInk, -45, kSweepStep, sweepSteps, Measure::kSteps, profile);
   const double peak = sweep.values[sweep.Best()];
   if (!(peak > kLeastPeak * Median(sweep.values))) return ZEM_SKEW_NO_LINES;
 
   double lines = sweep.AngleAt(sweep.Best());
-  lines = Narrowed(nearInk, lines, 0.25, 4, 2, kStrips, profile);
-  lines = Narrowed(middleInk, lines, 0.05, 5, 2, kStrips, profile);
-  lines = Narrowed(middleInk, lines, 0.015, 4, 2, kStrips, profile);
-  lines = Narrowed(fineInk, lines, 0.006, 4, 4, kStrips, profile);
+  lines = Narrowed(middleInk, lines, 0.25, 4, 2, Measure::kSteps, profile);
+  SplitIntoColumns(middleInk, lines);
+  lines = Narrowed(middleInk, lines, 0.05, 5, 2, Measure::kSteps, profile);
+  SplitIntoColumns(middleInk, lines);
+  SplitIntoColumns(fineInk, lines);
+  lines = Narrowed(middleInk, lines, 0.015, 4, 2, Measure::kSquares, profile);
+  lines = Narrowed(fineInk, lines, 0.006, 4, 4, Measure::kSquares, profile);
   // The lines run at `lines` degrees counter-clockwise; turning by its
   // opposite levels them.
   angle = std::clamp(-lines, -45.0, 45.0);

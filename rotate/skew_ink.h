@@ -10,13 +10,15 @@
 
 namespace zem {
 
-// A grid of `width` x `height` cells, each the count of ink pixels in a
-// block of `factor` x `factor` pixels of the picture (0 to factor^2).
+const int kFullInk = 16;  // a pixel wholly of ink
+
+// A grid of `width` x `height` cells, each the ink in a block of `factor`
+// x `factor` pixels of the picture, in 16ths of a pixel (0 to 16 factor^2).
 // Row 0 is the bottom row, as the picture is stored.
 struct InkMap {
   int width = 0, height = 0, factor = 1;
-  std::vector<std::uint16_t> counts;  // row by row
-  std::uint16_t At(int x, int y) const { return counts[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  std::vector<std::uint32_t> counts;  // row by row
+  std::uint32_t At(int x, int y) const { return counts[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 enum class InkResult {
@@ -28,9 +30,12 @@ enum class InkResult {
 
 // The ink of `image` at a reduction of `factor` (1 or more). A 1-bit
 // picture's ink is its darker colour; any other picture is read as
-// brightness and split into paper and ink at the level that best
-// separates the two (Otsu's threshold). A page whose two levels lie close
-// together (a blank page, a scan of plain paper) has no ink. Blocks that
+// brightness, whose levels are split into paper and ink at the level that
+// best separates the two (Otsu's threshold): a pixel then counts as ink in
+// proportion to how far it lies from the paper's mean level towards the
+// ink's, levels within the lightest quarter counting as none. A page
+// whose two levels lie close together (a blank page, a scan of plain
+// paper) has no ink. Blocks that
 // are almost entirely ink (a scanner's dark border, the dark parts of a
 // photo) count as none: they carry no lines, only their edges do.
 InkResult InkOf(FIBITMAP* image, int factor, InkMap& map);

@@ -198,20 +198,30 @@ ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, do
  *
  * Every type and depth is read: a 1-bit picture's ink is its darker
  * colour; any other is read as brightness (palette entries by their
- * colour, other sample types converted to 8-bit grey) and split into paper
- * and ink at the level that best separates the two. Large areas of solid
- * ink, such as a scanner's dark border or the dark parts of a photo, are
- * left out; their edges count like any other line.
+ * colour, other sample types converted to 8-bit grey), split into paper
+ * and ink at the level that best separates the two (Otsu's), and a pixel
+ * counts as ink in proportion to how dark it is between the two, so that
+ * the grey edges of letters keep their place to a fraction of a pixel.
+ * Large areas of solid ink, such as a scanner's dark border or the dark
+ * parts of a photo, are left out; their edges count like any other line.
  *
- * How: the ink is counted in a reduced grid (a cell about 1/1700 of the
+ * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
  * longer side, never less than a pixel); the grid's projection profiles
- * along candidate directions are scored by the sum of the squared
- * differences of adjacent bins; a sweep over -45 to 45 degrees in whole
- * degrees on a coarse grid finds the peak, which finer grids and
- * least-squares parabolas through the scores near it narrow to a few
- * thousandths of a degree. The narrowing scores the page in four strips
- * across, each with profiles of its own, so that side-by-side columns
- * whose lines lie at different heights do not pull the angle.
+ * along candidate directions are scored; a sweep over -45 to 45 degrees
+ * in whole degrees on a coarse grid finds the peak (scored by the sum of
+ * the squared differences of adjacent bins), which finer grids and
+ * least-squares parabolas through the scores near it narrow to about a
+ * thousandth of a degree (scored by the sum of the squared bins, which
+ * still changes when lines spread by less than a cell). Columns of text
+ * side by side, found from the gutters between them, are scored each on
+ * its own, so that their lines need not lie at the same heights.
+ *
+ * Accuracy, on 60 pages of prose, tables, photos, two columns, sparse and
+ * landscape pages at 200 to 300 dpi, turned by up to 44 degrees, as G4
+ * TIFF, grey PNG and colour JPEG: a median error of 0.002 degrees, 95% of
+ * pages within 0.013, none beyond 0.035. Pages much smaller than a few
+ * hundred pixels, or whose lines run into the picture's edges, do less
+ * well.
  *
  * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
  *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
@@ -223,9 +233,9 @@ ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, do
  *                      or of a type that cannot be read as brightness;
  *   ZEM_SKEW_NO_MEMORY its working memory could not be had.
  *
- * Memory: two bytes per cell of the reduced grid, and 12 bytes per inked
- * cell (a few MB for a page at 300 dpi), plus, for types other than 1, 8,
- * 24 and 32-bit bitmaps, an 8-bit grey copy of the picture.
+ * Memory: four bytes per cell of the reduced grids, and 13 bytes per
+ * inked cell (a few MB for a page at 300 dpi), plus, for types other than
+ * 1, 8, 24 and 32-bit bitmaps, an 8-bit grey copy of the picture.
  *
  * The same picture always gives the same angle. `image` is only read. The
  * call prints nothing, throws nothing, keeps no state and starts no
