@@ -5,6 +5,7 @@
 #include "text/report.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
+#include "job/thread_count.h"
 #include "job/turn_page.h"
 
 #include <cerrno>
@@ -60,8 +61,8 @@ std::string PageReason(const Pictures& pictures, std::size_t page, const std::st
 // Straightened pages are each turned by their own skew, and their angle
 // lines say so, page by page.
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
-  Turn turn{job.angle, job.background, job.outputFormat};
-  turn.straighten = job.options && job.options->skew == SkewUse::kStraighten;
+  Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
+  turn.straighten = job.options->skew == SkewUse::kStraighten;
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
     double turnedBy = job.angle;
@@ -107,7 +108,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
 
   progress.stage = Progress::kRotating;
-  const SkewUse skew = job.options ? job.options->skew : SkewUse::kNone;
+  const SkewUse skew = job.options->skew;
   if (skew == SkewUse::kFind) return PrintSkews(job, sources);
   if (skew == SkewUse::kNone) {
     std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
