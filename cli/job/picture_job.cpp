@@ -63,6 +63,7 @@ std::string PageReason(const Pictures& pictures, std::size_t page, const std::st
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
   turn.straighten = job.options->skew == SkewUse::kStraighten;
+  turn.crop = job.options->crop;
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
     double turnedBy = job.angle;

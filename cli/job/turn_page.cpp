@@ -71,7 +71,10 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, 
   options.background = turn.background;
   options.threads = turn.threads;
   options.filter = turn.filter;
-  FIBITMAP* rotated = ZEM_RotateWith(seen, angle, &options);
+  ZEM_Window window{};
+  const bool cropped = turn.crop != Crop::kNone &&
+                       ZEM_CropWindowFor(seen, angle, turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST, &window);
+  FIBITMAP* rotated = ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, angle, turn.background);
     return nullptr;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "job/run_options.h"
 #include "text/colour.h"
 
 // How a picture is turned, and what it is written as.
@@ -16,6 +17,7 @@ struct Turn {
   int threads = 1;           // threads the engine may use
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;
   bool straighten = false;   // turn by the page's skew, then by `angle`
+  Crop crop = Crop::kNone;   // what is kept of the turned canvas
 };
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,

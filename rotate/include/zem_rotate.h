@@ -305,6 +305,55 @@ typedef enum ZEM_SkewResult {
 
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
 
+/* Cropping a turn.
+ *
+ *   int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind kind,
+ *                         ZEM_Window *window);
+ *   FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle,
+ *                              const ZEM_RotateOptions *options,
+ *                              const ZEM_Window *window);
+ *
+ * A window is a rectangle of `width` x `height` pixels of the turned
+ * canvas (the whole turned picture that ZEM_RotateWith makes), centred on
+ * it and then moved `right` and `down` pixels as displayed; centred means
+ * (canvas width - width) / 2 pixels from the left and (canvas height -
+ * height) / 2 from the top, rounded down. Parts of the window outside the
+ * canvas are background, as the canvas's corners are.
+ *
+ * ZEM_CropWindowFor sets *window to the centred window of `kind` for
+ * `image` turned by `angle` and returns 1 (0, leaving *window alone, for
+ * a NULL image or window, an empty picture, an infinite or NaN angle, or
+ * an unknown kind):
+ *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle that holds no
+ *     background: for a W x H picture turned by a, the closed form of the
+ *     largest rectangle inscribed in the turned rectangle (with sine s and
+ *     cosine c of a, both taken positive: when the shorter side S is at
+ *     most 2 s c times the longer side, S / (2 s) along the longer side
+ *     and S / (2 c) along the shorter; otherwise (W c - H s) / (c^2 - s^2)
+ *     by (H c - W s) / (c^2 - s^2)), rounded down and less 3 pixels each
+ *     way, which keeps it clear of the blended edge wherever the shears
+ *     place it; quarter turns and copies keep the whole picture.
+ *   ZEM_CROP_SAME: the picture's own W x H, as turning in a frame of the
+ *     picture's size gives it.
+ *
+ * ZEM_RotateWindow is ZEM_RotateWith cut to `window` (NULL: the whole
+ * canvas): the same pixels where the window lies on the canvas, and the
+ * same type, depth, palette, transparency table, profile and resolution.
+ * NULL when ZEM_RotateWith gives none, for a window less than a pixel
+ * wide or high, or when memory runs out. This form makes the whole turn
+ * first and then the window, so it needs the memory of both.
+ */
+typedef enum ZEM_CropKind { ZEM_CROP_LARGEST = 1, ZEM_CROP_SAME = 2 } ZEM_CropKind;
+
+typedef struct ZEM_Window {
+  int width, height; /* pixels */
+  int right, down;   /* from the centred place, as displayed */
+} ZEM_Window;
+
+ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind kind, ZEM_Window *window);
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                          const ZEM_Window *window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,4 +1,5 @@
-// --find-skew and --deskew, run as a real process on pages drawn askew.
+// --find-skew, --deskew and --crop, run as a real process on pages drawn
+// askew.
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 #include "support/skewed_page.h"
@@ -72,6 +73,24 @@ TEST_F(CliSkew, DeskewTurnsByTheSkewPlusTheAngleGiven) {
   ASSERT_EQ(turned.status, 0) << turned.err;
   EXPECT_EQ(turned.out, "Using ZEM_RotateClassic, angle = 3.50\n");
   EXPECT_NEAR(SkewOfFile("turned.png"), -10.0, 0.05);
+}
+
+// --crop keeps the window the engine gives for the picture and angle.
+TEST_F(CliSkew, CropKeepsTheLargestClearRectangleOrThePicturesSize) {
+  Image page(FreeImage_Load(FIF_PNG, Path("page.png").c_str()));
+  ZEM_Window largest{};
+  ASSERT_EQ(ZEM_CropWindowFor(page.get(), 10, ZEM_CROP_LARGEST, &largest), 1);
+  const Outcome cropped = Zem({"--crop=largest", "-o", "largest.png", "page.png", "10"});
+  ASSERT_EQ(cropped.status, 0) << cropped.err;
+  Image result(FreeImage_Load(FIF_PNG, Path("largest.png").c_str()));
+  EXPECT_EQ(int(FreeImage_GetWidth(result.get())), largest.width);
+  EXPECT_EQ(int(FreeImage_GetHeight(result.get())), largest.height);
+
+  const Outcome same = Zem({"--deskew", "--crop=same", "-o", "same.png", "page.png"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  Image kept(FreeImage_Load(FIF_PNG, Path("same.png").c_str()));
+  EXPECT_EQ(FreeImage_GetWidth(kept.get()), 600u);
+  EXPECT_EQ(FreeImage_GetHeight(kept.get()), 700u);
 }
 
 TEST_F(CliSkew, OperandsThatDoNotFitAreAUsageError) {
