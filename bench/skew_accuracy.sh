@@ -16,7 +16,13 @@
 # lines that fall to the right (it turns by that angle clockwise); the
 # angle zem_rot takes to straighten a page is counter-clockwise, so the
 # script compares zem_rot's answer with the opposite of ImageMagick's.
-# Set SKEW_TOOLS=zem to time zem_rot alone.
+# Set SKEW_TOOLS=zem to time zem_rot alone, SKEW_WORST=N to list more of
+# zem_rot's largest errors.
+#
+# Needs (Debian): python3-pil, python3-numpy, fonts-dejavu-core and
+# fonts-liberation for the pages, imagemagick for the comparison. Times are
+# of whole runs on whatever else the machine is doing: run it on a quiet
+# machine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
