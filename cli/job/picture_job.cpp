@@ -5,7 +5,11 @@
 #include "text/report.h"
 #include "job/save_output.h"
 #include "job/turn_page.h"
+#include "text/progress_report.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,9 +38,17 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   std::string reason, warning;
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
+  // Loading has come as far as the share of the file's bytes read; it is
+  // done only once the decoder has given the picture.
+  struct stat file;
+  const double bytes = fstat(job.inputFd, &file) == 0 && file.st_size > 0 ? double(file.st_size) : 0;
+  if (bytes > 0) {
+    input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
+  }
   const bool loaded = fif == FIF_TIFF && frames > 1
                           ? LoadPages(input, pictures.all, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
@@ -60,6 +72,7 @@ bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& resu
       return false;
     }
     results.all.push_back(rotated);
+    ReportProgress(Stage::kTurning, double(i + 1) / double(sources.all.size()));
   }
   return true;
 }
@@ -68,15 +81,20 @@ bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& resu
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
+  ReportProgress(Stage::kLoading, 0);
   std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pictures sources;
   if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
+  ReportProgress(Stage::kLoading, 1);
 
   progress.stage = Progress::kRotating;
-  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  if (!job.options->quiet) {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
+    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  }
+  ReportProgress(Stage::kTurning, 0);
   Pictures results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
@@ -86,6 +104,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
                                       " pages is written; write a TIFF to keep them all");
   }
   progress.stage = Progress::kWriting;
+  ReportProgress(Stage::kWriting, 0);
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
@@ -94,5 +113,6 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
   return 0;
 }
