@@ -161,7 +161,6 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
 // The angle from `text`, or the request refused with the reason.
 void ReadAngle(const std::string& text, CommandLine& line) {
   const AngleText kind = ParseAngle(text.c_str(), line.angle);
-  line.hasAngle = true;
   if (kind == AngleText::kNumber && IsUsableAngle(line.angle)) return;
   line.request = CommandLine::Request::kBadAngle;
   line.complaint = kRefusal;

@@ -20,8 +20,7 @@ struct CommandLine {
   Request request = Request::kRun;
   std::string complaint;
   std::string input;
-  bool hasAngle = false;  // false with --find-skew, and --deskew given the input alone
-  double angle = 0;       // degrees, counter-clockwise; finite
+  double angle = 0;  // degrees, counter-clockwise, finite; 0 when none is given (--find-skew, --deskew)
   std::string output = kDefaultOutputName;
   RunOptions run;
 

@@ -56,7 +56,6 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
     const CommandLine line = Read(c.args);
     ASSERT_EQ(line.request, Request::kRun) << line.complaint;
     EXPECT_EQ(line.input, c.input);
-    EXPECT_TRUE(line.hasAngle);
     EXPECT_EQ(line.angle, c.angle);
     EXPECT_EQ(line.output, c.output);
   }
@@ -89,14 +88,13 @@ TEST(CommandLine, TheSkewOptionsTakeTheirOwnOperands) {
   ASSERT_EQ(find.request, Request::kRun) << find.complaint;
   EXPECT_EQ(find.run.skew, SkewUse::kFind);
   EXPECT_EQ(find.input, "scan.tif");
-  EXPECT_FALSE(find.hasAngle);
+  EXPECT_EQ(find.angle, 0);
   const CommandLine alone = Read({"scan.tif", "--deskew"});
   ASSERT_EQ(alone.request, Request::kRun) << alone.complaint;
   EXPECT_EQ(alone.run.skew, SkewUse::kStraighten);
-  EXPECT_FALSE(alone.hasAngle);
+  EXPECT_EQ(alone.angle, 0);
   const CommandLine added = Read({"--deskew", "scan.tif", "90"});
   ASSERT_EQ(added.request, Request::kRun) << added.complaint;
-  EXPECT_TRUE(added.hasAngle);
   EXPECT_EQ(added.angle, 90);
 }
 
