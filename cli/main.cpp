@@ -6,6 +6,7 @@
 #include "process/supervisor.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
+#include "job/thread_count.h"
 #include "text/progress_report.h"
 #include "text/report.h"
 
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   if (line.request != CommandLine::Request::kRun) return Answer(line);
 
   RunRequest request;
+  request.options = line.run;
+  if (request.options.threads == 0) {
+    std::string reason;
+    if (!ThreadsFromEnvironment(request.options.threads, reason)) return ReportFailure(kThreadsVariable, reason);
+  }
   request.inputName = line.input.c_str();
   request.angle = line.angle;
   request.outputName = line.output.c_str();
@@ -75,7 +81,6 @@ int main(int argc, char** argv) {
     return ReportFailure(line.output, reason);
   }
   request.standardInput = line.input == "-";
-  request.options = line.run;
   if (request.standardInput) request.inputName = "standard input";
   if (request.standardOutput) {
     request.outputName = kStandardOutput;

@@ -96,13 +96,23 @@ extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
 }
 
 extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  return ZEM_RotateWith(image, angle, &options);
+}
+
+extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
+  const ZEM_Colour* background = options ? options->background : nullptr;
+  const int threads = options && options->threads > 1 ? options->threads : 1;
   const Decision decision = Decide(image, angle, background);
   FIBITMAP* result = nullptr;
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
-    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns, background); break;
+    case ZEM_ROTATE_SHEARS:
+      result = RotateByShears(image, decision.residual, decision.turns, background, threads);
+      break;
     default: return nullptr;
   }
   if (!result) return nullptr;

@@ -171,7 +171,10 @@ bool ShearCanvasFits(const ShearGeometry& geometry);
 // no palette, transparency or resolution on the result; the source's
 // capability is kAnyAngle. The corners are of `background` (see
 // BackdropOf), which BackgroundAvailable must allow.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr);
+// The passes split their bands of columns and runs of rows over `threads`
+// threads (0 or 1: the caller's alone); the bytes are the same for any count.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr,
+                         int threads = 1);
 
 // A shift of `shift` pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
@@ -346,7 +349,7 @@ struct FirstShear {
 // them, in a few KB. Column from goes to column 0 of `destination`, which
 // is at least to - from wide. False when that memory cannot be had.
 bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
-                            const Shift* columnShifts, int bandWidth);
+                            const Shift* columnShifts, int bandWidth, int threads = 1);
 
 }  // namespace zem
 

@@ -30,6 +30,8 @@ const char kHelp[] =
     "                           rgb(r,g,b) or rgba(r,g,b,a) with r, g, b from 0 to\n"
     "                           255 and a from 0 (transparent) to 1 (opaque), or\n"
     "                           none or transparent\n"
+    "      --threads=N          use N threads (default: every core, or\n"
+    "                           ZEM_ROT_THREADS); the result is the same for any N\n"
     "      --quiet              print nothing on standard output on success (the\n"
     "                           image library's messages go to standard error)\n"
     "      --progress           show how far loading, turning and writing have\n"

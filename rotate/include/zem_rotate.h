@@ -101,7 +101,7 @@
  * precision, without contraction.
  *
  * The call prints nothing, throws nothing, keeps no state between calls and
- * starts no thread.
+ * starts no thread (ZEM_RotateWith starts those it is asked for).
  *
  *   ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
  *
@@ -140,6 +140,23 @@
  * transparent background that the shears need
  * (ZEM_REFUSE_NO_CLEAR_ENTRY). Quarter and half turns and copies have no
  * corners and are the same whatever the background.
+ *
+ *   FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle,
+ *                            const ZEM_RotateOptions *options);
+ *
+ * ZEM_RotateOnBackground with the choices in `options` (NULL, or a
+ * zero-initialised struct, for every default):
+ *   - background: as ZEM_RotateOnBackground's; NULL for the picture's own.
+ *   - threads: how many threads the shears may use, the caller's own
+ *     included; 0 or 1 runs everything on the caller's thread, as every
+ *     other call does. The column shear hands out bands of columns and the
+ *     last row shear runs of 64 rows; each is independent of the others, so
+ *     the bytes are the same for every count. Threads that cannot be
+ *     started leave their share to the others. Quarter and half turns and
+ *     copies use the caller's thread alone. Beyond the memory stated above,
+ *     each thread holds its own band's working state and one row.
+ * New fields may be added at the end of ZEM_RotateOptions; zero stays the
+ * default for each, so a zero-initialised struct keeps its meaning.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
@@ -183,6 +200,14 @@ typedef struct ZEM_Colour {
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
                                                              const ZEM_Colour *background);
+
+/* Choices for ZEM_RotateWith; zero-initialised is every default. */
+typedef struct ZEM_RotateOptions {
+  const ZEM_Colour *background; /* the corners' colour; NULL for the picture's own */
+  int threads;                  /* threads to use, the caller's included; 0 or 1: the caller's alone */
+} ZEM_RotateOptions;
+
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
 
 #ifdef __cplusplus
 }
