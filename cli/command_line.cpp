@@ -190,17 +190,20 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   } else {
     scanned = ScanCommandLine(arguments, kOptions);
   }
-  // Every value is read, so that -o - is known whatever went wrong before it.
-  std::string firstBadValue;
-  for (const ScannedOption& option : scanned.options) {
-    if (!Apply(option, line) && firstBadValue.empty()) firstBadValue = line.complaint;
+  // Every value is read, so that -o - is known whatever went wrong before
+  // it; the first thing wrong, in the order given, is told.
+  std::string firstMisuse;
+  for (std::size_t k = 0; k < scanned.options.size(); ++k) {
+    const ScannedOption& option = scanned.options[k];
+    if (k == scanned.misuseAfter && firstMisuse.empty()) firstMisuse = scanned.misuse;
+    if (!Apply(option, line) && firstMisuse.empty()) firstMisuse = line.complaint;
     if ((option.id == kHelp || option.id == kVersion) && line.request == CommandLine::Request::kRun) {
       line.request = option.id == kHelp ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
     }
   }
   line.complaint.clear();
-  if (!scanned.misuse.empty()) return Misused(line, scanned.misuse);
-  if (!firstBadValue.empty()) return Misused(line, firstBadValue);
+  if (firstMisuse.empty()) firstMisuse = scanned.misuse;
+  if (!firstMisuse.empty()) return Misused(line, firstMisuse);
   if (line.request != CommandLine::Request::kRun) return line;
   const std::string countComplaint = CountComplaint(scanned.operands, line.run.skew);
   if (!countComplaint.empty()) return Misused(line, countComplaint);

@@ -37,7 +37,9 @@ class Scanner {
   }
 
   void Misuse(const std::string& what) {
-    if (line_.misuse.empty()) line_.misuse = what;
+    if (!line_.misuse.empty()) return;
+    line_.misuse = what;
+    line_.misuseAfter = line_.options.size();
   }
 
   // The value of `name`: `attached` when given ("--name=value", "-ovalue"),

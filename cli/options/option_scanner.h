@@ -23,6 +23,7 @@ struct ScannedLine {
   std::vector<ScannedOption> options;   // in the order given
   std::vector<std::string> operands;    // in the order given
   std::string misuse;  // the first misuse, as "unknown option '-x'", or ""
+  std::size_t misuseAfter = 0;  // how many of `options` came before it
 };
 
 // Reads `arguments` as options and operands:

@@ -132,6 +132,9 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
        std::string("-b: $'\\e[31m' is not a colour; ") + kColourForms},
       {{"-\x1b", "in.png", "30"}, Request::kMisuse, "unknown option $'-\\e'"},
       {{"--help", "--bogus"}, Request::kMisuse, "unknown option '--bogus'"},
+      {{"-q", "0", "--bogus", "in.png", "30"}, Request::kMisuse,  // the first of two, in order
+       "-q: '0' is not a quality; give a whole number from 1 to 100"},
+      {{"--bogus", "-q", "0", "in.png", "30"}, Request::kMisuse, "unknown option '--bogus'"},
       {{"in.png", "abc"}, Request::kBadAngle, "The second parameter must be a value"},
       {{"-o", "x.png", "in.png", "1e999"}, Request::kBadAngle, "The second parameter must be a value"},
       {{"in.png", "1,5"}, Request::kBadAngle,
