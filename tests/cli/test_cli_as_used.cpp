@@ -95,6 +95,12 @@ TEST_F(CliAsUsed, AngleZeroGivesThePictureBackUnchanged) {
     ASSERT_TRUE(result);
     EXPECT_EQ(fixtures::AllBytes(result.get()), fixtures::AllBytes(decoded.get()));
   }
+  // No corners, so a see-through background adds no alpha channel.
+  const Outcome clear = Zem({"in.png", "0", "-b", "none"});
+  ASSERT_EQ(clear.status, 0) << clear.err;
+  Image result = Load(Path("rotated.tif"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(fixtures::AllBytes(result.get()), fixtures::AllBytes(decoded.get()));
 
   // Pages, palette, profile and metadata too, as for a whole turn.
   Image palette = fixtures::RandomImage(21, 13, 8, 6);
