@@ -55,6 +55,19 @@ bool ReadCompression(const std::string& text, TiffCompression& compression) {
   return false;
 }
 
+bool ReadFilter(const std::string& text, ZEM_Filter& filter) {
+  static const struct { const char* name; ZEM_Filter value; } kNames[] = {
+      {"classic", ZEM_FILTER_CLASSIC}, {"cubic", ZEM_FILTER_CUBIC}, {"lanczos3", ZEM_FILTER_LANCZOS3},
+      {"best", ZEM_FILTER_BEST}};
+  for (const auto& entry : kNames) {
+    if (text == entry.name) {
+      filter = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ReadCrop(const std::string& text, Crop& crop) {
   if (text == "largest") crop = Crop::kLargest;
   else if (text == "same") crop = Crop::kSame;
@@ -111,11 +124,10 @@ bool Apply(const ScannedOption& option, CommandLine& line) {
       }
       break;
     case kFilter:
-      if (option.value != "classic") {
-        complaint = Refused(option, "a filter", "give classic");
+      if (!ReadFilter(option.value, run.filter)) {
+        complaint = Refused(option, "a filter", "give classic, cubic, lanczos3 or best");
         return false;
       }
-      run.filter = option.value;
       break;
   }
   return true;

@@ -67,7 +67,7 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
 
 TEST(CommandLine, OptionsReachTheRunOptions) {
   const CommandLine line = Read({"--quiet", "in.png", "--progress", "30", "-b", "red", "-q90", "--threads=3",
-                                 "--compression", "zstd", "--full-color", "--crop=same"});
+                                 "--compression", "zstd", "--full-color", "--crop=same", "--filter", "lanczos3"});
   ASSERT_EQ(line.request, Request::kRun) << line.complaint;
   EXPECT_TRUE(line.run.quiet);
   EXPECT_TRUE(line.run.progress);
@@ -78,6 +78,7 @@ TEST(CommandLine, OptionsReachTheRunOptions) {
   EXPECT_EQ(line.run.compression, TiffCompression::kZstd);
   EXPECT_TRUE(line.run.fullColour);
   EXPECT_EQ(line.run.crop, Crop::kSame);
+  EXPECT_EQ(line.run.filter, ZEM_FILTER_LANCZOS3);
   EXPECT_TRUE(line.MessagesToStandardError()) << "--quiet";
   EXPECT_TRUE(Read({"-o", "-", "in.png", "30"}).MessagesToStandardError());
   EXPECT_FALSE(Read({"-o", "x.tif", "in.png", "30"}).MessagesToStandardError());
@@ -126,6 +127,8 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
       {{"in.png", "--threads=many", "30"}, Request::kMisuse,
        "--threads: 'many' is not a number of threads; give a whole number from 1 to 4096"},
       {{"in.png", "30", "--crop", "it"}, Request::kMisuse, "--crop: 'it' is not a crop; give largest or same"},
+      {{"in.png", "30", "--filter=sharp"}, Request::kMisuse,
+       "--filter: 'sharp' is not a filter; give classic, cubic, lanczos3 or best"},
       {{"--background", "purple2", "in.png", "30"}, Request::kMisuse,
        std::string("--background: 'purple2' is not a colour; ") + kColourForms},
       {{"-b", "\x1b[31m", "in.png", "30"}, Request::kMisuse,
