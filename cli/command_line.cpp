@@ -184,6 +184,23 @@ void ReadAngle(const std::string& text, CommandLine& line) {
   line.complaint += ": write " + dotted + ", with a dot as the decimal separator";
 }
 
+// Puts every option into `line`, so that -o - is known whatever went wrong
+// before it, and notes --help and --version, the first of them given.
+// Returns the first thing wrong, in the order given, or "".
+std::string ApplyAll(const ScannedLine& scanned, CommandLine& line) {
+  std::string firstMisuse;
+  for (std::size_t k = 0; k < scanned.options.size(); ++k) {
+    const ScannedOption& option = scanned.options[k];
+    if (k == scanned.misuseAfter && firstMisuse.empty()) firstMisuse = scanned.misuse;
+    if (!Apply(option, line) && firstMisuse.empty()) firstMisuse = line.complaint;
+    if ((option.id == kHelp || option.id == kVersion) && line.request == CommandLine::Request::kRun) {
+      line.request = option.id == kHelp ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
+    }
+  }
+  line.complaint.clear();
+  return firstMisuse.empty() ? scanned.misuse : firstMisuse;
+}
+
 CommandLine Misused(CommandLine line, const std::string& complaint) {
   line.request = CommandLine::Request::kMisuse;
   line.complaint = complaint;
@@ -202,19 +219,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   } else {
     scanned = ScanCommandLine(arguments, kOptions);
   }
-  // Every value is read, so that -o - is known whatever went wrong before
-  // it; the first thing wrong, in the order given, is told.
-  std::string firstMisuse;
-  for (std::size_t k = 0; k < scanned.options.size(); ++k) {
-    const ScannedOption& option = scanned.options[k];
-    if (k == scanned.misuseAfter && firstMisuse.empty()) firstMisuse = scanned.misuse;
-    if (!Apply(option, line) && firstMisuse.empty()) firstMisuse = line.complaint;
-    if ((option.id == kHelp || option.id == kVersion) && line.request == CommandLine::Request::kRun) {
-      line.request = option.id == kHelp ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
-    }
-  }
-  line.complaint.clear();
-  if (firstMisuse.empty()) firstMisuse = scanned.misuse;
+  const std::string firstMisuse = ApplyAll(scanned, line);
   if (!firstMisuse.empty()) return Misused(line, firstMisuse);
   if (line.request != CommandLine::Request::kRun) return line;
   const std::string countComplaint = CountComplaint(scanned.operands, line.run.skew);
