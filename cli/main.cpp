@@ -43,6 +43,10 @@ const char kHelp[] =
     "                           - writes a TIFF to standard output\n"
     "  -b, --background=COLOUR  the corners' colour: #rrggbb, #rrggbbaa, white,\n"
     "                           black or none (transparent)\n"
+    "      --filter=NAME        how the shears resample grey and colour pictures:\n"
+    "                           classic (the default: two neighbours blended),\n"
+    "                           cubic, lanczos3, or best (the sharpest); a turn\n"
+    "                           with a filter is centred exactly\n"
     "      --threads=N          use N threads (default: every core, or\n"
     "                           ZEM_ROT_THREADS); the result is the same for any N\n"
     "  -h, --help               show this help\n"
@@ -98,6 +102,19 @@ bool ReadCompression(const char* text, TiffCompression& compression) {
   for (const auto& entry : kNames) {
     if (std::strcmp(text, entry.name) == 0) {
       compression = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadFilter(const char* text, ZEM_Filter& filter) {
+  static const struct { const char* name; ZEM_Filter value; } kNames[] = {
+      {"classic", ZEM_FILTER_CLASSIC}, {"cubic", ZEM_FILTER_CUBIC}, {"lanczos3", ZEM_FILTER_LANCZOS3},
+      {"best", ZEM_FILTER_BEST}};
+  for (const auto& entry : kNames) {
+    if (std::strcmp(text, entry.name) == 0) {
+      filter = entry.value;
       return true;
     }
   }
@@ -175,11 +192,10 @@ bool ReadOptions(int argc, char** argv, Options& options, int& status) {
         }
         break;
       case kFilter:
-        if (std::strcmp(optarg, "classic") != 0) {
-          status = Misused(name + ": give classic");
+        if (!ReadFilter(optarg, options.run.filter)) {
+          status = Misused(name + ": give classic, cubic, lanczos3 or best");
           return false;
         }
-        options.run.filter = optarg;
         break;
       case 'h': options.help = true; break;
       case 'V': options.version = true; break;

@@ -97,12 +97,15 @@ void FinishOutsideRun(long long runLength, long long offset, long long length, F
 // clockwise (0 to 3) and the residual angle in the engine's sense, in
 // (-45, 45] or (315, 360], that the shears are left with (0 for none).
 // This is the one place that decides; ZEM_RotationPathFor reports it.
+// `kernel` tells whether the shears use the filter's kernel (filtered_shears.h).
 struct Decision {
   ZEM_RotationPath path;
   int turns;
   double residual;
+  bool kernel;
 };
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr,
+                ZEM_Filter filter = ZEM_FILTER_CLASSIC);
 
 // Where pixel x of row y of a picture turned by `turns` quarter turns
 // clockwise (1: Rotate90, 2: Rotate180, 3: Rotate270) lies in the source,

@@ -54,7 +54,8 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads)};
+    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
+                    job.options->filter};
     FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;

@@ -47,6 +47,7 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   ZEM_RotateOptions options{};
   options.background = turn.background;
   options.threads = turn.threads;
+  options.filter = turn.filter;
   FIBITMAP* rotated = ZEM_RotateWith(seen, turn.angle, &options);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, turn.angle, turn.background);
