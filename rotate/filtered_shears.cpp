@@ -66,8 +66,8 @@ Sample Stored(Sum value) {
   if (std::is_floating_point<Sample>::value) return static_cast<Sample>(value);
   const Sum low = static_cast<Sum>(std::numeric_limits<Sample>::lowest());
   const Sum high = static_cast<Sum>(std::numeric_limits<Sample>::max());
-  if (!(value > low)) return std::numeric_limits<Sample>::lowest();
-  if (value >= high) return std::numeric_limits<Sample>::max();
+  value = value > low ? value : low;  // NaN too
+  value = value < high ? value : high;
   const Sum half = value + Sum(0.5);
   // Truncation is the floor for what is not negative.
   if (std::is_unsigned<Sample>::value) return static_cast<Sample>(half);
@@ -206,9 +206,70 @@ void ResampleChannels(const Lines& in, const Lines& out, const LineShift* shifts
   Scatter<Sample, kChannels>(buffers.sums.get(), outLength, reaches, background, out);
 }
 
+// sums[m] = the sum over i of weights[i] x from[m + i x kChannels], added
+// in the order of i, for m from begin to end: the kernel over a row whose
+// channels stay interleaved.
+template <int kTaps, unsigned kChannels, class Sum>
+void ConvolveInterleaved(const Sum* from, const Sum* weights, Sum* sums, long long begin, long long end) {
+  for (long long m = begin; m < end; ++m) {
+    Sum sum = 0;
+    for (int i = 0; i < kTaps; ++i) sum += weights[i] * from[m + i * long(kChannels)];
+    sums[m] = sum;
+  }
+}
+
+// One row: the same sums as ResampleChannels makes of a group of one line,
+// with the row's channels kept interleaved, which lets every step run over
+// the row from one end to the other.
+template <class Sample, unsigned kChannels>
+void ResampleRow(const Lines& in, const Lines& out, const LineShift& shift, int taps, const Sample* background,
+                 LineBuffers<SumOf<Sample>>& buffers) {
+  using Sum = SumOf<Sample>;
+  const std::size_t sourceLength = std::size_t(in.length + 2 * taps) * kChannels;
+  buffers.Reserve(sourceLength, std::size_t(out.length) * kChannels);
+  Sum* source = buffers.source.get();
+  for (int k = 0; k < taps; ++k) {
+    for (unsigned c = 0; c < kChannels; ++c) {
+      source[k * kChannels + c] = static_cast<Sum>(background[c]);
+      source[(taps + in.length + k) * kChannels + c] = static_cast<Sum>(background[c]);
+    }
+  }
+  const long long head = in.split >= 0 ? in.split : in.length;
+  const Sample* samples = reinterpret_cast<const Sample*>(in.first);
+  for (long long m = 0; m < head * long(kChannels); ++m) source[taps * kChannels + m] = static_cast<Sum>(samples[m]);
+  const Sample* rest = reinterpret_cast<const Sample*>(in.rest);
+  for (long long m = 0; m < (in.length - head) * long(kChannels); ++m) {
+    source[(taps + head) * kChannels + m] = static_cast<Sum>(rest[m]);
+  }
+  const Reach reach = ReachOf(shift, taps, in.length, out.length);
+  Sum weights[kMaxTaps];
+  for (int i = 0; i < taps; ++i) weights[i] = static_cast<Sum>(shift.weights[i]);
+  // Output sample j reads source samples first + j + i: in the buffer at
+  // taps + first + j + i.
+  const Sum* from = source + (taps + shift.first) * long(kChannels);
+  Sum* sums = buffers.sums.get();
+  const long long begin = reach.begin * kChannels, end = reach.end * kChannels;
+  switch (taps) {
+    case 4: ConvolveInterleaved<4, kChannels>(from, weights, sums, begin, end); break;
+    case 6: ConvolveInterleaved<6, kChannels>(from, weights, sums, begin, end); break;
+    default: ConvolveInterleaved<kMaxTaps, kChannels>(from, weights, sums, begin, end); break;
+  }
+  Sample* target = reinterpret_cast<Sample*>(out.first);
+  for (long long j = 0; j < reach.begin; ++j) std::copy(background, background + kChannels, target + j * kChannels);
+  for (long long m = begin; m < end; ++m) target[m] = Stored<Sample, Sum>(sums[m]);
+  for (long long j = reach.end; j < out.length; ++j) std::copy(background, background + kChannels, target + j * kChannels);
+}
+
 template <class Sample>
 void ResampleLines(const Lines& in, const Lines& out, const LineShift* shifts, int taps, unsigned channels,
                    const Sample* background, LineBuffers<SumOf<Sample>>& buffers) {
+  if (in.count == 1 && in.step == std::ptrdiff_t(channels * sizeof(Sample))) {
+    switch (channels) {
+      case 1: return ResampleRow<Sample, 1>(in, out, shifts[0], taps, background, buffers);
+      case 3: return ResampleRow<Sample, 3>(in, out, shifts[0], taps, background, buffers);
+      default: return ResampleRow<Sample, 4>(in, out, shifts[0], taps, background, buffers);
+    }
+  }
   switch (channels) {
     case 1: return ResampleChannels<Sample, 1>(in, out, shifts, taps, background, buffers);
     case 3: return ResampleChannels<Sample, 3>(in, out, shifts, taps, background, buffers);
