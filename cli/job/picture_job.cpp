@@ -4,11 +4,18 @@
 #include "job/image.h"
 #include "job/load_image.h"
 #include "job/save_output.h"
+#include "job/straighten.h"
 #include "job/thread_count.h"
 #include "job/turn_page.h"
+#include "text/progress_report.h"
 #include "text/report.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -28,9 +35,17 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   std::string reason, warning;
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
+  // Loading has come as far as the share of the file's bytes read; it is
+  // done only once the decoder has given the picture.
+  struct stat file;
+  const double bytes = fstat(job.inputFd, &file) == 0 && file.st_size > 0 ? double(file.st_size) : 0;
+  if (bytes > 0) {
+    input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
+  }
   const bool loaded = fif == FIF_TIFF && frames > 1
                           ? LoadPages(input, pictures, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
@@ -43,31 +58,64 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   return true;
 }
 
+std::string PageReason(const Pages& pictures, std::size_t page, const std::string& reason) {
+  return pictures.size() > 1 ? "page " + std::to_string(page + 1) + ": " + reason : reason;
+}
+
 // Turns every picture; a page that cannot be turned fails the whole run.
+// Straightened pages are each turned by their own skew, and their angle
+// lines say so, page by page.
 bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
+  Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
+  turn.straighten = job.options->skew == SkewUse::kStraighten;
+  turn.crop = job.options->crop;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
-                    job.options->filter};
-    Image rotated = TurnPicture(sources[i].get(), turn, reason);
+    double turnedBy = job.angle;
+    Image rotated = TurnPicture(sources[i].get(), turn, reason, &turnedBy);
     if (!rotated) {
-      if (sources.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
-      ReportFailure(job.inputName, reason);
+      ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
     results.push_back(std::move(rotated));
+    if (turn.straighten && !job.options->quiet) {
+      std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
+    }
+    ReportProgress(Stage::kTurning, double(i + 1) / double(sources.size()));
   }
   return true;
+}
+
+// --find-skew: the skew of every page, one line each on standard output;
+// nothing is written. A page without one fails the run, after the others.
+int PrintSkews(const PictureJob& job, const Pages& sources) {
+  int status = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    std::string reason;
+    double angle = 0;
+    if (!MeasureSkew(sources[i].get(), angle, reason)) {
+      status = ReportFailure(job.inputName, PageReason(sources, i, reason));
+      continue;
+    }
+    std::printf("%s\n", SkewText(angle).c_str());
+  }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return ReportFailure(kStandardOutput, std::string("cannot write: ") + std::strerror(errno ? errno : EIO));
+  }
+  return status;
 }
 
 // Writes the results into the output descriptor: every page into a TIFF,
 // the first alone (saying so) into any other format. False after reporting
 // a failure.
-bool WriteResults(const PictureJob& job, const Pages& results) {
+bool WriteResults(const PictureJob& job, Progress& progress, const Pages& results) {
   if (results.size() > 1 && job.outputFormat != FIF_TIFF) {
     ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.size()) +
                                       " pages is written; write a TIFF to keep them all");
   }
+  progress.stage = Progress::kWriting;
+  ReportProgress(Stage::kWriting, 0);
   std::string reason;
   bool saved;
   {
@@ -82,22 +130,29 @@ bool WriteResults(const PictureJob& job, const Pages& results) {
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
+  ReportProgress(Stage::kLoading, 0);
   std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pages sources;
   if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
+  ReportProgress(Stage::kLoading, 1);
 
   progress.stage = Progress::kRotating;
-  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  const SkewUse skew = job.options->skew;
+  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
+  if (skew == SkewUse::kNone && !job.options->quiet) {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
+    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  }
+  ReportProgress(Stage::kTurning, 0);
   Pages results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.clear();
 
-  progress.stage = Progress::kWriting;
-  if (!WriteResults(job, results)) return kStatusFailed;
+  if (!WriteResults(job, progress, results)) return kStatusFailed;
   results.clear();
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
   return 0;
 }

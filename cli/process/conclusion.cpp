@@ -54,7 +54,7 @@ int ConcludeExit(const Ending& ending, const Progress& progress, const RunReques
   std::string reason;
   if (ending.code == progress.status) {
     PassOn(capture);
-    if (ending.code != 0) return ending.code;
+    if (ending.code != 0 || output.Descriptor() < 0) return ending.code;  // or no picture to write
     if (!output.Commit(reason)) return ReportFailure(request.outputName, reason);
     return 0;
   }

@@ -35,8 +35,9 @@ PictureJob JobFor(const RunRequest& request, const InputFile& input, const Outpu
           &request.options};
 }
 
-// Watches the started worker to its end and concludes the run.
-int Supervise(const RunRequest& request, pid_t worker, const sigset_t& watched, ReadingClock& clock,
+// Watches the started worker to its end and concludes the run, whose
+// result, if it `writes` one, goes to disk first.
+int Supervise(const RunRequest& request, bool writes, pid_t worker, const sigset_t& watched, ReadingClock& clock,
               Progress& progress, OutputFile& output, int capture) {
   const int signals = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals < 0) {
@@ -47,7 +48,7 @@ int Supervise(const RunRequest& request, pid_t worker, const sigset_t& watched, 
   Ending ending = Watch(worker, signals, progress, clock);
   // A terminating signal that comes while the result goes to disk still
   // cancels it; once it has its name, none changes anything.
-  if (ending.kind == Ending::kExited && ending.code == 0 && progress.status == 0) {
+  if (writes && ending.kind == Ending::kExited && ending.code == 0 && progress.status == 0) {
     std::string reason;
     if (!output.FlushToDisk(reason)) {
       PassOn(capture);
@@ -75,13 +76,15 @@ int RunSupervised(const RunRequest& request) {
   const sigset_t watched = WatchedSignals();
   sigprocmask(SIG_BLOCK, &watched, nullptr);
 
+  // Finding the skew writes no picture.
+  const bool writes = request.options.skew != SkewUse::kFind;
   OutputFile output;
-  if (!CreateOutput(request, output, reason)) return ReportFailure(request.outputName, reason);
+  if (writes && !CreateOutput(request, output, reason)) return ReportFailure(request.outputName, reason);
   Progress* progress = MakeSharedProgress();
   if (!progress) return ReportFailure(request.inputName, CannotText("cannot start", errno));
   const int capture = MakeErrorCapture();
   const pid_t worker = StartWorker(JobFor(request, input, output), *progress, capture);
   if (worker < 0) return ReportFailure(request.inputName, CannotText("cannot start", errno));
   ReadingClock clock(input.Bytes(), fixedBound, fixedSeconds);
-  return Supervise(request, worker, watched, clock, *progress, output, capture);
+  return Supervise(request, writes, worker, watched, clock, *progress, output, capture);
 }
