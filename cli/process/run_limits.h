@@ -23,6 +23,18 @@ double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels
 // then its value, 0 meaning no bound.
 bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reason);
 
+// The environment variable that sets the most bytes taken from standard
+// input, and that cap when it is not set: 1 GiB.
+extern const char kStandardInputCapVariable[];
+const std::uint64_t kDefaultStandardInputCap = std::uint64_t(1) << 30;
+
+// The most bytes of a picture taken from standard input: the value of
+// kStandardInputCapVariable (bytes, or with K, M or G for KiB, MiB, GiB),
+// else kDefaultStandardInputCap, and never more than the address-space
+// limit (ulimit -v), which a file held in memory would not count against.
+// False, with `reason` set, when the variable is set but not a size.
+bool StandardInputCap(std::uint64_t& bytes, std::string& reason);
+
 // The address-space limit of this process in bytes, or 0 for none.
 std::uint64_t MemoryLimitBytes();
 
