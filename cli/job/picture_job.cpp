@@ -35,7 +35,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
   const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures.all, reason, warning)
+                          ? LoadPages(input, pictures.all, progress, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   if (!loaded) {
     ReportFailure(job.inputName, reason);

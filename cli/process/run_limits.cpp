@@ -26,12 +26,14 @@ const double kBaseSeconds = 5.0;
 const double kBytesPerSecond = 1e6;
 const double kPixelsPerSecond = 1e6;
 const double kMostPixelsPerByte = 2000.0;
+const double kPagesPerSecond = 100.0;
 
 }  // namespace
 
-double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels) {
+double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels, unsigned pages) {
   const double credible = std::min(double(declaredPixels), kMostPixelsPerByte * double(fileBytes));
-  return kBaseSeconds + double(fileBytes) / kBytesPerSecond + credible / kPixelsPerSecond;
+  return kBaseSeconds + double(fileBytes) / kBytesPerSecond + credible / kPixelsPerSecond +
+         double(pages) / kPagesPerSecond;
 }
 
 bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reason) {

@@ -11,12 +11,13 @@ extern const char kReadTimeoutVariable[];
 
 // Seconds that reading a file of `fileBytes` may take before it counts as
 // a hang: 5 s, plus 1 s per MB of file, plus 1 s per million pixels that its
-// header declares, counting at most 2000 pixels per byte of file (about the
+// headers declare, counting at most 2000 pixels per byte of file (about the
 // most that any compression packs, so a small file cannot buy itself a long
-// bound). The library reads ordinary pictures 25 to 140 times faster than
-// that (WebP, JPEG 2000 and EXR at 25 to 40 million pixels a second, PNG
-// faster).
-double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels);
+// bound), plus 1 s per 100 `pages` of a multi-page file. The library reads
+// ordinary pictures 25 to 140 times faster than that (WebP, JPEG 2000 and
+// EXR at 25 to 40 million pixels a second, PNG faster), and small pages
+// of a TIFF at several thousand a second.
+double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels, unsigned pages);
 
 // Reads kReadTimeoutVariable: false, with `reason` set, when it is set but
 // not a number of seconds. `given` tells whether it is set; `seconds` is

@@ -130,9 +130,7 @@ class ReadingClock {
   // The bound in seconds for what the worker has declared so far; 0 for none.
   double Bound(const Progress& progress) const {
     if (fixed_) return fixedSeconds_;
-    const std::uint64_t pixels =
-        progress.declared ? std::uint64_t(progress.picture.width) * progress.picture.height : 0;
-    return ReadingBoundSeconds(fileBytes_, pixels);
+    return ReadingBoundSeconds(fileBytes_, progress.declaredPixels, progress.pages);
   }
   double Elapsed() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
