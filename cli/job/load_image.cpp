@@ -1,5 +1,6 @@
 #include "job/load_image.h"
 
+#include "job/icon_check.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
 #include "job/tiff_pages.h"
@@ -74,6 +75,7 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
     reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
     return nullptr;
   }
+  if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
