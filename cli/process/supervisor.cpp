@@ -7,6 +7,7 @@
 #include "job/progress.h"
 #include "text/report.h"
 #include "process/run_limits.h"
+#include "process/sandbox.h"
 #include "process/worker_state.h"
 
 #include <fcntl.h>
@@ -109,6 +110,14 @@ void PassOn(int capture) {
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
   LimitWorkingProcess();
   progress.memoryLimit = MemoryLimitBytes();
+  PrepareMemoryShortfall();
+  std::string reason;
+  if (!ConfineWorker(reason)) {
+    ReportFailure(job.inputName, reason);
+    std::fflush(stderr);
+    progress.status = kStatusFailed;
+    std::exit(kStatusFailed);
+  }
 
   const int status = RunPictureJob(job, progress);
   std::fflush(stderr);
