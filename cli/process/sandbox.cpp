@@ -89,7 +89,11 @@ bool ConfineWorker(std::string& reason) {
     reason = "cannot confine the working process: the system call filter cannot be made";
     return false;
   }
-  bool confined = AddRules(filter);
+  // The kernel would otherwise also turn on its speculative store bypass
+  // mitigation, which slows the turning by about 5 %. It guards secrets of
+  // a process against code inside it; a decoder taken over by a file could
+  // read this process's memory directly anyway.
+  bool confined = seccomp_attr_set(filter, SCMP_FLTATR_CTL_SSB, 1) == 0 && AddRules(filter);
   const int loaded = confined ? seccomp_load(filter) : 0;
   if (confined && loaded != 0) {
     reason = std::string("cannot confine the working process: ") + std::strerror(-loaded);
