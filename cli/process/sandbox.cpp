@@ -46,7 +46,7 @@ const int kSanitizerAllowed[] = {
     SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(readlink), SCMP_SYS(ptrace), SCMP_SYS(prctl), SCMP_SYS(wait4),
     SCMP_SYS(clone), SCMP_SYS(getppid), SCMP_SYS(sched_setaffinity), SCMP_SYS(uname),
     SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
-    SCMP_SYS(setrlimit),
+    SCMP_SYS(setrlimit), SCMP_SYS(pipe2),
 };
 #endif
 
