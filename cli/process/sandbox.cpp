@@ -1,6 +1,7 @@
 #include "process/sandbox.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -81,9 +82,20 @@ bool AddRules(scmp_filter_ctx filter) {
   return added;
 }
 
+// The C library's allocator works out how many arenas its threads may
+// have from the number of processors, which it reads from a file the first
+// time they need many; set now, the same number as it would work out, it
+// never asks.
+void FixAllocatorArenas() {
+  cpu_set_t cores;
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+  mallopt(M_ARENA_MAX, 8 * (count > 0 ? count : 1));
+}
+
 }  // namespace
 
 bool ConfineWorker(std::string& reason) {
+  FixAllocatorArenas();
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (!filter) {
     reason = "cannot confine the working process: the system call filter cannot be made";
