@@ -64,9 +64,9 @@ bool AddRules(scmp_filter_ctx filter) {
   added = added && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
   // Signals to itself alone: abort() on a corrupted heap must still end it.
   added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                                    SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()))) == 0;
+                                    SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()), 0)) == 0;
   // The C library asks whether a stream is a terminal.
-  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS)) == 0;
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS, 0)) == 0;
 #ifdef ZEM_ADDRESS_SANITIZER
   for (int call : kSanitizerAllowed) {
     if (call != SCMP_SYS(clone)) added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
