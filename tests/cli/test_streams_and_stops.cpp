@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,29 +165,43 @@ TEST_F(StreamsAndStopsRun, LongestOutputNameIsReplacedAgainAndAgain) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png"}));
 }
 
-TEST_F(StreamsAndStopsRun, WorkerStoppedFromOutsideWhileWritingEndsTheRun) {
+// Stopped by a signal, or held by a debugger, once its result has its first
+// bytes.
+TEST_F(StreamsAndStopsRun, WorkerHeldStoppedWhileWritingEndsTheRun) {
   Image image = fixtures::RandomImage(3000, 2000, 24, 34);
   Save(image.get(), FIF_BMP, "in.bmp");
   image.reset();
-  WriteText("rotated.tif", kPrevious);
-  const pid_t run = Start({"in.bmp", "30"});
-  // Stopped once its result has its first bytes.
-  pid_t worker = 0;
-  bool stopped = false;
-  for (int k = 0; k < 2000 && !stopped; ++k) {
-    if (worker == 0) worker = WorkerOf(run);
-    if (worker != 0 && UnnamedOutputBytes(worker, folder_) > 0) stopped = kill(worker, SIGSTOP) == 0;
-    if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "held by a debugger" : "stopped by SIGSTOP");
+    WriteText("rotated.tif", kPrevious);
+    const pid_t run = Start({"in.bmp", "30"});
+    pid_t worker = 0;
+    bool held = false;
+    for (int k = 0; k < 2000 && !held; ++k) {
+      if (worker == 0) worker = WorkerOf(run);
+      if (worker != 0 && UnnamedOutputBytes(worker, folder_) > 0) {
+        held = traced ? ptrace(PTRACE_SEIZE, worker, nullptr, nullptr) == 0 &&
+                            ptrace(PTRACE_INTERRUPT, worker, nullptr, nullptr) == 0
+                      : kill(worker, SIGSTOP) == 0;
+      }
+      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(held) << "the worker was not seen writing";
+    // A debugger hears of its end first, and must collect it for the run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!HasEnded(run) && std::chrono::steady_clock::now() < deadline) {
+      if (traced) waitpid(worker, nullptr, __WALL | WNOHANG);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Outcomes ended = Finish(run, 0);
+    EXPECT_TRUE(ended.ended) << "the run waited on a held worker";
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(CountLines(ended.err), 1) << ended.err;
+    EXPECT_EQ(ended.err.rfind("zem_rot: rotated.tif: stopped: the working process was held stopped", 0), 0u)
+        << ended.err;
+    EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "rotated.tif"}));
   }
-  ASSERT_TRUE(stopped) << "the worker was not seen writing";
-  const Outcomes ended = Finish(run, 8);
-  EXPECT_TRUE(ended.ended) << "the run waited on a stopped worker";
-  EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(CountLines(ended.err), 1) << ended.err;
-  EXPECT_EQ(ended.err.rfind("zem_rot: rotated.tif: stopped: the working process was held stopped", 0), 0u)
-      << ended.err;
-  EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "rotated.tif"}));
 }
 
 }  // namespace
