@@ -57,9 +57,11 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, 
     angle += skew;
   }
   if (turnedBy) *turnedBy = angle;
-  // A see-through background needs an alpha channel to be seen through.
+  // A see-through background needs an alpha channel to be seen through,
+  // where there are corners to see: a copy or a quarter turn has none.
   const bool needsAlpha = turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(seen) == FIT_BITMAP &&
-                          FreeImage_GetBPP(seen) == 24;
+                          FreeImage_GetBPP(seen) == 24 &&
+                          ZEM_RotationPathOnBackground(seen, angle, turn.background) == ZEM_ROTATE_SHEARS;
   Owned withAlpha(needsAlpha ? WithOpaqueAlpha(seen) : nullptr);
   if (needsAlpha && !withAlpha) {
     reason = kNoMemory;
