@@ -6,7 +6,7 @@ set -euo pipefail
 
 # dpkg-dev (dpkg-shlibdeps) and file are what CPack needs to make the Debian
 # packages with their dependencies.
-packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev libbenchmark-dev pkg-config man-db
+packages=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libgtest-dev libbenchmark-dev pkg-config man-db
           dpkg-dev file)
 
 missing=()

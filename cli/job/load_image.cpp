@@ -2,6 +2,7 @@
 
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "job/tiff_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,6 +54,11 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
   stream.Rewind();
 }
 
+// The reason for a sound TIFF page of a kind the library does not decode.
+std::string UnreadableKind(const std::string& kind) {
+  return "holds " + kind + ", which the image library cannot read; convert it to 8 or 16-bit samples first";
+}
+
 }  // namespace
 
 FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
@@ -81,6 +87,8 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+    const std::string kind = reason.empty() && fif == FIF_TIFF ? SoundPageKind(stream, 0) : "";
+    if (!kind.empty()) reason = UnreadableKind(kind);
     if (reason.empty()) {
       reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
@@ -113,26 +121,29 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, std::vector<FIBITMAP*>& pages, std::string& reason,
+               std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
+  const int flags = fif == FIF_GIF ? GIF_PLAYBACK : 0;
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), flags);
   const int count = book ? FreeImage_GetPageCount(book) : 0;
   for (int i = 0; i < count; ++i) {
     FIBITMAP* page = FreeImage_LockPage(book, i);
     FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
     if (page) FreeImage_UnlockPage(book, page, FALSE);
     if (!copy) {
-      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
-               " could not be decoded; the file may be truncated or damaged";
       const std::string codecErrors = TakeCodecErrors();
-      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      const std::string kind = fif == FIF_TIFF ? SoundPageKind(stream, i) : "";
+      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
+               (kind.empty() ? " could not be decoded; the file may be truncated or damaged" : " " + UnreadableKind(kind));
+      if (kind.empty() && !codecErrors.empty()) reason += " (" + codecErrors + ")";
       break;
     }
     pages.push_back(copy);
   }
   if (book) FreeImage_CloseMultiBitmap(book, 0);
-  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  if (!book) reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
   return book && int(pages.size()) == count;
 }

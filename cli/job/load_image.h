@@ -30,10 +30,13 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 // (found as LoadAnyImage finds it). The stream is rewound.
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
-// Loads every page of the multi-page TIFF in `stream` into `pages`, in
-// order; the caller owns and unloads them, also on failure. False, with
-// `reason` naming the page that could not be decoded, when any page fails.
-// What the decoders said of pages they still gave goes into `warning`.
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning);
+// Loads every page of the multi-page TIFF, GIF or icon file in `stream`
+// (of format `fif`) into `pages`, in order: a GIF's frames composed as an
+// animation shows them (32 bits each). The caller owns and unloads them,
+// also on failure. False, with `reason` naming the page that could not be
+// decoded, when any page fails. What the decoders said of pages they still
+// gave goes into `warning`.
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, std::vector<FIBITMAP*>& pages, std::string& reason,
+               std::string& warning);
 
 #endif

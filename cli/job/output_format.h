@@ -11,8 +11,33 @@
 // instead, when the name maps to no format or the format cannot be written.
 bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT& fif, std::string& reason);
 
-// True when `fif` can store `picture`'s depth and sample type; otherwise
-// false, with `reason` naming formats that can.
+// True when `fif` can store `picture`'s depth and sample type at its size;
+// otherwise false, with `reason` naming formats that can. The writer itself
+// is asked, with a picture of the same kind and palette and of the
+// picture's size up to 64 x 64 pixels.
 bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason);
+
+// Whether `picture` shows anything see-through: a 32-bit bitmap with an
+// alpha below 255 somewhere (and not 0 everywhere, an unused fourth byte),
+// or a 1-, 4- or 8-bit one whose transparency table makes an entry less
+// than opaque.
+bool HasTransparency(FIBITMAP* picture);
+
+// Whether what `fif` writes of a picture of `picture`'s kind reads back
+// see-through where the picture is: asked of the writer and reader with a
+// small half-transparent picture of the same depth and palette.
+bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture);
+
+// The reason given for a see-through picture that `fif` cannot keep.
+std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);
+
+// The library's save flags for `fif` at `quality` (1 to 100): the JPEG and
+// WebP quality, or the JPEG 2000 compression ratio that stands for it
+// (1:1 at 100, doubling every 10 below, up to 512:1). 0 for other formats.
+int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality);
+
+// The quality a result is written at: the user's, else the input's own
+// (0 when unknown), else 90.
+int ChosenQuality(int userQuality, int inputQuality);
 
 #endif

@@ -1,7 +1,11 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "job/embedded_profile.h"
+#include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/output_format.h"
+#include "job/tiff_pages.h"
 #include "text/report.h"
 #include "job/save_output.h"
 #include "job/turn_page.h"
@@ -27,23 +31,46 @@ bool Keep(FIBITMAP* picture, Pictures& pictures) {
   return picture != nullptr;
 }
 
-// Loads the input's pictures: every page of a multi-page TIFF, or the one
-// picture (the first frame) of any other file, saying how many frames of
-// an animation or icon file are left out. False after reporting a failure.
-bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures) {
+// What the library's readers leave out, taken from the file itself: the
+// colour profile of a PNG or JPEG 2000 file, and each TIFF page's
+// Orientation tag.
+void AddWhatTheReaderLeft(DescriptorStream& input, FREE_IMAGE_FORMAT fif, Pictures& pictures) {
+  if (fif == FIF_PNG || fif == FIF_JP2) {
+    for (FIBITMAP* picture : pictures.all) AddEmbeddedProfile(input, fif, picture);
+  }
+  if (fif == FIF_TIFF) {
+    const std::vector<int> orientations = TiffOrientations(input);
+    for (std::size_t i = 0; i < pictures.all.size() && i < orientations.size(); ++i) {
+      TakeTiffOrientation(pictures.all[i], orientations[i]);
+    }
+  }
+}
+
+// Loads the input's pictures: every page of a multi-page TIFF, every frame
+// of an animated GIF as it is shown, every picture of an icon file, when
+// the output is a TIFF that can hold them all; otherwise the one picture
+// (the first page or frame), saying how many are left out. `fif` is set to
+// the input's format. False after reporting a failure.
+bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures,
+                  FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
-  FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
-  const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures.all, reason, warning)
-                          : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  const bool every = frames > 1 && job.outputFormat == FIF_TIFF;
+  const bool loaded = every ? LoadPages(input, fif, pictures.all, reason, warning)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
   }
+  AddWhatTheReaderLeft(input, fif, pictures);
   if (pictures.all.size() == 1 && frames > 1) {
-    ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " +
-                                     std::to_string(frames - 1) + " left out");
+    const std::string left = std::to_string(frames - 1) + " left out";
+    if (job.outputFormat == FIF_TIFF) {
+      ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);
+    } else {
+      ReportWarning(job.outputName, "holds one picture, so only the first of the input's " + std::to_string(frames) +
+                                        " pages is turned and written (" + left + "); write a TIFF to keep them all");
+    }
   }
   if (!warning.empty()) ReportWarning(job.inputName, warning);
   return true;
@@ -53,7 +80,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat}, reason);
+    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat, job.options->fullColour}, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);
@@ -72,7 +99,10 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pictures sources;
-  if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
+  FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
+  if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
+  const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
+  const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
 
   progress.stage = Progress::kRotating;
   std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
@@ -81,15 +111,11 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
 
-  if (results.all.size() > 1 && job.outputFormat != FIF_TIFF) {
-    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.all.size()) +
-                                      " pages is written; write a TIFF to keep them all");
-  }
   progress.stage = Progress::kWriting;
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results.all, job.outputFormat, output, reason);
+    saved = SavePagesToStream(results.all, job.outputFormat, saveFlags, output, reason);
   }
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);

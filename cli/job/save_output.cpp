@@ -33,10 +33,10 @@ bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, s
     reason = "the image library knows no format for this file name";
     return false;
   }
-  return SavePagesToStream({image}, fif, stream, reason);
+  return SavePagesToStream({image}, fif, 0, stream, reason);
 }
 
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
@@ -44,7 +44,7 @@ bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fi
   }
   TakeCodecErrors();
   const bool written = pages.size() == 1 || fif != FIF_TIFF
-                           ? FreeImage_SaveToHandle(fif, pages[0], stream.IO(), stream.Handle(), 0)
+                           ? FreeImage_SaveToHandle(fif, pages[0], stream.IO(), stream.Handle(), fif == FIF_TIFF ? 0 : flags)
                            : WritePages(pages, stream);
   const bool flushed = stream.Flush();
   const std::string codecErrors = TakeCodecErrors();

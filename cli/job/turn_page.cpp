@@ -1,5 +1,6 @@
 #include "job/turn_page.h"
 
+#include "job/exif_block.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
@@ -7,6 +8,7 @@
 
 #include "zem_rotate.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -18,37 +20,99 @@ using Owned = std::unique_ptr<FIBITMAP, Unloader>;
 
 const char kNoMemory[] = "there is not enough memory to prepare the picture; try a smaller picture";
 
+// The picture being made ready: the latest of the versions made, owned
+// here, or the caller's picture while none is.
+class Preparing {
+ public:
+  explicit Preparing(FIBITMAP* picture) : current_(picture) {}
+  FIBITMAP* get() const { return current_; }
+  // Moves on to `next` (made from get()); false when it is null.
+  bool Take(FIBITMAP* next) {
+    if (!next) return false;
+    owned_.reset(next);
+    current_ = next;
+    return true;
+  }
+
+ private:
+  Owned owned_;
+  FIBITMAP* current_;
+};
+
+bool WantsFullColour(FIBITMAP* picture) {
+  if (FreeImage_GetImageType(picture) != FIT_BITMAP || FreeImage_GetBPP(picture) > 8) return false;
+  return FreeImage_GetBPP(picture) == 1 || FreeImage_GetColorType(picture) == FIC_PALETTE || HasTransparency(picture);
+}
+
+bool SeeThrough(const Colour* background) { return background && background->alpha < 255; }
+
+// Makes a see-through picture fit a format without transparency, or says
+// why it cannot; a picture that shows nothing see-through passes as it is.
+// A palette without a see-through entry gets no see-through corners (the
+// engine says why), so only its own transparency counts.
+bool FitTransparency(Preparing& picture, const Turn& turn, std::string& reason) {
+  const bool palette = FreeImage_GetImageType(picture.get()) == FIT_BITMAP && FreeImage_GetBPP(picture.get()) <= 8;
+  if (!HasTransparency(picture.get()) && (palette || !SeeThrough(turn.background))) return true;
+  if (KeepsTransparency(turn.format, picture.get())) return true;
+  if (!turn.background || SeeThrough(turn.background)) {
+    reason = TransparencyRefusal(turn.format);
+    return false;
+  }
+  const Colour& over = *turn.background;
+  if (!picture.Take(Flattened(picture.get(), over.red, over.green, over.blue))) {
+    reason = kNoMemory;
+    return false;
+  }
+  return true;
+}
+
+// The resolution of `source` given to `result`, exchanged when it is on
+// its side.
+void SetResolution(FIBITMAP* source, FIBITMAP* result, bool onItsSide) {
+  const unsigned x = FreeImage_GetDotsPerMeterX(source), y = FreeImage_GetDotsPerMeterY(source);
+  FreeImage_SetDotsPerMeterX(result, onItsSide ? y : x);
+  FreeImage_SetDotsPerMeterY(result, onItsSide ? x : y);
+}
+
+bool IsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
+
 }  // namespace
 
+bool TurnsOnItsSide(double angle) {
+  if (!std::isfinite(angle)) return false;
+  double reduced = std::fmod(-angle, 360.0);
+  if (reduced < 0) reduced += 360.0;
+  return (reduced > 45 && reduced <= 135) || (reduced > 225 && reduced <= 315);
+}
+
 FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
-  Owned widened(NeedsWidening(picture) ? Widened(picture) : nullptr);
-  if (NeedsWidening(picture) && !widened) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  FIBITMAP* wide = widened ? widened.get() : picture;
-  const int orientation = CameraOrientation(wide);
-  Owned upright(orientation != 1 ? AsSeen(wide, orientation) : nullptr);
-  if (orientation != 1 && !upright) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  FIBITMAP* seen = upright ? upright.get() : wide;
+  Preparing ready(picture);
+  reason = kNoMemory;
+  if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return nullptr;
+  if (turn.fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return nullptr;
+  const int orientation = CameraOrientation(ready.get());
+  if (orientation != 1 && !ready.Take(AsSeen(ready.get(), orientation))) return nullptr;
   // A see-through background needs an alpha channel to be seen through.
-  const bool needsAlpha = turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(seen) == FIT_BITMAP &&
-                          FreeImage_GetBPP(seen) == 24;
-  Owned withAlpha(needsAlpha ? WithOpaqueAlpha(seen) : nullptr);
-  if (needsAlpha && !withAlpha) {
+  const bool needsAlpha = SeeThrough(turn.background) && FreeImage_GetImageType(ready.get()) == FIT_BITMAP &&
+                          FreeImage_GetBPP(ready.get()) == 24;
+  if (needsAlpha && !ready.Take(WithOpaqueAlpha(ready.get()))) return nullptr;
+  reason.clear();
+  if (!FitTransparency(ready, turn, reason)) return nullptr;
+  std::string unused;
+  if (FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) == 32 &&
+      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused) &&
+      !ready.Take(WithoutAlpha(ready.get()))) {
     reason = kNoMemory;
     return nullptr;
   }
-  if (withAlpha) seen = withAlpha.get();
-  if (!CanStore(turn.format, seen, reason)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
+  if (!CanStore(turn.format, ready.get(), reason)) return nullptr;
+  FIBITMAP* rotated = ZEM_RotateOnBackground(ready.get(), turn.angle, turn.background);
   if (!rotated) {
-    reason = ExplainRotationFailure(seen, turn.angle, turn.background);
+    reason = ExplainRotationFailure(ready.get(), turn.angle, turn.background);
     return nullptr;
   }
-  FreeImage_CloneMetadata(rotated, seen);
+  FreeImage_CloneMetadata(rotated, ready.get());
+  SetRawOrientationToUpright(rotated);
+  SetResolution(picture, rotated, IsSideways(orientation) != TurnsOnItsSide(turn.angle));
   return rotated;
 }

@@ -13,14 +13,25 @@ struct Turn {
   double angle;              // degrees, counter-clockwise
   const Colour* background;  // the corners' colour, or null for the picture's own
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
+  bool fullColour = false;   // palette and 1-bit pictures turned as 24 or 32 bits
 };
 
-// Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,
-// a camera picture shown as its EXIF orientation says it was seen, and the
-// picture's metadata carried to the result (which has no orientation left
-// to apply). Before it is rotated, the picture is checked against what the
-// output format can store. `picture` is only read. Returns the new result,
-// or nullptr with `reason` set.
+// Turns `picture` as the program does: a 4- or 16-bit bitmap widened first
+// (and a palette or 1-bit one made full colour when asked), a camera
+// picture shown as its EXIF orientation says it was seen, and the
+// picture's metadata carried to the result, which has no orientation left
+// to apply (its raw EXIF block says so too). Before it is rotated, the
+// picture is checked against what the output format can store: a
+// see-through picture for a format without transparency is flattened over
+// an opaque background, or refused; a 32-bit picture without transparency
+// loses its unused fourth byte where the format takes 24 bits alone. The
+// result's resolution is the picture's, horizontal and vertical exchanged
+// when it ends up turned on its side. `picture` is only read. Returns the
+// new result, or nullptr with `reason` set.
 FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
+
+// Whether turning by `angle` (degrees, counter-clockwise) puts the picture
+// on its side: an odd number of the quarter turns the engine takes out.
+bool TurnsOnItsSide(double angle);
 
 #endif
