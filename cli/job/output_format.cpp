@@ -26,11 +26,25 @@ std::string NameOf(FREE_IMAGE_FORMAT fif) {
   return name ? name : "this format";
 }
 
+struct Size {
+  unsigned width, height;
+};
+
+// The least size of `picture` turned by `angle` degrees (the engine's
+// canvas is at least as large), up to kSampleSide on each side.
+Size SampleSize(FIBITMAP* picture, double angle) {
+  const double radians = std::isfinite(angle) ? std::fmod(angle, 180.0) * M_PI / 180.0 : 0.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const double width = FreeImage_GetWidth(picture), height = FreeImage_GetHeight(picture);
+  const double turnedWidth = std::floor(width * c + height * s + 1e-9), turnedHeight = std::floor(width * s + height * c + 1e-9);
+  return {unsigned(std::clamp(turnedWidth, 1.0, double(kSampleSide))),
+          unsigned(std::clamp(turnedHeight, 1.0, double(kSampleSide)))};
+}
+
 // A picture of `picture`'s type, depth, palette and transparency table,
-// of its size up to kSampleSide on each side, every pixel byte `fill`.
-Owned SampleOf(FIBITMAP* picture, BYTE fill) {
-  const unsigned width = std::min(FreeImage_GetWidth(picture), kSampleSide);
-  const unsigned height = std::min(FreeImage_GetHeight(picture), kSampleSide);
+// of `size`, every pixel byte `fill`.
+Owned SampleOf(FIBITMAP* picture, Size size, BYTE fill) {
+  const unsigned width = size.width, height = size.height;
   Owned sample(FreeImage_AllocateT(FreeImage_GetImageType(picture), int(std::max(width, 1u)), int(std::max(height, 1u)),
                                    int(FreeImage_GetBPP(picture)), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
   if (!sample) return sample;
@@ -59,21 +73,39 @@ OwnedMemory Written(FREE_IMAGE_FORMAT fif, FIBITMAP* sample) {
   return memory;
 }
 
-// The library's claims are not the whole story (its JPEG writer says it
-// takes 32 bits, meaning CMYK, and refuses RGBA; its JPEG 2000 writer
-// refuses pictures under 32 pixels on a side), so the writer is asked.
-bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
-  Owned sample = SampleOf(picture, 0);
-  return sample && Written(fif, sample.get()) != nullptr;
+// What the library reads back of `memory` in `fif`, quietly.
+Owned ReadBack(FREE_IMAGE_FORMAT fif, FIMEMORY* memory) {
+  FreeImage_SeekMemory(memory, 0, SEEK_SET);
+  SetLibraryMessagesQuiet(true);
+  Owned back(FreeImage_LoadFromMemory(fif, memory, 0));
+  SetLibraryMessagesQuiet(false);
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  return back;
 }
 
-bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
+// The library's claims are not the whole story (its JPEG writer says it
+// takes 32 bits, meaning CMYK, and refuses RGBA; its JPEG 2000 writer
+// refuses pictures under 32 pixels on a side; its PSD writer writes 1-bit
+// pictures that its reader cannot read), so the writer is asked, and what
+// it wrote is read back where the format can be read.
+bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
+  Owned sample = SampleOf(picture, size, 0);
+  OwnedMemory memory = sample ? Written(fif, sample.get()) : nullptr;
+  if (!memory) return false;
+  if (!FreeImage_FIFSupportsReading(fif)) return true;
+  Owned back = ReadBack(fif, memory.get());
+  return back && FreeImage_GetWidth(back.get()) == FreeImage_GetWidth(sample.get()) &&
+         FreeImage_GetHeight(back.get()) == FreeImage_GetHeight(sample.get());
+}
+
+bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(picture);
   if (!FreeImage_FIFSupportsExportType(fif, type)) return false;
   if (type == FIT_BITMAP && !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(picture)))) {
     return false;
   }
-  return WriterTakes(fif, picture);
+  return WriterTakes(fif, picture, size);
 }
 
 std::string Kind(FIBITMAP* picture) {
@@ -146,15 +178,19 @@ bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT
   return true;
 }
 
-bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason) {
-  if (Stores(fif, picture)) return true;
+bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason, double angle) {
+  const Size size = SampleSize(picture, angle);
+  if (Stores(fif, picture, size)) return true;
   std::string instead;
   for (FREE_IMAGE_FORMAT other : {FIF_TIFF, FIF_PNG}) {
-    if (other != fif && Stores(other, picture)) instead += std::string(instead.empty() ? "" : " or ") + "." + (other == FIF_TIFF ? "tif" : "png");
+    if (other != fif && Stores(other, picture, size)) instead += std::string(instead.empty() ? "" : " or ") + "." + (other == FIF_TIFF ? "tif" : "png");
   }
-  reason = NameOf(fif) + " cannot store " + Kind(picture);
-  if (fif == FIF_J2K || fif == FIF_JP2) {
-    if (FreeImage_GetWidth(picture) < 32 || FreeImage_GetHeight(picture) < 32) reason += " under 32 pixels on a side";
+  const bool small = size.width < kSampleSide || size.height < kSampleSide;
+  if (small && Stores(fif, picture, {kSampleSide, kSampleSide})) {
+    reason = NameOf(fif) + " cannot store " + Kind(picture) + " of " + std::to_string(size.width) + " x " +
+             std::to_string(size.height) + " pixels (its writer refuses that size)";
+  } else {
+    reason = NameOf(fif) + " cannot store " + Kind(picture);
   }
   if (!instead.empty()) reason += "; end the output's name in " + instead + " instead";
   return false;
@@ -167,18 +203,16 @@ bool HasTransparency(FIBITMAP* picture) {
   return bpp <= 8 && SeeThroughEntry(picture) >= 0;
 }
 
-bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
+bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
+  // Some writers are not to be handed depths they do not claim (the WebP
+  // writer aborts on 8 bits).
+  if (!FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(picture)))) return false;
   const bool palette = FreeImage_GetBPP(picture) <= 8;
-  Owned sample = SampleOf(picture, palette ? SeeThroughFill(picture) : 0x80);
+  Owned sample = SampleOf(picture, SampleSize(picture, angle), palette ? SeeThroughFill(picture) : 0x80);
   if (!sample) return false;
   OwnedMemory memory = Written(fif, sample.get());
   if (!memory || !FreeImage_FIFSupportsReading(fif)) return false;
-  FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-  SetLibraryMessagesQuiet(true);
-  Owned back(FreeImage_LoadFromMemory(fif, memory.get(), 0));
-  SetLibraryMessagesQuiet(false);
-  TakeCodecErrors();
-  TakeLibraryMessages();
+  Owned back = ReadBack(fif, memory.get());
   return back && ReadsBackSeeThrough(back.get());
 }
 
@@ -205,4 +239,26 @@ int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {
 int ChosenQuality(int userQuality, int inputQuality) {
   if (userQuality > 0) return userQuality;
   return inputQuality > 0 ? inputQuality : 90;
+}
+
+bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason) {
+  const unsigned width = FreeImage_GetWidth(result), height = FreeImage_GetHeight(result);
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::string instead = "; end the output's name in .png or .tif instead";
+  unsigned largest = 0;
+  switch (fif) {
+    case FIF_ICO:
+      if (width == height && width >= 16 && width <= 256) return true;
+      reason = "ICO stores square pictures of 16 to 256 pixels a side alone, and the result is " + size + instead;
+      return false;
+    case FIF_JPEG: largest = 65500; break;
+    case FIF_WEBP: largest = 16383; break;
+    case FIF_GIF:
+    case FIF_TARGA: largest = 65535; break;
+    default: return true;
+  }
+  if (width <= largest && height <= largest) return true;
+  reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) + " pixels a side, and the result is " +
+           size + instead;
+  return false;
 }

@@ -11,11 +11,12 @@
 // instead, when the name maps to no format or the format cannot be written.
 bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT& fif, std::string& reason);
 
-// True when `fif` can store `picture`'s depth and sample type at its size;
-// otherwise false, with `reason` naming formats that can. The writer itself
-// is asked, with a picture of the same kind and palette and of the
-// picture's size up to 64 x 64 pixels.
-bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason);
+// True when `fif` can store `picture`'s depth and sample type at its size
+// once turned by `angle` degrees; otherwise false, with `reason` naming
+// formats that can. The writer itself is asked, and what it wrote read
+// back, with a picture of the same kind and palette and of the least size
+// of the turned picture up to 64 x 64 pixels.
+bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason, double angle = 0);
 
 // Whether `picture` shows anything see-through: a 32-bit bitmap with an
 // alpha below 255 somewhere (and not 0 everywhere, an unused fourth byte),
@@ -23,10 +24,16 @@ bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason);
 // than opaque.
 bool HasTransparency(FIBITMAP* picture);
 
-// Whether what `fif` writes of a picture of `picture`'s kind reads back
-// see-through where the picture is: asked of the writer and reader with a
-// small half-transparent picture of the same depth and palette.
-bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture);
+// Whether what `fif` writes of a picture of `picture`'s kind, turned by
+// `angle` degrees, reads back see-through where the picture is: asked of
+// the writer and reader with a small half-transparent picture of the same
+// depth and palette.
+bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle);
+
+// Whether the turned `result` is within the sizes `fif` stores (ICO: a
+// square of 16 to 256 pixels; JPEG, WebP, GIF, Targa: their largest side);
+// otherwise false, with `reason` saying so and what to use instead.
+bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason);
 
 // The reason given for a see-through picture that `fif` cannot keep.
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);

@@ -53,7 +53,7 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 bool FitTransparency(Preparing& picture, const Turn& turn, std::string& reason) {
   const bool palette = FreeImage_GetImageType(picture.get()) == FIT_BITMAP && FreeImage_GetBPP(picture.get()) <= 8;
   if (!HasTransparency(picture.get()) && (palette || !SeeThrough(turn.background))) return true;
-  if (KeepsTransparency(turn.format, picture.get())) return true;
+  if (KeepsTransparency(turn.format, picture.get(), turn.angle)) return true;
   if (!turn.background || SeeThrough(turn.background)) {
     reason = TransparencyRefusal(turn.format);
     return false;
@@ -100,15 +100,19 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   if (!FitTransparency(ready, turn, reason)) return nullptr;
   std::string unused;
   if (FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) == 32 &&
-      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused) &&
+      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused, turn.angle) &&
       !ready.Take(WithoutAlpha(ready.get()))) {
     reason = kNoMemory;
     return nullptr;
   }
-  if (!CanStore(turn.format, ready.get(), reason)) return nullptr;
+  if (!CanStore(turn.format, ready.get(), reason, turn.angle)) return nullptr;
   FIBITMAP* rotated = ZEM_RotateOnBackground(ready.get(), turn.angle, turn.background);
   if (!rotated) {
     reason = ExplainRotationFailure(ready.get(), turn.angle, turn.background);
+    return nullptr;
+  }
+  if (!FitsSizeLimits(turn.format, rotated, reason)) {
+    FreeImage_Unload(rotated);
     return nullptr;
   }
   FreeImage_CloneMetadata(rotated, ready.get());
