@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -261,4 +262,24 @@ bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason
   reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) + " pixels a side, and the result is " +
            size + instead;
   return false;
+}
+
+bool PngTakesProfile(FIBITMAP* picture) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture);
+  if (!profile || profile->size == 0 || !profile->data) return true;
+  const auto* bytes = static_cast<const unsigned char*>(profile->data);
+  const std::size_t size = profile->size;
+  auto word = [bytes](std::size_t at) {
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  if (size < 132 || word(0) != size || std::memcmp(bytes + 36, "acsp", 4) != 0) return false;
+  const std::uint32_t tags = word(128);
+  if (tags > (size - 132) / 12) return false;
+  for (std::uint32_t i = 0; i < tags; ++i) {
+    const std::uint32_t offset = word(132 + 12 * i + 4), length = word(132 + 12 * i + 8);
+    if (offset > size || length > size - offset) return false;
+  }
+  const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(picture);
+  const bool grey = colour == FIC_MINISBLACK || colour == FIC_MINISWHITE;
+  return std::memcmp(bytes + 16, grey ? "GRAY" : "RGB ", 4) == 0;
 }

@@ -38,6 +38,13 @@ bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason
 // The reason given for a see-through picture that `fif` cannot keep.
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);
 
+// Whether the PNG writer (libpng, which checks a profile before it stores
+// it and fails the whole write otherwise) takes `picture`'s colour profile:
+// its header's length is the profile's, it is signed "acsp", its tag table
+// fits, and its colour space is grey for a grey picture and RGB otherwise.
+// True for a picture without a profile.
+bool PngTakesProfile(FIBITMAP* picture);
+
 // The library's save flags for `fif` at `quality` (1 to 100): the JPEG and
 // WebP quality, or the JPEG 2000 compression ratio that stands for it
 // (1:1 at 100, doubling every 10 below, up to 512:1). 0 for other formats.

@@ -111,6 +111,11 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
 
+  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results.all[0])) {
+    ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a PNG cannot "
+                                  "carry it; written without it");
+    FreeImage_DestroyICCProfile(results.all[0]);
+  }
   progress.stage = Progress::kWriting;
   bool saved;
   {

@@ -115,6 +115,18 @@ TEST_F(CliOutput, APngsProfileReachesTheTiffAndThePng) {
   EXPECT_EQ(ProfileOf(Load(Path("again.tif")).get()), profile);
 }
 
+TEST_F(CliOutput, AProfileThePngWriterWouldRefuseIsLeftOutWithAWarning) {
+  Image picture = Detailed(20, 12);
+  std::vector<BYTE> damaged = ValidProfile();
+  damaged[3] = 200;  // a length that is not the profile's
+  FreeImage_CreateICCProfile(picture.get(), damaged.data(), long(damaged.size()));
+  Save(picture.get(), FIF_TIFF, "damaged.tif");
+  const Outcome run = Zem({"-o", "out.png", "damaged.tif", "30"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("out.png: warning: the picture's colour profile is damaged"), std::string::npos) << run.err;
+  EXPECT_TRUE(Load(Path("out.png")));
+}
+
 // An 8-bit grey TIFF whose Orientation tag is `orientation`, its rows
 // numbered from the top.
 void WriteOrientedTiff(const std::string& path, int width, int height, int orientation) {
