@@ -74,6 +74,11 @@ OwnedMemory Written(FREE_IMAGE_FORMAT fif, FIBITMAP* sample) {
   return memory;
 }
 
+// Whether what `fif` wrote can be read back to check it: the format is
+// read, and its reader does not leak (the PSD reader leaks on every
+// picture; its writer's limits are known instead).
+bool ReadsBackSafely(FREE_IMAGE_FORMAT fif) { return FreeImage_FIFSupportsReading(fif) && fif != FIF_PSD; }
+
 // What the library reads back of `memory` in `fif`, quietly.
 Owned ReadBack(FREE_IMAGE_FORMAT fif, FIMEMORY* memory) {
   FreeImage_SeekMemory(memory, 0, SEEK_SET);
@@ -94,7 +99,7 @@ bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
   Owned sample = SampleOf(picture, size, 0);
   OwnedMemory memory = sample ? Written(fif, sample.get()) : nullptr;
   if (!memory) return false;
-  if (!FreeImage_FIFSupportsReading(fif)) return true;
+  if (!ReadsBackSafely(fif)) return true;
   Owned back = ReadBack(fif, memory.get());
   return back && FreeImage_GetWidth(back.get()) == FreeImage_GetWidth(sample.get()) &&
          FreeImage_GetHeight(back.get()) == FreeImage_GetHeight(sample.get());
@@ -103,9 +108,11 @@ bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
 bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(picture);
   if (!FreeImage_FIFSupportsExportType(fif, type)) return false;
-  if (type == FIT_BITMAP && !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(picture)))) {
-    return false;
-  }
+  const unsigned bpp = FreeImage_GetBPP(picture);
+  if (type == FIT_BITMAP && !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp))) return false;
+  // The PSD writer's bitmaps under 24 bits and its float pictures are files
+  // its own reader cannot read, and that reader leaks: known, not asked.
+  if (fif == FIF_PSD && ((type == FIT_BITMAP && bpp < 24) || type == FIT_FLOAT)) return false;
   return WriterTakes(fif, picture, size);
 }
 
@@ -176,6 +183,12 @@ bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT
     reason = NameOf(fif) + " pictures can be read but not written; end the name in .tif or .png instead";
     return false;
   }
+  // The library's JPEG-XR writer writes nothing, for any picture, and reads
+  // memory it should not on the way.
+  if (fif == FIF_JXR) {
+    reason = "the image library cannot write JPEG-XR pictures; end the name in .tif, .png or .webp instead";
+    return false;
+  }
   return true;
 }
 
@@ -212,7 +225,8 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
   Owned sample = SampleOf(picture, SampleSize(picture, angle), palette ? SeeThroughFill(picture) : 0x80);
   if (!sample) return false;
   OwnedMemory memory = Written(fif, sample.get());
-  if (!memory || !FreeImage_FIFSupportsReading(fif)) return false;
+  if (!memory) return false;
+  if (!ReadsBackSafely(fif)) return fif == FIF_PSD && !palette;  // a PSD's alpha channel
   Owned back = ReadBack(fif, memory.get());
   return back && ReadsBackSeeThrough(back.get());
 }

@@ -68,7 +68,10 @@ Image Make(const Kind& kind) {
   return picture;
 }
 
-// The first extension of every format the library writes.
+// The first extension of every format the library writes, but JPEG-XR,
+// which the program refuses by name (its writer writes nothing), and, in
+// a sanitized build, PSD, whose writer leaks a few hundred bytes on every
+// picture (which ends such a run with the leak checker's status).
 std::vector<std::string> WrittenExtensions() {
   std::vector<std::string> extensions;
   for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
@@ -76,7 +79,10 @@ std::vector<std::string> WrittenExtensions() {
     if (!FreeImage_FIFSupportsWriting(fif)) continue;
     const std::string list = FreeImage_GetFIFExtensionList(fif);
     const std::string first = list.substr(0, list.find(','));
-    if (FreeImage_GetFIFFromFilename(("x." + first).c_str()) == fif) extensions.push_back(first);
+#ifdef ZEM_TESTS_SANITIZED
+    if (fif == FIF_PSD) continue;
+#endif
+    if (FreeImage_GetFIFFromFilename(("x." + first).c_str()) == fif && fif != FIF_JXR) extensions.push_back(first);
   }
   return extensions;
 }
@@ -118,6 +124,14 @@ TEST_F(CliFormats, EveryFormatWritesOrRefusesEveryKindOfPicture) {
     }
   }
   if (std::getenv("ZEM_PRINT_FORMAT_TABLE")) std::printf("%s\n", table.c_str());
+}
+
+TEST_F(CliFormats, JpegXrIsRefusedByName) {
+  Save(fixtures::RandomImage(40, 30, 24, 3).get(), FIF_PNG, "in.png");
+  const Outcome run = Zem({"-o", "x.jxr", "in.png", "30"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zem_rot: x.jxr: the image library cannot write JPEG-XR pictures; end the name in .tif, .png or "
+                     ".webp instead\n");
 }
 
 // The icon writer's one size rule, which a sample of at most 64 x 64
