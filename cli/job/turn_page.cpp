@@ -106,7 +106,11 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
     return nullptr;
   }
   if (!CanStore(turn.format, ready.get(), reason, turn.angle)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateOnBackground(ready.get(), turn.angle, turn.background);
+  ZEM_RotateOptions options{};
+  options.background = turn.background;
+  options.threads = turn.threads;
+  options.filter = turn.filter;
+  FIBITMAP* rotated = ZEM_RotateWith(ready.get(), turn.angle, &options);
   if (!rotated) {
     reason = ExplainRotationFailure(ready.get(), turn.angle, turn.background);
     return nullptr;
