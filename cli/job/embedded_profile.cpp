@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -126,7 +127,12 @@ std::vector<std::uint8_t> EmbeddedProfile(DescriptorStream& stream, FREE_IMAGE_F
   if (fif != FIF_PNG && fif != FIF_JP2) return {};
   stream.Rewind();
   Source source(stream);
-  Bytes profile = fif == FIF_PNG ? PngProfile(source) : Jp2Profile(source, std::uint64_t(1) << 62, false);
+  Bytes profile;
+  try {
+    profile = fif == FIF_PNG ? PngProfile(source) : Jp2Profile(source, std::uint64_t(1) << 62, false);
+  } catch (const std::bad_alloc&) {
+    profile.clear();  // a profile that does not fit in memory is left out
+  }
   stream.Rewind();
   return LooksLikeProfile(profile) ? profile : Bytes();
 }

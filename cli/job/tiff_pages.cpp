@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -46,14 +47,23 @@ OwnedTiff Open(DescriptorStream& stream) {
                                   MapNothing, UnmapNothing));
 }
 
+// A strip or tile larger than this is not read to find out whether the
+// page is sound: the page is then simply called undecodable.
+const tmsize_t kLargestPiece = tmsize_t(64) << 20;
+
 // Reads every strip or tile of the current page. False on the first
 // error.
 bool ReadsWhole(TIFF* tiff) {
   const bool tiled = TIFFIsTiled(tiff);
   const tmsize_t size = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
   const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  if (size <= 0 || pieces == 0) return false;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
+  if (size <= 0 || size > kLargestPiece || pieces == 0) return false;
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (uint32_t i = 0; i < pieces; ++i) {
     const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff, i, buffer.data(), size)
                                : TIFFReadEncodedStrip(tiff, i, buffer.data(), size);

@@ -94,8 +94,9 @@ TEST_F(CliFormats, EveryFormatWritesOrRefusesEveryKindOfPicture) {
   for (const std::string& extension : extensions) table += " " + extension;
   for (const Kind& kind : kKinds) {
     Image picture = Make(kind);
-    // The library's TIFF reader drops a transparency table, and its TIFF
-    // writer takes no 16-bit bitmap.
+    // A palette's transparency table and a 4-bit picture go in a PNG, which
+    // keeps them as they are; a 16-bit bitmap in a BMP, as the library's
+    // TIFF writer takes none.
     const bool inPng = kind.look == Kind::kClearEntry || kind.bpp == 4;
     Save(picture.get(), kind.bpp == 16 && kind.type == FIT_BITMAP ? FIF_BMP : inPng ? FIF_PNG : FIF_TIFF, "in");
     table += std::string("\n") + kind.name + ":";
