@@ -121,11 +121,11 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, std::vector<FIBITMAP*>& pages, std::string& reason,
-               std::string& warning) {
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+               std::string& reason, std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  const int flags = fif == FIF_GIF ? GIF_PLAYBACK : 0;
+  const int flags = fif == FIF_GIF && composed ? GIF_PLAYBACK : 0;
   FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), flags);
   const int count = book ? FreeImage_GetPageCount(book) : 0;
   for (int i = 0; i < count; ++i) {

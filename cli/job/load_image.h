@@ -31,12 +31,14 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
 // Loads every page of the multi-page TIFF, GIF or icon file in `stream`
-// (of format `fif`) into `pages`, in order: a GIF's frames composed as an
-// animation shows them (32 bits each). The caller owns and unloads them,
+// (of format `fif`) into `pages`, in order: a GIF's frames, when
+// `composed`, as the animation shows them (32 bits each), otherwise as
+// they are stored (8 bits, each with its place and timing in the
+// FIMD_ANIMATION metadata). The caller owns and unloads them,
 // also on failure. False, with `reason` naming the page that could not be
 // decoded, when any page fails. What the decoders said of pages they still
 // gave goes into `warning`.
-bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, std::vector<FIBITMAP*>& pages, std::string& reason,
-               std::string& warning);
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+               std::string& reason, std::string& warning);
 
 #endif

@@ -47,24 +47,55 @@ void AddWhatTheReaderLeft(DescriptorStream& input, FREE_IMAGE_FORMAT fif, Pictur
   }
 }
 
+// A stored animation frame's offset in the animation's screen, or 0.
+int FrameOffset(FIBITMAP* frame, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || !tag || FreeImage_GetTagType(tag) != FIDT_SHORT) return 0;
+  return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
+// Whether every stored frame of an animation covers the whole screen (at
+// 0, 0 and of the first frame's size), so that each can be turned alone
+// and the turned frames still make the animation.
+bool FramesFillTheScreen(const Pictures& frames) {
+  for (FIBITMAP* frame : frames.all) {
+    if (FrameOffset(frame, "FrameLeft") != 0 || FrameOffset(frame, "FrameTop") != 0 ||
+        FreeImage_GetWidth(frame) != FreeImage_GetWidth(frames.all[0]) ||
+        FreeImage_GetHeight(frame) != FreeImage_GetHeight(frames.all[0])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Loads the input's pictures: every page of a multi-page TIFF, every frame
 // of an animated GIF as it is shown, every picture of an icon file, when
-// the output is a TIFF that can hold them all; otherwise the one picture
-// (the first page or frame), saying how many are left out. `fif` is set to
-// the input's format. False after reporting a failure.
+// the output is a TIFF that can hold them all; every stored frame of an
+// animated GIF for a GIF output, when each covers the whole picture;
+// otherwise the one picture (the first page or frame), saying how many are
+// left out. `fif` is set to the input's format. False after reporting a
+// failure.
 bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures,
                   FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
   const int frames = FrameCountOf(input, job.inputName, fif);
-  const bool every = frames > 1 && job.outputFormat == FIF_TIFF;
-  const bool loaded = every ? LoadPages(input, fif, pictures.all, reason, warning)
+  const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
+  const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
+  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures.all, reason, warning)
                             : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
   }
   AddWhatTheReaderLeft(input, fif, pictures);
-  if (pictures.all.size() == 1 && frames > 1) {
+  const bool frameByFrame = every && gifToGif && FramesFillTheScreen(pictures);
+  if (every && gifToGif && !frameByFrame) {
+    for (std::size_t i = 1; i < pictures.all.size(); ++i) FreeImage_Unload(pictures.all[i]);
+    pictures.all.resize(1);
+    ReportWarning(job.outputName, "the animation's frames do not each cover the whole picture, so only the first of "
+                                  "its " + std::to_string(frames) + " frames is turned and written; write a TIFF to "
+                                  "keep them all");
+  } else if (pictures.all.size() == 1 && frames > 1) {
     const std::string left = std::to_string(frames - 1) + " left out";
     if (job.outputFormat == FIF_TIFF) {
       ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);

@@ -16,7 +16,9 @@
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
 
 // Writes one or more pages into `stream` in format `fif`: a TIFF holds them
-// all, in order; any other format gets the first page alone, written with
+// all, in order, and so does a GIF, as the frames of an animation (the
+// screen made the first page's size); any other format gets the first page
+// alone, written with
 // the library's save `flags` for that format (see SaveFlagsFor).
 bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason);

@@ -345,10 +345,69 @@ TEST_F(CliOutput, EveryFrameOfAnAnimationBecomesAPage) {
   EXPECT_EQ(FreeImage_GetPageCount(book), 3);
   FreeImage_CloseMultiBitmap(book, 0);
 
-  const Outcome single = Zem({"-o", "still.gif", "moving.gif", "30"});
+  const Outcome single = Zem({"-o", "still.png", "moving.gif", "30"});
   ASSERT_EQ(single.status, 0) << single.err;
-  EXPECT_NE(single.err.find("still.gif: warning:"), std::string::npos) << single.err;
+  EXPECT_NE(single.err.find("still.png: warning:"), std::string::npos) << single.err;
   EXPECT_NE(single.err.find("first of the input's 3 pages"), std::string::npos) << single.err;
+}
+
+// Frame `i` of a GIF, as stored.
+Image StoredFrame(const std::string& path, int i) {
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_GIF, path.c_str(), FALSE, TRUE, FALSE, 0);
+  if (!book) return nullptr;
+  FIBITMAP* frame = FreeImage_LockPage(book, i);
+  Image copy(frame ? FreeImage_Clone(frame) : nullptr);
+  if (frame) FreeImage_UnlockPage(book, frame, FALSE);
+  FreeImage_CloseMultiBitmap(book, 0);
+  return copy;
+}
+
+void SetShortTag(FIBITMAP* image, const char* key, WORD value) {
+  FITAG* tag = FreeImage_CreateTag();
+  FreeImage_SetTagKey(tag, key);
+  FreeImage_SetTagType(tag, FIDT_SHORT);
+  FreeImage_SetTagCount(tag, 1);
+  FreeImage_SetTagLength(tag, 2);
+  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetMetadata(FIMD_ANIMATION, image, key, tag);
+  FreeImage_DeleteTag(tag);
+}
+
+TEST_F(CliOutput, AGifKeepsItsAnimationWhenEveryFrameCoversThePicture) {
+  FIMULTIBITMAP* animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("moving.gif").c_str(), TRUE, FALSE, FALSE, 0);
+  ASSERT_TRUE(animation);
+  std::vector<Image> frames;
+  for (int i = 0; i < 3; ++i) {
+    frames.push_back(Sticker(i == 1));
+    FreeImage_GetPalette(frames.back().get())[1].rgbGreen = BYTE(80 * i);
+    FreeImage_AppendPage(animation, frames.back().get());
+  }
+  ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
+  const Outcome run = Zem({"-o", "turned.gif", "moving.gif", "30"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Image expected(ZEM_RotateClassic(StoredFrame(Path("moving.gif"), i).get(), 30));
+    Image frame = StoredFrame(Path("turned.gif"), i);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(fixtures::AllBytes(frame.get()), fixtures::AllBytes(expected.get()));
+  }
+
+  // A frame that covers part of the picture alone: the first frame, and a warning.
+  animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("patch.gif").c_str(), TRUE, FALSE, FALSE, 0);
+  ASSERT_TRUE(animation);
+  FreeImage_AppendPage(animation, frames[0].get());
+  Image patch = fixtures::RandomImage(10, 8, 8, 4);
+  SetShortTag(patch.get(), "FrameLeft", 5);
+  SetShortTag(patch.get(), "FrameTop", 3);
+  FreeImage_AppendPage(animation, patch.get());
+  ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
+  const Outcome partial = Zem({"-o", "patched.gif", "patch.gif", "30"});
+  ASSERT_EQ(partial.status, 0) << partial.err;
+  EXPECT_NE(partial.err.find("patched.gif: warning: the animation's frames do not each cover the whole picture"),
+            std::string::npos)
+      << partial.err;
 }
 
 TEST_F(CliOutput, ASingleFormatGetsPageOneAndAWarning) {
