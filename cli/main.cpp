@@ -55,6 +55,15 @@ const char kHelp[] =
     "                           with a filter is centred exactly\n"
     "      --threads=N          use N threads (default: every core, or\n"
     "                           ZEM_ROT_THREADS); the result is the same for any N\n"
+    "      --find-skew          zem_rot --find-skew FILE: print the angle that\n"
+    "                           straightens each page's lines of text (degrees,\n"
+    "                           the angle to give zem_rot, -45 to 45, four\n"
+    "                           decimals) and write nothing; status 1 with a line\n"
+    "                           for a page without lines (blank, or a photo)\n"
+    "      --deskew             zem_rot --deskew FILE [ANGLE]: turn each page by\n"
+    "                           its own skew, then by ANGLE if given\n"
+    "      --crop=largest|same  keep the largest rectangle that holds no corner\n"
+    "                           (largest), or the input's own size (same), centred\n"
     "  -h, --help               show this help\n"
     "      --version            show the version\n"
     "\n"
@@ -236,20 +245,34 @@ int main(int argc, char** argv) {
   // the angle, whatever they begin with.
   Options options;
   int first = 1;
-  if (argc > 3) {
+  // The skew options take the input alone.
+  const bool skewFirst = std::strcmp(argv[1], "--find-skew") == 0 || std::strcmp(argv[1], "--deskew") == 0;
+  if (argc > 3 || skewFirst) {
     int status = 0;
     if (!ReadOptions(argc, argv, options, status)) return status;
     if (options.help) return Say(kHelp, 0);
     if (options.version) return Say("zem_rot " ZEM_VERSION "\n", 0);
     first = optind;
   }
-  if (argc - first != 2) return Say(kUsage, kStatusRefused);
+  const SkewUse skew = options.run.skew;
+  const int operands = argc - first;
+  const bool operandsFit = skew == SkewUse::kFind         ? operands == 1
+                           : skew == SkewUse::kStraighten ? operands == 1 || operands == 2
+                                                          : operands == 2;
+  if (!operandsFit) return Say(kUsage, kStatusRefused);
   const char* input = argv[first];
-  const char* angleText = argv[first + 1];
 
+  // --deskew adds an angle of its own only when one is given, and zero is
+  // then as good as any.
   double angle = 0;
-  const AngleText kind = ParseAngle(angleText, angle);
-  if (kind != AngleText::kNumber || !IsUsableAngle(angle)) return RefuseAngle(angleText, kind);
+  if (operands == 2) {
+    const char* angleText = argv[first + 1];
+    const AngleText kind = ParseAngle(angleText, angle);
+    const bool usable = kind == AngleText::kNumber && (IsUsableAngle(angle) || (skew != SkewUse::kNone && angle == 0));
+    if (!usable) return RefuseAngle(angleText, kind);
+  }
+  // The skew goes to standard output alone.
+  if (skew == SkewUse::kFind) SendMessagesToStandardError();
 
   if (options.run.threads == 0) {
     std::string reason;

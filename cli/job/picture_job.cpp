@@ -8,10 +8,13 @@
 #include "job/tiff_pages.h"
 #include "text/report.h"
 #include "job/save_output.h"
+#include "job/straighten.h"
 #include "job/thread_count.h"
 #include "job/turn_page.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,21 +111,50 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   return true;
 }
 
+std::string PageReason(const Pictures& pictures, std::size_t page, const std::string& reason) {
+  return pictures.all.size() > 1 ? "page " + std::to_string(page + 1) + ": " + reason : reason;
+}
+
 // Turns every picture; a page that cannot be turned fails the whole run.
+// Straightened pages are each turned by their own skew, and their angle
+// lines say so, page by page.
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
+  Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
+  turn.straighten = job.options->skew == SkewUse::kStraighten;
+  turn.crop = job.options->crop;
+  turn.fullColour = job.options->fullColour;
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
-                    job.options->filter, job.options->fullColour};
-    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason);
+    double turnedBy = job.angle;
+    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason, &turnedBy);
     if (!rotated) {
-      if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
-      ReportFailure(job.inputName, reason);
+      ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
     results.all.push_back(rotated);
+    if (turn.straighten) std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
   }
   return true;
+}
+
+// --find-skew: the skew of every page, one line each on standard output;
+// nothing is written. A page without one fails the run, after the others.
+int PrintSkews(const PictureJob& job, const Pictures& sources) {
+  int status = 0;
+  for (std::size_t i = 0; i < sources.all.size(); ++i) {
+    std::string reason;
+    double angle = 0;
+    if (!MeasureSkew(sources.all[i], angle, reason)) {
+      status = ReportFailure(job.inputName, PageReason(sources, i, reason));
+      continue;
+    }
+    std::printf("%s\n", SkewText(angle).c_str());
+  }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return ReportFailure(kStandardOutput, std::string("cannot write: ") + std::strerror(errno ? errno : EIO));
+  }
+  return status;
 }
 
 }  // namespace
@@ -139,8 +171,12 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
 
   progress.stage = Progress::kRotating;
-  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  const SkewUse skew = job.options->skew;
+  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
+  if (skew == SkewUse::kNone) {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
+    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  }
   Pictures results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();

@@ -4,6 +4,7 @@
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
+#include "job/straighten.h"
 #include "job/widen.h"
 
 #include "zem_rotate.h"
@@ -50,10 +51,10 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 // why it cannot; a picture that shows nothing see-through passes as it is.
 // A palette without a see-through entry gets no see-through corners (the
 // engine says why), so only its own transparency counts.
-bool FitTransparency(Preparing& picture, const Turn& turn, std::string& reason) {
+bool FitTransparency(Preparing& picture, const Turn& turn, double angle, std::string& reason) {
   const bool palette = FreeImage_GetImageType(picture.get()) == FIT_BITMAP && FreeImage_GetBPP(picture.get()) <= 8;
   if (!HasTransparency(picture.get()) && (palette || !SeeThrough(turn.background))) return true;
-  if (KeepsTransparency(turn.format, picture.get(), turn.angle)) return true;
+  if (KeepsTransparency(turn.format, picture.get(), angle)) return true;
   if (!turn.background || SeeThrough(turn.background)) {
     reason = TransparencyRefusal(turn.format);
     return false;
@@ -76,6 +77,42 @@ void SetResolution(FIBITMAP* source, FIBITMAP* result, bool onItsSide) {
 
 bool IsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+// The picture as shown: a 4- or 16-bit bitmap widened, made full colour
+// when `fullColour` asks, a camera picture turned as its EXIF orientation
+// says, which `orientation` gets. False with `reason` set when memory runs
+// out.
+bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reason) {
+  reason = kNoMemory;
+  if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return false;
+  if (fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return false;
+  orientation = CameraOrientation(ready.get());
+  if (orientation != 1 && !ready.Take(AsSeen(ready.get(), orientation))) return false;
+  reason.clear();
+  return true;
+}
+
+// Makes the shown picture ready for the engine and the output format: an
+// alpha channel for a see-through background, transparency flattened or
+// refused, an unused fourth byte dropped, and the format's check.
+bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
+  // A see-through background needs an alpha channel to be seen through.
+  const bool needsAlpha = SeeThrough(turn.background) && FreeImage_GetImageType(ready.get()) == FIT_BITMAP &&
+                          FreeImage_GetBPP(ready.get()) == 24;
+  if (needsAlpha && !ready.Take(WithOpaqueAlpha(ready.get()))) {
+    reason = kNoMemory;
+    return false;
+  }
+  if (!FitTransparency(ready, turn, angle, reason)) return false;
+  std::string unused;
+  if (FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) == 32 &&
+      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused, angle) &&
+      !ready.Take(WithoutAlpha(ready.get()))) {
+    reason = kNoMemory;
+    return false;
+  }
+  return CanStore(turn.format, ready.get(), reason, angle);
+}
+
 }  // namespace
 
 bool TurnsOnItsSide(double angle) {
@@ -85,34 +122,35 @@ bool TurnsOnItsSide(double angle) {
   return (reduced > 45 && reduced <= 135) || (reduced > 225 && reduced <= 315);
 }
 
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) {
+bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   Preparing ready(picture);
-  reason = kNoMemory;
-  if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return nullptr;
-  if (turn.fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return nullptr;
-  const int orientation = CameraOrientation(ready.get());
-  if (orientation != 1 && !ready.Take(AsSeen(ready.get(), orientation))) return nullptr;
-  // A see-through background needs an alpha channel to be seen through.
-  const bool needsAlpha = SeeThrough(turn.background) && FreeImage_GetImageType(ready.get()) == FIT_BITMAP &&
-                          FreeImage_GetBPP(ready.get()) == 24;
-  if (needsAlpha && !ready.Take(WithOpaqueAlpha(ready.get()))) return nullptr;
-  reason.clear();
-  if (!FitTransparency(ready, turn, reason)) return nullptr;
-  std::string unused;
-  if (FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) == 32 &&
-      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused, turn.angle) &&
-      !ready.Take(WithoutAlpha(ready.get()))) {
-    reason = kNoMemory;
-    return nullptr;
+  int orientation = 1;
+  return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+}
+
+FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy) {
+  Preparing ready(picture);
+  int orientation = 1;
+  if (!Show(ready, turn.fullColour, orientation, reason)) return nullptr;
+  double angle = turn.angle;
+  if (turn.straighten) {
+    double skew = 0;
+    if (!FindSkewOf(ready.get(), skew, reason)) return nullptr;
+    angle += skew;
   }
-  if (!CanStore(turn.format, ready.get(), reason, turn.angle)) return nullptr;
+  if (turnedBy) *turnedBy = angle;
+  if (!FitFormat(ready, turn, angle, reason)) return nullptr;
   ZEM_RotateOptions options{};
   options.background = turn.background;
   options.threads = turn.threads;
   options.filter = turn.filter;
-  FIBITMAP* rotated = ZEM_RotateWith(ready.get(), turn.angle, &options);
+  ZEM_Window window{};
+  const bool cropped = turn.crop != Crop::kNone &&
+                       ZEM_CropWindowFor(ready.get(), angle, turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST,
+                                         &window);
+  FIBITMAP* rotated = ZEM_RotateWindow(ready.get(), angle, &options, cropped ? &window : nullptr);
   if (!rotated) {
-    reason = ExplainRotationFailure(ready.get(), turn.angle, turn.background);
+    reason = ExplainRotationFailure(ready.get(), angle, turn.background);
     return nullptr;
   }
   if (!FitsSizeLimits(turn.format, rotated, reason)) {
@@ -121,6 +159,6 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   }
   FreeImage_CloneMetadata(rotated, ready.get());
   SetRawOrientationToUpright(rotated);
-  SetResolution(picture, rotated, IsSideways(orientation) != TurnsOnItsSide(turn.angle));
+  SetResolution(picture, rotated, IsSideways(orientation) != TurnsOnItsSide(angle));
   return rotated;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "job/run_options.h"
 #include "text/colour.h"
 
 // How a picture is turned, and what it is written as.
@@ -15,6 +16,8 @@ struct Turn {
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
   int threads = 1;           // threads the engine may use
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;
+  bool straighten = false;   // turn by the page's skew, then by `angle`
+  Crop crop = Crop::kNone;   // what is kept of the turned canvas
   bool fullColour = false;   // palette and 1-bit pictures turned as 24 or 32 bits
 };
 
@@ -29,8 +32,14 @@ struct Turn {
 // loses its unused fourth byte where the format takes 24 bits alone. The
 // result's resolution is the picture's, horizontal and vertical exchanged
 // when it ends up turned on its side. `picture` is only read. Returns the
-// new result, or nullptr with `reason` set.
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
+// new result, or nullptr with `reason` set. `turnedBy`, when given, gets
+// the angle the picture was turned by (with `straighten`, the skew plus
+// the angle).
+FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+
+// The angle that straightens `picture` as TurnPicture shows it (widened
+// and oriented): false with `reason` set when no skew can be found.
+bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
 
 // Whether turning by `angle` (degrees, counter-clockwise) puts the picture
 // on its side: an odd number of the quarter turns the engine takes out.
