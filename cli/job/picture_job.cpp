@@ -11,7 +11,11 @@
 #include "job/straighten.h"
 #include "job/thread_count.h"
 #include "job/turn_page.h"
+#include "text/progress_report.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,10 +86,18 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
                   FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
   const int frames = FrameCountOf(input, job.inputName, fif);
+  // Loading has come as far as the share of the file's bytes read; it is
+  // done only once the decoder has given the picture.
+  struct stat file;
+  const double bytes = fstat(job.inputFd, &file) == 0 && file.st_size > 0 ? double(file.st_size) : 0;
+  if (bytes > 0) {
+    input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
+  }
   const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
   const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
   const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures.all, reason, warning)
                             : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
@@ -132,7 +144,10 @@ bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& resu
       return false;
     }
     results.all.push_back(rotated);
-    if (turn.straighten) std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
+    if (turn.straighten && !job.options->quiet) {
+      std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
+    }
+    ReportProgress(Stage::kTurning, double(i + 1) / double(sources.all.size()));
   }
   return true;
 }
@@ -161,22 +176,25 @@ int PrintSkews(const PictureJob& job, const Pictures& sources) {
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
+  ReportProgress(Stage::kLoading, 0);
   std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pictures sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
+  ReportProgress(Stage::kLoading, 1);
   const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
   const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
   if (skew == SkewUse::kFind) return PrintSkews(job, sources);
-  if (skew == SkewUse::kNone) {
+  if (skew == SkewUse::kNone && !job.options->quiet) {
     std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
     if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   }
+  ReportProgress(Stage::kTurning, 0);
   Pictures results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
@@ -187,6 +205,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
     FreeImage_DestroyICCProfile(results.all[0]);
   }
   progress.stage = Progress::kWriting;
+  ReportProgress(Stage::kWriting, 0);
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
@@ -195,5 +214,6 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
   return 0;
 }

@@ -49,18 +49,20 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 
 // Makes a see-through picture fit a format without transparency, or says
 // why it cannot; a picture that shows nothing see-through passes as it is.
-// A palette without a see-through entry gets no see-through corners (the
-// engine says why), so only its own transparency counts.
-bool FitTransparency(Preparing& picture, const Turn& turn, double angle, std::string& reason) {
+// `corners` is the background where the turn has corners (null for the
+// picture's own, or where there are none). A palette without a see-through
+// entry gets no see-through corners (the engine says why), so only its own
+// transparency counts.
+bool FitTransparency(Preparing& picture, FREE_IMAGE_FORMAT format, const Colour* corners, double angle,
+                     std::string& reason) {
   const bool palette = FreeImage_GetImageType(picture.get()) == FIT_BITMAP && FreeImage_GetBPP(picture.get()) <= 8;
-  if (!HasTransparency(picture.get()) && (palette || !SeeThrough(turn.background))) return true;
-  if (KeepsTransparency(turn.format, picture.get(), angle)) return true;
-  if (!turn.background || SeeThrough(turn.background)) {
-    reason = TransparencyRefusal(turn.format);
+  if (!HasTransparency(picture.get()) && (palette || !SeeThrough(corners))) return true;
+  if (KeepsTransparency(format, picture.get(), angle)) return true;
+  if (!corners || SeeThrough(corners)) {
+    reason = TransparencyRefusal(format);
     return false;
   }
-  const Colour& over = *turn.background;
-  if (!picture.Take(Flattened(picture.get(), over.red, over.green, over.blue))) {
+  if (!picture.Take(Flattened(picture.get(), corners->red, corners->green, corners->blue))) {
     reason = kNoMemory;
     return false;
   }
@@ -93,19 +95,23 @@ bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reas
 
 // Makes the shown picture ready for the engine and the output format: an
 // alpha channel for a see-through background, transparency flattened or
-// refused, an unused fourth byte dropped, and the format's check.
+// refused, an unused fourth byte dropped, and the format's check. The
+// background's transparency counts only where there are corners to see
+// through: a copy or a quarter turn has none.
 bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
-  // A see-through background needs an alpha channel to be seen through.
-  const bool needsAlpha = SeeThrough(turn.background) && FreeImage_GetImageType(ready.get()) == FIT_BITMAP &&
+  const bool clearCorners = SeeThrough(turn.background) &&
+                            ZEM_RotationPathOnBackground(ready.get(), angle, turn.background) == ZEM_ROTATE_SHEARS;
+  const Colour* corners = clearCorners || !SeeThrough(turn.background) ? turn.background : nullptr;
+  const bool needsAlpha = clearCorners && FreeImage_GetImageType(ready.get()) == FIT_BITMAP &&
                           FreeImage_GetBPP(ready.get()) == 24;
   if (needsAlpha && !ready.Take(WithOpaqueAlpha(ready.get()))) {
     reason = kNoMemory;
     return false;
   }
-  if (!FitTransparency(ready, turn, angle, reason)) return false;
+  if (!FitTransparency(ready, turn.format, corners, angle, reason)) return false;
   std::string unused;
   if (FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) == 32 &&
-      !HasTransparency(ready.get()) && !SeeThrough(turn.background) && !CanStore(turn.format, ready.get(), unused, angle) &&
+      !HasTransparency(ready.get()) && !clearCorners && !CanStore(turn.format, ready.get(), unused, angle) &&
       !ready.Take(WithoutAlpha(ready.get()))) {
     reason = kNoMemory;
     return false;
