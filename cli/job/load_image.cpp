@@ -4,6 +4,7 @@
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
 #include "job/tiff_pages.h"
+#include "job/tiff_tags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +57,11 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
   stream.Rewind();
 }
 
+// The reason for a sound TIFF page of a kind the library does not decode.
+std::string UnreadableKind(const std::string& kind) {
+  return "holds " + kind + ", which the image library cannot read; convert it to 8 or 16-bit samples first";
+}
+
 }  // namespace
 
 FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
@@ -85,6 +91,8 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+    const std::string kind = reason.empty() && fif == FIF_TIFF ? SoundPageKind(stream, 0) : "";
+    if (!kind.empty()) reason = UnreadableKind(kind);
     if (reason.empty()) {
       reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
@@ -130,10 +138,10 @@ std::string PageName(std::size_t index, int count) {
   return "page " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
 
-}  // namespace
-
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress& progress, std::string& reason,
-               std::string& warning) {
+// A multi-page TIFF: its chain of directories walked once, each page then
+// read as a file of its own.
+bool LoadTiffPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress& progress, std::string& reason,
+                   std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
   TiffPages list;
@@ -162,7 +170,10 @@ bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress
     const std::string codecErrors = TakeCodecErrors();
     if (!page) {
       reason = MemoryShortfall(progress.picture, progress.memoryLimit);
-      if (reason.empty()) {
+      const std::string kind = reason.empty() ? SoundPageKind(stream, int(i)) : "";
+      if (!kind.empty()) {
+        reason = PageName(i, list.chained) + " " + UnreadableKind(kind);
+      } else if (reason.empty()) {
         reason = PageName(i, list.chained) + " could not be decoded, so nothing is written; the file may be "
                  "truncated or damaged";
         if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
@@ -177,4 +188,40 @@ bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress
   for (const std::string& one : said) warning = Joined(warning, one);
   warning = Joined(warning, TakeLibraryMessages());
   return true;
+}
+
+// The frames of a GIF or the pictures of an icon file, through the
+// library's multi-page reader.
+bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+                   std::string& reason, std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  const int flags = fif == FIF_GIF && composed ? GIF_PLAYBACK : 0;
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), flags);
+  const int count = book ? FreeImage_GetPageCount(book) : 0;
+  for (int i = 0; i < count; ++i) {
+    FIBITMAP* page = FreeImage_LockPage(book, i);
+    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
+    if (page) FreeImage_UnlockPage(book, page, FALSE);
+    if (!copy) {
+      const std::string codecErrors = TakeCodecErrors();
+      reason = PageName(std::size_t(i), count) + " could not be decoded, so nothing is written; the file may be "
+               "truncated or damaged";
+      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      break;
+    }
+    pages.push_back(copy);
+  }
+  if (book) FreeImage_CloseMultiBitmap(book, 0);
+  if (!book) reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
+  warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
+  return book && int(pages.size()) == count;
+}
+
+}  // namespace
+
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+               Progress& progress, std::string& reason, std::string& warning) {
+  if (fif == FIF_TIFF) return LoadTiffPages(stream, pages, progress, reason, warning);
+  return LoadBookPages(stream, fif, composed, pages, reason, warning);
 }

@@ -34,7 +34,8 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colo
     case ZEM_REFUSE_INFINITE:
       return "the angle is infinite; give a finite number of degrees";
     case ZEM_REFUSE_NO_CLEAR_ENTRY:
-      return "its palette has no transparent entry for the corners of -b none; give a colour instead";
+      return "its palette has no transparent entry for the corners of -b none; give a colour instead, or add "
+             "--full-colour to turn it in colour with transparency";
     case ZEM_REFUSE_TOO_LARGE:
       return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
     default:

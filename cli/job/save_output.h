@@ -16,8 +16,11 @@
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
 
 // Writes one or more pages into `stream` in format `fif`: a TIFF holds them
-// all, in order; any other format gets the first page alone.
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+// all, in order, and so does a GIF, as the frames of an animation (the
+// screen made the first page's size); any other format gets the first page
+// alone, written with
+// the library's save `flags` for that format (see SaveFlagsFor).
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason);
 
 #endif

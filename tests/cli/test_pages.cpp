@@ -182,7 +182,7 @@ TEST_F(Pages, EachPageReadAloneIsThePageTheLibraryReads) {
     Progress progress;
     {
       DescriptorStream stream(fd, "rb");
-      EXPECT_TRUE(LoadPages(stream, pages, progress, reason, warning)) << reason;
+      EXPECT_TRUE(LoadPages(stream, FIF_TIFF, false, pages, progress, reason, warning)) << reason;
     }
     close(fd);
     EXPECT_EQ(warning, "");
