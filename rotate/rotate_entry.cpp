@@ -3,7 +3,13 @@
 // that the rotation steps leave unset.
 #include "zem_rotate.h"
 
-#include "rotate_internal.h"
+#include "background.h"
+#include "decide.h"
+#include "exact_turns.h"
+#include "rotate_shears.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "transparency.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,7 +35,7 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
   std::memcpy(target, source, entries * sizeof(RGBQUAD));
 }
 
-// The quarter turns (clockwise) for a reduced angle, and the residual they
+// The quarter turns for a reduced angle, and the residual they
 // leave. Each interval is closed at its upper bound; (315, 360] is sheared
 // as is, the same turn as angle - 360.
 int QuarterTurnsFor(double reduced, double& residual) {
@@ -64,8 +70,8 @@ Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
   if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0};
   if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0};
 
-  const double internalAngle = angle * -1.0;  // the engine turns clockwise
-  decision.turns = QuarterTurnsFor(ReduceToOneTurn(internalAngle), decision.residual);
+  const double clockwise = angle * -1.0;
+  decision.turns = QuarterTurnsFor(ReduceToOneTurn(clockwise), decision.residual);
   if (decision.residual == 0) {
     decision.path = decision.turns == 0 ? ZEM_ROTATE_COPY : ZEM_ROTATE_EXACT;
   } else if (capability != Capability::kAnyAngle) {

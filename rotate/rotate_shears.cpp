@@ -1,12 +1,21 @@
 // Three-shear rotation (Paeth): a row shear by tan(a/2), a column shear by
-// -sin(a) and a second row shear by tan(a/2) compose a turn by a, clockwise
-// as displayed for a positive a. A 1-bit picture is sheared as 8-bit
-// brightness and thresholded back to 1 bit by the last pass.
+// -sin(a) and a second row shear by tan(a/2) compose a turn by a. A 1-bit
+// picture is sheared as grey levels and thresholded back to 1 bit by the
+// last pass.
 //
 // The per-row and per-column shifts follow one fixed order of double
 // operations, carried from one column or row to the next by repeated
 // addition, so the same input always gives the same bytes.
-#include "rotate_internal.h"
+#include "rotate_shears.h"
+
+#include "background.h"
+#include "first_pass.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "shear_row.h"
+#include "transparency.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,8 +27,6 @@
 
 namespace zem {
 namespace {
-
-const double kRadiansPerDegree = 0.017453292519943295;
 
 // A new image of the given type and depth, or nullptr when the library
 // cannot make it or a side would not leave row sizes room in an int.
@@ -47,7 +54,7 @@ struct Shears {
   bool wholePixels;         // palette indices that must not be blended
   bool premultiplied;       // varying alpha: sheared alpha-weighted
   Background background;
-  Bilevel bits;             // how a 1-bit input's result is thresholded and filled
+  OneBitFill oneBit;        // how a 1-bit input's result is thresholded and filled
 };
 
 Shift ShiftFor(const Shears& shears, double shift) { return SplitShift(shift, shears.wholePixels); }
@@ -141,7 +148,6 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   FIBITMAP* rows = second.image.get();
   const long long height = FreeImage_GetHeight(rows);
   const bool inPlace = LastPassInPlace(shears);
-  const bool toBits = shears.bpp == 1;
   std::unique_ptr<BYTE[]> scratch;
   OwnedImage result;
   if (inPlace) {
@@ -152,9 +158,6 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
     if (!result) return nullptr;
   }
   FIBITMAP* target = inPlace ? rows : result.get();
-  // The second intermediate's rows: bytes, and for a 1-bit input grey levels.
-  const SampleLayout rowLayout = toBits ? SampleLayout{FIT_BITMAP, 1, 1, -1} : shears.layout;
-  const unsigned rowBpp = WorkingBpp(shears);
   const double tangent = geometry.tangent, sine = geometry.sine;
   double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
                           : -(((geometry.width - 1) * tangent) * sine);
@@ -166,11 +169,9 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
       ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
                       shears.background, scratch.get(), rest);
     } else {
-      // Grey levels of a 1-bit input are brightness: low is dark.
-      const SourceRow source{RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row),
-                             static_cast<int>(firstWidth), rowBpp, false, rowLayout};
-      ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
-                   toBits ? &shears.bits : nullptr);
+      ShearRowToBits(RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row), static_cast<int>(firstWidth),
+                     target, static_cast<int>(row), split.offset, split.weight,
+                     static_cast<BYTE>(shears.background.byte), shears.oneBit);
     }
     if (shears.premultiplied) {
       UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row), resultWidth);
@@ -191,21 +192,11 @@ Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* col
   const Backdrop backdrop = BackdropOf(image, shears.layout, colour);
   shears.premultiplied = backdrop.premultiplied;
   shears.background = backdrop.background;
-  shears.bits = backdrop.bits;
+  shears.oneBit = backdrop.oneBit;
   return shears;
 }
 
 }  // namespace
-
-Shift SplitShift(double shift, bool wholePixels) {
-  if (wholePixels) return {static_cast<int>(std::floor(shift + 0.5)), 1};
-  const int offset = static_cast<int>(std::floor(shift));
-  const int weight = static_cast<int>((shift - offset) * 255.0 + 1.0);
-  // shift - offset rounds to exactly 1.0 only for a tiny negative shift:
-  // that row or column is really not moved at all.
-  if (weight == 256) return {offset + 1, 1};
-  return {offset, weight};
-}
 
 ShearGeometry GeometryOf(FIBITMAP* image, double angle, int turns) {
   const double radians = angle * kRadiansPerDegree;
@@ -226,6 +217,7 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
 // images made are the second pass's and, unless the last pass works in
 // place, the result.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
+  if (!ShearCanvasFits(GeometryOf(image, angle, turns))) return nullptr;
   const Shears shears = ShearsFor(image, angle, turns, background);
   SecondPass second;
   if (!ShearColumns(image, shears, second)) return nullptr;

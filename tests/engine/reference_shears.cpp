@@ -1,6 +1,7 @@
 #include "engine/reference_shears.h"
 
-#include "rotate_internal.h"
+#include "background.h"
+#include "transparency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,11 +262,29 @@ void PremultiplySamples(FIBITMAP* image, bool back) {
   }
 }
 
+// The background byte of a bitmap without varying alpha: for 8 bits the
+// lowest fully transparent entry, or else the highest of the entries with
+// the largest red + green + blue; 255 for other depths.
+int OwnBackground(FIBITMAP* image) {
+  if (FreeImage_GetBPP(image) != 8) return 255;
+  const BYTE* table = FreeImage_GetTransparencyTable(image);
+  for (int i = 0; i < int(FreeImage_GetTransparencyCount(image)) && i < 256; ++i) {
+    if (table[i] == 0) return i;
+  }
+  const RGBQUAD* palette = FreeImage_GetPalette(image);
+  int best = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int sum = palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue;
+    if (sum >= palette[best].rgbRed + palette[best].rgbGreen + palette[best].rgbBlue) best = i;
+  }
+  return best;
+}
+
 }  // namespace
 
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
   const bool bitmap = FreeImage_GetImageType(image) == FIT_BITMAP;
-  if (zem::HasVaryingAlpha(image)) {
+  if (zem::AlphaUseOf(image) == zem::AlphaUse::kVarying) {
     FIBITMAP* premultiplied = bitmap ? Premultiplied(image) : FreeImage_Clone(image);
     if (!bitmap) PremultiplySamples(premultiplied, false);
     FIBITMAP* result = RotateByShearsOn(premultiplied, angle, 0);
@@ -274,7 +293,7 @@ FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
     else PremultiplySamples(result, true);
     return result;
   }
-  return RotateByShearsOn(image, angle, bitmap ? zem::BackgroundOf(image) : WhiteOf(image));
+  return RotateByShearsOn(image, angle, bitmap ? OwnBackground(image) : WhiteOf(image));
 }
 
 FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, double background) {

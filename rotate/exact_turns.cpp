@@ -1,19 +1,25 @@
-// Exact quarter and half turns: pixels are moved, never changed.
+// Exact moves: quarter and half turns, each perhaps after a mirror, the
+// pixels moved and never changed. TurnMap (turn_map.h) says where each
+// result pixel comes from; with W x H the source's size, (x, y) a source
+// pixel and (x', y') a result pixel (stored rows count upward, so clockwise
+// in (x, y) is clockwise on screen), unmirrored:
 //
-// With W x H the source's size, (x, y) a source pixel and (x', y') a result
-// pixel (stored rows count upward, so clockwise in (x, y) is clockwise on
-// screen):
+//   1 turn    H x W   result (x', y') <- source (W - 1 - y', x')
+//   2 turns   W x H   result (x', y') <- source (W - 1 - x', H - 1 - y')
+//   3 turns   H x W   result (x', y') <- source (y', H - 1 - x')
 //
-//   Rotate90   H x W   result (x', y') <- source (W - 1 - y', x')
-//   Rotate180  W x H   result (x', y') <- source (W - 1 - x', H - 1 - y')
-//   Rotate270  H x W   result (x', y') <- source (y', H - 1 - x')
-//
-// (TurnMap in rotate_internal.h states it for every step that needs it.)
+// A quarter turn's result row reads one source column, a half turn's (or a
+// mirror's) one source row, forwards or backwards.
 //
 // Results are fresh images, whose bytes (row padding included) the library
 // sets to zero; no path writes a byte of row padding, and the 1-bit paths
 // write only zero bits past a row's last pixel, so the padding stays zero.
-#include "rotate_internal.h"
+#include "exact_turns.h"
+
+#include "bits.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <cassert>
@@ -44,18 +50,12 @@ FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
                              FreeImage_GetBPP(source), 0, 0, 0);
 }
 
-
-void SetBit(BYTE* row, int x) { row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7)); }
-
-void ClearBit(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7))); }
-
-// Quarter turn of a byte-per-sample picture, block by block. `clockwise`
-// picks Rotate90's mapping, otherwise Rotate270's. The result's columns are
-// the outer bands, its rows the inner ones; inside a block each result row
-// reads one source column, so one block touches 64 rows of each image.
+// Quarter turn of a picture of whole-byte pixels, block by block. The
+// result's columns are the outer bands, its rows the inner ones; inside a
+// block each result row reads one source column, so one block touches 64
+// rows of each image.
 template <unsigned Bytes>
-void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
-  const TurnMap map{src.width, src.height, clockwise ? 1 : 3};
+void QuarterTurnPixels(const Plane& src, const Plane& dst, const TurnMap& map) {
   // Source rows are linear in the result column: first + step xr.
   const long long first = map.Row(0, 0), step = map.Row(0, 1) - first;
   for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
@@ -74,20 +74,19 @@ void QuarterTurnPixels(const Plane& src, const Plane& dst, bool clockwise) {
   }
 }
 
-void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, bool clockwise) {
-  WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, clockwise); });
+void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, const TurnMap& map) {
+  WithPixelBytes(bytes, [&](auto size) { QuarterTurnPixels<decltype(size)::value>(src, dst, map); });
 }
 
 // Quarter turn of a 1-bit picture, a result byte at a time. Result byte
 // `band` of a row holds result columns 8 band .. 8 band + 7, which are 8
-// source rows; each source byte of those rows gives an 8 x 8 block of bits, turned into 8
-// result bytes, one per result row. Only the W pixel bits of a source row
-// are used, so its padding never reaches the result, and rows past the
-// picture read as 0, so the result's padding bits stay 0. Result row yr
-// comes from source column x = Column(yr), that is W - 1 - yr (clockwise)
+// source rows; each source byte of those rows gives an 8 x 8 block of
+// bits, turned into 8 result bytes, one per result row. Only the W pixel
+// bits of a source row are used, so its padding never reaches the result,
+// and rows past the picture read as 0, so the result's padding bits stay 0.
+// Result row yr comes from source column x = Column(yr), that is W - 1 - yr
 // or yr, and so source column x goes to result row Column(x) too.
-void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
-  const TurnMap map{src.width, src.height, clockwise ? 1 : 3};
+void QuarterTurnBits(const Plane& src, const Plane& dst, const TurnMap& map) {
   for (int band = 0; 8 * band < src.height; ++band) {
     const BYTE* sourceRows[8];
     for (int k = 0; k < 8; ++k) {
@@ -107,71 +106,64 @@ void QuarterTurnBits(const Plane& src, const Plane& dst, bool clockwise) {
   }
 }
 
-// A half turn: result row yr is source row Row(yr) read backwards.
+// A half turn or a mirror (or both, or neither): result row yr is source
+// row Row(yr), read forwards or backwards.
 template <unsigned Bytes>
-void HalfTurnPixels(const Plane& src, const Plane& dst) {
-  const TurnMap map{src.width, src.height, 2};
+void RowMovePixels(const Plane& src, const Plane& dst, const TurnMap& map) {
+  const std::ptrdiff_t step = map.Column(0, 1) - map.Column(0, 0);
   for (int yr = 0; yr < dst.height; ++yr) {
     const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
     BYTE* out = RowAt(dst.bits, dst.pitch, yr);
-    const long long last = map.Column(yr, 0);  // the source column of result column 0
+    const BYTE* first = in + std::size_t(map.Column(yr, 0)) * Bytes;  // the source pixel of result column 0
     for (int xr = 0; xr < dst.width; ++xr) {
-      std::memcpy(out + std::size_t(xr) * Bytes, in + std::size_t(last - xr) * Bytes, Bytes);
+      std::memcpy(out + std::size_t(xr) * Bytes, first + step * xr * std::ptrdiff_t(Bytes), Bytes);
     }
   }
 }
 
-void HalfTurnBytes(const Plane& src, const Plane& dst, unsigned bytes) {
-  WithPixelBytes(bytes, [&](auto size) { HalfTurnPixels<decltype(size)::value>(src, dst); });
+void RowMoveBytes(const Plane& src, const Plane& dst, unsigned bytes, const TurnMap& map) {
+  WithPixelBytes(bytes, [&](auto size) { RowMovePixels<decltype(size)::value>(src, dst, map); });
 }
 
-void HalfTurnBits(const Plane& src, const Plane& dst) {
-  const TurnMap map{src.width, src.height, 2};
+void RowMoveBits(const Plane& src, const Plane& dst, const TurnMap& map) {
   for (int yr = 0; yr < dst.height; ++yr) {
     const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
     BYTE* out = RowAt(dst.bits, dst.pitch, yr);
-    for (int xr = 0; xr < dst.width; ++xr) {
-      if (BitAt(in, map.Column(yr, xr))) SetBit(out, xr); else ClearBit(out, xr);
-    }
+    for (int xr = 0; xr < dst.width; ++xr) PutBit(out, xr, BitAt(in, map.Column(yr, xr)));
   }
 }
 
-// A turn by `turns` quarter turns clockwise (1 to 3) into the plane `dst`,
-// the result's size.
-void TurnInto(FIBITMAP* source, int turns, const Plane& dst) {
+// The move of `map` into the plane `dst`, the result's size.
+void MoveInto(FIBITMAP* source, const TurnMap& map, const Plane& dst) {
   SampleLayout layout{};
   const Capability capability = CapabilityOf(source, &layout);
-  assert(capability != Capability::kNone && turns >= 1 && turns <= 3);
+  assert(capability != Capability::kNone && map.turns >= 0 && map.turns <= 3);
   (void)capability;
-  const bool bits = FreeImage_GetBPP(source) == 1;
+  const bool oneBit = FreeImage_GetBPP(source) == 1;
   const Plane src = PlaneOf(source);
-  if (turns == 2) {
-    if (bits) HalfTurnBits(src, dst);
-    else HalfTurnBytes(src, dst, layout.PixelBytes());
-  } else if (bits) {
-    QuarterTurnBits(src, dst, turns == 1);
+  if (map.turns % 2 == 0) {
+    if (oneBit) RowMoveBits(src, dst, map);
+    else RowMoveBytes(src, dst, layout.PixelBytes(), map);
+  } else if (oneBit) {
+    QuarterTurnBits(src, dst, map);
   } else {
-    QuarterTurnBytes(src, dst, layout.PixelBytes(), turns == 1);
+    QuarterTurnBytes(src, dst, layout.PixelBytes(), map);
   }
 }
 
 }  // namespace
 
-FIBITMAP* TurnExactly(FIBITMAP* source, int turns) {
-  const bool quarter = turns != 2;
+FIBITMAP* MoveExactly(FIBITMAP* source, const TurnMap& map) {
+  const bool quarter = map.turns % 2 == 1;
   FIBITMAP* result = AllocateLike(source, quarter ? FreeImage_GetHeight(source) : FreeImage_GetWidth(source),
                                   quarter ? FreeImage_GetWidth(source) : FreeImage_GetHeight(source));
   if (!result) return nullptr;
-  const Plane dst = PlaneOf(result);
-  TurnInto(source, turns, dst);
+  MoveInto(source, map, PlaneOf(result));
   return result;
 }
 
-FIBITMAP* Rotate90(FIBITMAP* source) { return TurnExactly(source, 1); }
-
-FIBITMAP* Rotate180(FIBITMAP* source) { return TurnExactly(source, 2); }
-
-FIBITMAP* Rotate270(FIBITMAP* source) { return TurnExactly(source, 3); }
-
+FIBITMAP* TurnExactly(FIBITMAP* source, int turns) {
+  return MoveExactly(source, TurnMap{FreeImage_GetWidth(source), FreeImage_GetHeight(source), turns});
+}
 
 }  // namespace zem
