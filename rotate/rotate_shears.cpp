@@ -224,4 +224,37 @@ FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Col
   return ShearRowsLast(std::move(second), shears).release();
 }
 
+unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
+  (void)background;  // the background changes no size
+  const ShearGeometry geometry = GeometryOf(image, angle, turns);
+  SampleLayout layout{};
+  CapabilityOf(image, &layout);
+  Shears shears{};
+  shears.geometry = geometry;
+  shears.bpp = FreeImage_GetBPP(image);
+  shears.layout = layout;
+  const unsigned working = WorkingBpp(shears);
+  const bool inPlace = LastPassInPlace(shears);
+  const long long firstWidth = geometry.FirstWidth(), height = geometry.SecondHeight();
+  const long long width = inPlace ? geometry.ResultWidth() : firstWidth, kept = std::min(width, firstWidth);
+  auto imageBytes = [](long long w, long long h, unsigned bpp) {
+    return PixelBlockBytes(w, h, bpp) + (bpp <= 8 ? (4ull << bpp) : 0);
+  };
+  // Images alive from the second pass to the end.
+  const unsigned long long second =
+      imageBytes(width, height, working) + (firstWidth > kept ? imageBytes(firstWidth - kept, height, working) : 0);
+  // The second pass: the shifts, and one band at a time.
+  const int bandWidth = ColumnBandFor(layout.PixelBytes());
+  const FirstShear first{image, turns, geometry.width, geometry.height, shears.bpp == 1, false, false, layout,
+                         nullptr, Background()};
+  const long long spread = static_cast<long long>(std::ceil((bandWidth - 1) * std::fabs(geometry.sine))) + 1;
+  const unsigned long long shifts = sizeof(Shift) * static_cast<unsigned long long>(geometry.height + firstWidth);
+  const unsigned long long secondPass = second + shifts + BandWorkingBytes(first, bandWidth, spread);
+  // The last pass: a row of scratch, or the 1-bit result.
+  const unsigned long long lastPass =
+      second + (inPlace ? static_cast<unsigned long long>(firstWidth) * layout.PixelBytes()
+                        : imageBytes(geometry.ResultWidth(), height, shears.bpp));
+  return std::max(secondPass, lastPass);
+}
+
 }  // namespace zem

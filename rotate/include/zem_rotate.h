@@ -1,44 +1,37 @@
-/* zem_rotate.h - rotate a FreeImage bitmap by any angle.
+/* zem_rotate.h - turn a FreeImage bitmap by any angle, or put it the way
+ * its EXIF orientation says it is seen.
  *
- *   FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+ * Overview
+ *   ZEM_RotateClassic / ZEM_RotateOnBackground   turn by any angle
+ *   ZEM_RotationPathFor / ZEM_RotationPathOnBackground
+ *                                                what a turn would do
+ *   ZEM_RotationBytes                            the memory a turn needs
+ *   ZEM_Orient                                   apply an EXIF orientation
  *
- * Turns `image` by `angle` degrees. A positive angle turns the picture
- * counter-clockwise as displayed (the top row moves to the left), a negative
- * angle clockwise.
+ * Angles are in degrees; a positive angle turns the picture counter-
+ * clockwise as displayed (the top row moves to the left), a negative angle
+ * clockwise. Whole quarter turns are exact (pixels moved, never changed);
+ * any other angle is brought to within 45 degrees of a quarter turn, that
+ * quarter turn is made exactly, and the rest by three shears (Paeth) that
+ * blend neighbouring pixels in 256ths. The canvas grows to hold the whole
+ * turned picture; its corners are background.
  *
- * Whole quarter turns are exact: pixels are moved, never changed. Any other
- * angle is first brought to within 45 degrees of a quarter turn, that quarter
- * turn is made exactly, and the rest is done by three shears (Paeth's
- * three-shear rotation) that blend neighbouring pixels in 256ths: each
- * sample (each channel of a pixel) keeps p - left(p) of itself and takes the
- * left part of its neighbour, where left(p) = floor(p x weight / 256),
- * computed exactly, for integer samples, and p x (weight / 256) in the
- * sample's own precision, without fused multiply-adds, for floating-point
- * samples. The canvas grows to hold the whole turned picture; corners that
- * no source pixel reaches are background:
- *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
- *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
- *   - other sample types: the type's largest value in every sample (65535,
- *     32767, 4294967295, 2147483647), 1.0 for floating point; for RGBA16
- *     and RGBAF pictures with transparency, transparent white;
- *   - 8 bits: the lowest palette index that the transparency table makes
- *     fully transparent, or else the index whose colour is nearest to white;
- *   - 1 bit: the bit of the lighter of the picture's two colours (for a
- *     colour palette, the entry with the larger red + green + blue; entry 1
- *     when they are equal), or the entry that the transparency table makes
- *     fully transparent when it makes exactly one so.
- * The picture's outermost pixels are blended with the background as if it
- * went on outside the picture, like any two neighbours inside it, so no row
- * or column of the picture is lost and a picture one pixel wide keeps its
- * ink; at an angle a hair from a quarter turn the picture comes through
- * whole, with one extra column and row of background.
+ * Common to every call:
+ *   - `image` is only read, never changed or released; NULL is refused.
+ *   - A returned image is new, of the source's type and depth; the caller
+ *     releases it with FreeImage_Unload. Nothing is left allocated when no
+ *     image (NULL) is returned.
+ *   - Same input, same bytes, on any machine: shifts follow one fixed order
+ *     of double operations, blending is exact integer arithmetic or IEEE
+ *     arithmetic in the sample's precision, without contraction.
+ *   - Each call runs on the caller's thread, prints nothing, throws
+ *     nothing, and keeps no state between calls; calls on different images
+ *     may run at once.
+ *   - Calls are never changed to take more arguments: later choices
+ *     (threads, a filter, a crop) come as new calls beside these, which
+ *     keep their promises.
  *
- * Quarter turns, as displayed (angle = 90 turns counter-clockwise):
- *
- *     A B        90:  B D      180:  D C      270 (or -90):  C A
- *     C D             A C            B A                     D B
- *
- * Types and depths handled (FreeImage_GetImageType, FreeImage_GetBPP):
+ * Types and depths (FreeImage_GetImageType, FreeImage_GetBPP):
  *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
  *     keeps the source's black/white order, or its two palette colours.
  *   - 8 bits: the result gets the source's palette. Greyscale palettes are
@@ -64,82 +57,8 @@
  *     + a div 2) div a) for 16 bits, c x a and back as c / a for floats;
  *     alpha 0 (for floats, 0 or below) comes out as transparent white.
  *   - FIT_COMPLEX: exact quarter and half turns only.
- *   - Anything else (4 and 16-bit bitmaps among them): no image, except an
+ *   - Anything else (4 and 16-bit bitmaps among them): refused, except an
  *     unchanged copy for an angle of zero or NaN.
- * The result has the source's type and depth. Its resolution is the
- * source's, horizontal to horizontal and vertical to vertical; the result
- * gets the source's ICC colour profile, and a 1- or 8-bit result its palette
- * and transparency table. Nothing else is carried over (no metadata).
- *
- * Ownership: `image` is only read, never changed or released. The result is
- * a new image that the caller releases with FreeImage_Unload. Nothing is
- * left allocated when no image is returned.
- *
- * No image (NULL) is returned when ZEM_RotationPathFor names a refusal
- * (ZEM_REFUSE_...), or when an allocation fails. An angle of zero (of
- * either sign) or NaN gives an unchanged copy, for any type and depth.
- *
- * Memory: besides the source, the result is the one image of the turned
- * picture's size that exists: a quarter or half turn makes it directly, and
- * the shears make it in place, the first shear's rows being made a band of
- * columns at a time as the column shear reads them. Beyond the source and
- * the result, while the shears run: one shift per row and per column (8
- * bytes each, under a megabyte for a picture of 50000 x 45000), under half
- * a megabyte of blended rows, source pixels and working state for the band
- * of columns at hand, and one row of pixels; and also
- *   - when the first shear is wider than the result (a picture wider than
- *     high, turned by an angle whose tangent is more than its height over
- *     its width), its columns past the result's width, kept until the last
- *     shear reads them: a strip of up to about 40% of the result for a very
- *     wide picture near 45 degrees, a few MB for a photo;
- *   - for a 1-bit picture, the shears' grey levels: a byte per pixel of the
- *     result's size, beside the 1-bit result.
- *
- * Determinism: the same input and angle always give the same bytes, on any
- * machine: shifts follow one fixed order of double operations and the
- * blending is exact integer arithmetic or IEEE arithmetic in the sample's
- * precision, without contraction.
- *
- * The call prints nothing, throws nothing, keeps no state between calls and
- * starts no thread.
- *
- *   ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
- *
- * What ZEM_RotateClassic does with `image` and `angle`, without doing it:
- * the path it takes, or why it gives no image. It looks only at the
- * picture's type, depth, size and palette, never at its pixels, and costs
- * next to nothing. A path that makes an image can still end in no image
- * when memory runs out.
- *
- *   FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle,
- *                                    const ZEM_Colour *background);
- *   ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image,
- *       double angle, const ZEM_Colour *background);
- *
- * ZEM_RotateClassic and ZEM_RotationPathFor with the corners and fills of
- * the colour `background` (red, green, blue and alpha, 0 to 255 each; alpha
- * 0 is transparent) instead of the picture's own; NULL is the picture's
- * own, so ZEM_RotateClassic(image, angle) is
- * ZEM_RotateOnBackground(image, angle, NULL). What each picture takes of
- * the colour:
- *   - 24 bits: its red, green and blue (a 24-bit picture holds no alpha).
- *   - 32 bits, RGBA16, RGBAF: its colour and alpha. With an alpha below 255
- *     the picture is blended alpha-weighted, as a picture with transparency
- *     is, on the colour premultiplied by its alpha; a picture whose alpha
- *     is 0 everywhere keeps it as an unused byte and is not.
- *   - RGB16, RGBF: the colour scaled to the range (x 257, / 255).
- *   - One-channel types (16 and 32-bit integers, float, double): the mean
- *     of red, green and blue, scaled to the type's largest value or 1.0.
- *   - 8 bits: the palette entry nearest to the colour (the least squared
- *     distance in red, green and blue, the lowest index on a tie); for
- *     alpha 0, the lowest entry that the transparency table makes fully
- *     transparent.
- *   - 1 bit: the nearer of its two colours, in the same sense; for alpha 0,
- *     its fully transparent entry.
- * A palette picture with no fully transparent entry gives no image for a
- * transparent background that the shears need
- * (ZEM_REFUSE_NO_CLEAR_ENTRY). Quarter and half turns and copies have no
- * corners and are the same whatever the background.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
@@ -156,10 +75,7 @@
 extern "C" {
 #endif
 
-/* angle: degrees, positive counter-clockwise as displayed. */
-ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
-
-/* The ways ZEM_RotateClassic can go. New values may be added at the end. */
+/* The ways a turn can go. New values may be added at the end. */
 typedef enum ZEM_RotationPath {
   ZEM_ROTATE_COPY = 0,       /* an unchanged copy: zero, NaN or whole turns */
   ZEM_ROTATE_EXACT = 1,      /* quarter or half turns: pixels moved, never changed */
@@ -172,17 +88,128 @@ typedef enum ZEM_RotationPath {
   ZEM_REFUSE_NO_CLEAR_ENTRY = 8 /* a transparent background for a palette with no transparent entry */
 } ZEM_RotationPath;
 
-ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
-
 /* A background colour: 0 to 255 each; alpha 0 is transparent, 255 opaque. */
 typedef struct ZEM_Colour {
   unsigned char red, green, blue, alpha;
 } ZEM_Colour;
 
-/* background: NULL for the picture's own. */
+/* Turns `image` by `angle` degrees (positive counter-clockwise as
+ * displayed), on the picture's own background.
+ *
+ * Sense: angle = 90 turns counter-clockwise, 270 (or -90) clockwise:
+ *
+ *     A B        90:  B D      180:  D C      270 (or -90):  C A
+ *     C D             A C            B A                     D B
+ *
+ * Size: a quarter turn swaps width and height; for other angles the
+ * canvas holds the whole turned picture: round(|sin a| H + W cos a) + 1
+ * wide and round(cos a H + W |sin a|) + 1 high, W x H being the picture
+ * after the nearest quarter turn and a the angle left after it. An angle of zero (either sign) or NaN gives an
+ * unchanged copy (FreeImage_Clone), for any type and depth; whole turns
+ * likewise.
+ *
+ * Background (the corners that no source pixel reaches):
+ *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
+ *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
+ *   - other sample types: the type's largest value in every sample (65535,
+ *     32767, 4294967295, 2147483647), 1.0 for floating point; for RGBA16
+ *     and RGBAF pictures with transparency, transparent white;
+ *   - 8 bits: the lowest palette index that the transparency table makes
+ *     fully transparent, or else the index whose colour is nearest to white;
+ *   - 1 bit: the bit of the lighter of the picture's two colours (for a
+ *     colour palette, the entry with the larger red + green + blue; entry 1
+ *     when they are equal), or the entry that the transparency table makes
+ *     fully transparent when it makes exactly one so.
+ * The picture's outermost pixels are blended with the background as if it
+ * went on outside the picture, like any two neighbours inside it, so no row
+ * or column of the picture is lost and a picture one pixel wide keeps its
+ * ink; at an angle a hair from a quarter turn the picture comes through
+ * whole, with one extra column and row of background.
+ *
+ * Carried over: resolution (horizontal to horizontal, vertical to
+ * vertical), the ICC colour profile, and for 1 and 8 bits the palette and
+ * transparency table. No metadata (a copy carries what FreeImage_Clone
+ * does).
+ *
+ * Memory: besides the source, about one image of the turned picture's
+ * size; ZEM_RotationBytes says exactly how much.
+ *
+ * Failure: NULL when ZEM_RotationPathFor names a refusal (ZEM_REFUSE_...),
+ * or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+
+/* ZEM_RotateClassic with the corners of the colour `background` instead of
+ * the picture's own; NULL is the picture's own, so ZEM_RotateClassic(image,
+ * angle) is ZEM_RotateOnBackground(image, angle, NULL). What each picture
+ * takes of the colour:
+ *   - 24 bits: its red, green and blue (a 24-bit picture holds no alpha).
+ *   - 32 bits, RGBA16, RGBAF: its colour and alpha. With an alpha below 255
+ *     the picture is blended alpha-weighted, as a picture with transparency
+ *     is, on the colour premultiplied by its alpha; a picture whose alpha
+ *     is 0 everywhere keeps it as an unused byte and is not.
+ *   - RGB16, RGBF: the colour scaled to the range (x 257, / 255).
+ *   - One-channel types (16 and 32-bit integers, float, double): the mean
+ *     of red, green and blue, scaled to the type's largest value or 1.0.
+ *   - 8 bits: the palette entry nearest to the colour (the least squared
+ *     distance in red, green and blue, the lowest index on a tie); for
+ *     alpha 0, the lowest entry that the transparency table makes fully
+ *     transparent.
+ *   - 1 bit: the nearer of its two colours, in the same sense; for alpha 0,
+ *     its fully transparent entry.
+ * Quarter and half turns and copies have no corners and are the same
+ * whatever the background. `background` is only read, during the call.
+ *
+ * Failure: as ZEM_RotateClassic; also NULL for a transparent background
+ * that the shears need on a palette picture with no fully transparent
+ * entry (ZEM_REFUSE_NO_CLEAR_ENTRY). */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
+
+/* What ZEM_RotateClassic (or ZEM_RotateOnBackground with `background`)
+ * does with `image` and `angle`, without doing it: the path it takes, or
+ * why it gives no image. Looks only at the picture's type, depth, size and
+ * palette, never at its pixels, and costs next to nothing. A path that
+ * makes an image can still end in no image when memory runs out. */
+ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
                                                              const ZEM_Colour *background);
+
+/* The most bytes ZEM_RotateOnBackground(image, angle, background) holds at
+ * once besides the source: the pixel blocks and palettes of the images it
+ * makes (the result among them), its shifts and working buffers, and what
+ * the result carries over; the library's own bookkeeping (a few hundred
+ * bytes an image) aside. For a turn by the shears that is:
+ *   - the second shear's image, of the result's size (of bytes, one per
+ *     pixel, for a 1-bit picture);
+ *   - when the first shear is wider than the result (a picture wider than
+ *     high, turned near 45 degrees), a strip of its columns past the
+ *     result's width: up to about 40% of the result for a very wide
+ *     picture, a few MB for a photo;
+ *   - for a 1-bit picture, the 1-bit result beside that image;
+ *   - one shift per row and per column (8 bytes each) and under half a
+ *     megabyte for the band of columns at hand.
+ * Looks at the same as ZEM_RotationPathFor, never at the pixels. 0 when
+ * that path is a refusal. */
+ZEM_ROTATE_API unsigned long long ZEM_RotationBytes(FIBITMAP *image, double angle, const ZEM_Colour *background);
+
+/* `image` put the way EXIF orientation `orientation` (1 to 8, the TIFF and
+ * EXIF Orientation tag) says it is seen, by exact moves only: pixels moved,
+ * never changed.
+ *   1: as stored (an unchanged copy, FreeImage_Clone)
+ *   2: mirrored left to right           3: turned by 180 degrees
+ *   4: mirrored top to bottom           5: mirrored along the main diagonal
+ *   6: turned 90 degrees clockwise      7: mirrored along the other diagonal
+ *   8: turned 90 degrees counter-clockwise
+ * (for 5 to 8 width and height swap). Every type and depth that
+ * ZEM_RotateClassic turns by quarter turns: 1, 8, 24 and 32-bit bitmaps,
+ * every sample type above, FIT_COMPLEX. Carried over as by
+ * ZEM_RotateClassic: resolution, colour profile, palette and transparency
+ * table; no metadata, so the caller sets the result's orientation.
+ *
+ * Memory: the result alone, of the picture's size; never two copies.
+ *
+ * Failure: NULL for a NULL image, an orientation outside 1 to 8, a type or
+ * depth refused, or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_Orient(FIBITMAP *image, int orientation);
 
 #ifdef __cplusplus
 }

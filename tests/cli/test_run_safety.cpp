@@ -235,14 +235,16 @@ TEST_F(RunSafety, MemoryLimitBelowThePictureSaysSo) {
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
 
   // Loaded, but too big to turn under the limit.
-  Image square = fixtures::Filled(6000, 6000, 24, 255);  // 103 MB; turned by 45 degrees, two of 206 MB
+  // 103 MB; turned by 45 degrees, the shears' one image of 8486 x 8486 pixels (207 MB).
+  Image square = fixtures::Filled(6000, 6000, 24, 255);
   Save(square.get(), FIF_PNG, "square.png");
   square.reset();
   limits.memoryLimit = 300ll << 20;
   const Outcome turned = Zem({"square.png", "45"}, limits);
   EXPECT_EQ(turned.status, 1);
   EXPECT_EQ(CountLines(turned.err), 1) << turned.err;
-  EXPECT_NE(turned.err.find("picture needs about 4"), std::string::npos) << turned.err;
+  EXPECT_NE(turned.err.find("picture needs about 207 MB of memory at this angle besides the picture itself"),
+            std::string::npos) << turned.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
 }
 
