@@ -130,7 +130,7 @@ double WhiteOf(FIBITMAP* image) {
 // before the run and the one after it, every other pixel outside the run
 // is background.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              double sampleBackground, int toBilevel) {
+              double sampleBackground, int toOneBit) {
   if (FreeImage_GetImageType(source) != FIT_BITMAP) {
     return WithSample(source, [&](auto sample) {
       ShearSampleRow<decltype(sample)>(source, destination, row, offset, weight, sampleBackground);
@@ -144,11 +144,11 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
   const unsigned w = weight & 0xFF;
   const unsigned fill = background & 0xFF;
   const bool lowIsLight = zem::LowIsLight(source);
-  const bool bilevel = bpp != 1 && toBilevel;
-  const bool lightBit = bilevel && zem::LightBitOf(destination) == 1;
-  const unsigned bytes = bpp == 1 || bilevel ? 1 : FreeImage_GetLine(source) / sourceWidth;
+  const bool oneBit = bpp != 1 && toOneBit;
+  const bool lightBit = oneBit && zem::LightBitOf(destination) == 1;
+  const unsigned bytes = bpp == 1 || oneBit ? 1 : FreeImage_GetLine(source) / sourceWidth;
   auto put = [&](int X, unsigned k, unsigned value) {
-    if (bilevel) PutBit(out, X, ((value >= 128) != lowIsLight) == lightBit);
+    if (oneBit) PutBit(out, X, ((value >= 128) != lowIsLight) == lightBit);
     else out[X * bytes + k] = BYTE(value);
   };
 
@@ -167,7 +167,7 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
     if (X >= offset && X < sourceWidth + offset) continue;
     for (unsigned k = 0; k < bytes; ++k) {
       if (X == sourceWidth + offset) put(X, k, fill - fill * w / 256 + carry[k]);
-      else if (bilevel) PutBit(out, X, lightBit);
+      else if (oneBit) PutBit(out, X, lightBit);
       else out[X * bytes + k] = BYTE(fill);
     }
   }
