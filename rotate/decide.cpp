@@ -3,6 +3,7 @@
 #include "decide.h"
 
 #include "background.h"
+#include "filtered_shears.h"
 #include "samples.h"
 #include "shear_geometry.h"
 
@@ -32,13 +33,13 @@ int QuarterTurnsFor(double reduced, double& residual) {
 
 }  // namespace
 
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
-  Decision decision{ZEM_ROTATE_COPY, 0, 0};
-  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0};
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background, ZEM_Filter filter) {
+  Decision decision{ZEM_ROTATE_COPY, 0, 0, false};
+  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0, false};
   if (!(angle < 0.0 || angle > 0.0)) return decision;  // zero or NaN
   const Capability capability = CapabilityOf(image);
-  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0};
-  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0};
+  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0, false};
+  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0, false};
 
   const double clockwise = angle * -1.0;
   decision.turns = QuarterTurnsFor(ReduceToOneTurn(clockwise), decision.residual);
@@ -52,6 +53,7 @@ Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
     decision.path = ZEM_REFUSE_NO_CLEAR_ENTRY;
   } else {
     decision.path = ZEM_ROTATE_SHEARS;
+    decision.kernel = UsesKernel(image, filter);
   }
   return decision;
 }

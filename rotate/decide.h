@@ -16,13 +16,16 @@ namespace zem {
 // The path for `image` turned by the caller's `angle` on `background` (null
 // for the picture's own), and for the turning paths the quarter turns (0 to
 // 3) and the residual angle in (-45, 45] or (315, 360] that the shears are
-// left with (0 for none).
+// left with (0 for none). `kernel` tells whether the shears use the
+// filter's kernel (filtered_shears.h).
 struct Decision {
   ZEM_RotationPath path;
   int turns;
   double residual;
+  bool kernel;
 };
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr,
+                ZEM_Filter filter = ZEM_FILTER_CLASSIC);
 
 }  // namespace zem
 

@@ -5,6 +5,7 @@
 #include "carry_over.h"
 #include "decide.h"
 #include "exact_turns.h"
+#include "filtered_shears.h"
 #include "image_rows.h"
 #include "rotate_shears.h"
 #include "samples.h"
@@ -27,6 +28,17 @@ unsigned long long ProfileBytes(FIBITMAP* image) {
   return profile && profile->data ? profile->size : 0;
 }
 
+// The choices of a ZEM_RotateOptions, NULL being every default.
+struct Choices {
+  const ZEM_Colour* background;
+  int threads;
+  ZEM_Filter filter;
+};
+Choices ChoicesOf(const ZEM_RotateOptions* options) {
+  if (!options) return {nullptr, 1, ZEM_FILTER_CLASSIC};
+  return {options->background, options->threads > 1 ? options->threads : 1, options->filter};
+}
+
 }  // namespace
 }  // namespace zem
 
@@ -44,13 +56,25 @@ extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
 }
 
 extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  return ZEM_RotateWith(image, angle, &options);
+}
+
+extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
-  const Decision decision = Decide(image, angle, background);
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
   FIBITMAP* result = nullptr;
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
-    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns, background); break;
+    case ZEM_ROTATE_SHEARS:
+      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, choices.filter,
+                                                choices.background, choices.threads)
+                               : RotateByShears(image, decision.residual, decision.turns, choices.background,
+                                                choices.threads);
+      break;
     default: return nullptr;
   }
   if (!result) return nullptr;
@@ -59,19 +83,29 @@ extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const
 }
 
 extern "C" unsigned long long ZEM_RotationBytes(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  return ZEM_RotationBytesWith(image, angle, &options);
+}
+
+extern "C" unsigned long long ZEM_RotationBytesWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
-  const Decision decision = Decide(image, angle, background);
-  const unsigned bpp = decision.path <= ZEM_ROTATE_SHEARS ? FreeImage_GetBPP(image) : 0;
-  const unsigned long long width = bpp ? FreeImage_GetWidth(image) : 0, height = bpp ? FreeImage_GetHeight(image) : 0;
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
+  if (decision.path > ZEM_ROTATE_SHEARS) return 0;
+  const unsigned bpp = FreeImage_GetBPP(image);
+  const unsigned long long width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  // What the result carries over: its profile and at most 256 transparency entries.
+  const unsigned long long carried = ProfileBytes(image) + 256;
   switch (decision.path) {
-    case ZEM_ROTATE_COPY:
-      return ImageBytes(width, height, bpp) + ProfileBytes(image) + 256;  // and at most 256 transparency entries
+    case ZEM_ROTATE_COPY: return ImageBytes(width, height, bpp) + carried;
     case ZEM_ROTATE_EXACT: {
       const bool quarter = decision.turns % 2 == 1;
-      return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + ProfileBytes(image) + 256;
+      return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + carried;
     }
-    case ZEM_ROTATE_SHEARS:
-      return ShearBytes(image, decision.residual, decision.turns, background) + ProfileBytes(image) + 256;
-    default: return 0;
+    default:
+      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, choices.filter,
+                                                        choices.threads)
+                                        : ShearBytes(image, decision.residual, decision.turns, choices.threads));
   }
 }

@@ -16,13 +16,16 @@ namespace zem {
 // allocation fails or the canvas would be too large (refused before any
 // allocation). Sets no palette, transparency or resolution on the result;
 // the source's capability is kAnyAngle. The corners are of `background`
-// (see BackdropOf), which BackgroundAvailable must allow.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr);
+// (see BackdropOf), which BackgroundAvailable must allow. The passes split
+// their bands of columns and runs of rows over `threads` threads (0 or 1:
+// the caller's alone); the bytes are the same for any count.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr,
+                         int threads = 1);
 
-// The most bytes RotateByShears(image, angle, turns, background) holds at
-// once besides the source: its images' pixel blocks and palettes, its
-// shifts and working buffers.
-unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background);
+// The most bytes RotateByShears(image, angle, turns, background, threads)
+// holds at once besides the source: its images' pixel blocks and palettes,
+// its shifts and working buffers (each thread's own).
+unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, int threads);
 
 }  // namespace zem
 

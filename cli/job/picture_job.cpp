@@ -4,6 +4,7 @@
 #include "job/load_image.h"
 #include "text/report.h"
 #include "job/save_output.h"
+#include "job/thread_count.h"
 #include "job/turn_page.h"
 
 #include <cstdio>
@@ -53,7 +54,9 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat}, reason);
+    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
+                    job.options->filter};
+    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);

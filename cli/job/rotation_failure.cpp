@@ -7,16 +7,16 @@
 namespace {
 
 // What the engine says a rotation needs besides the source, in MB rounded up.
-std::uint64_t RotationMegabytes(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+std::uint64_t RotationMegabytes(FIBITMAP* image, double angle, const ZEM_RotateOptions& options) {
   const std::uint64_t mb = 1 << 20;
-  return (ZEM_RotationBytes(image, angle, background) + mb - 1) / mb;
+  return (ZEM_RotationBytesWith(image, angle, &options) + mb - 1) / mb;
 }
 
 }  // namespace
 
-std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_RotateOptions& options) {
   const std::string size = std::to_string(FreeImage_GetWidth(image)) + " x " + std::to_string(FreeImage_GetHeight(image));
-  switch (ZEM_RotationPathOnBackground(image, angle, background)) {
+  switch (ZEM_RotationPathOnBackground(image, angle, options.background)) {
     case ZEM_REFUSE_TYPE:
       if (FreeImage_GetImageType(image) == FIT_BITMAP) {
         return std::to_string(FreeImage_GetBPP(image)) +
@@ -33,7 +33,7 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colo
     case ZEM_REFUSE_TOO_LARGE:
       return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
     default:
-      return "the rotated " + size + " picture needs about " + std::to_string(RotationMegabytes(image, angle, background)) +
+      return "the rotated " + size + " picture needs about " + std::to_string(RotationMegabytes(image, angle, options)) +
              " MB of memory at this angle besides the picture itself, more than this run may use; try a smaller picture";
   }
 }

@@ -44,9 +44,13 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   }
   if (withAlpha) seen = withAlpha.get();
   if (!CanStore(turn.format, seen, reason)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
+  ZEM_RotateOptions options{};
+  options.background = turn.background;
+  options.threads = turn.threads;
+  options.filter = turn.filter;
+  FIBITMAP* rotated = ZEM_RotateWith(seen, turn.angle, &options);
   if (!rotated) {
-    reason = ExplainRotationFailure(seen, turn.angle, turn.background);
+    reason = ExplainRotationFailure(seen, turn.angle, options);
     return nullptr;
   }
   FreeImage_CloneMetadata(rotated, seen);

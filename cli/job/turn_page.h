@@ -13,6 +13,8 @@ struct Turn {
   double angle;              // degrees, counter-clockwise
   const Colour* background;  // the corners' colour, or null for the picture's own
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
+  int threads = 1;           // threads the engine may use
+  ZEM_Filter filter = ZEM_FILTER_CLASSIC;
 };
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,

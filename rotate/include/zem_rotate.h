@@ -3,9 +3,11 @@
  *
  * Overview
  *   ZEM_RotateClassic / ZEM_RotateOnBackground   turn by any angle
+ *   ZEM_RotateWith                               the same with options:
+ *                                                background, threads, filter
  *   ZEM_RotationPathFor / ZEM_RotationPathOnBackground
  *                                                what a turn would do
- *   ZEM_RotationBytes                            the memory a turn needs
+ *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
  *   ZEM_Orient                                   apply an EXIF orientation
  *
  * Angles are in degrees; a positive angle turns the picture counter-
@@ -24,12 +26,12 @@
  *   - Same input, same bytes, on any machine: shifts follow one fixed order
  *     of double operations, blending is exact integer arithmetic or IEEE
  *     arithmetic in the sample's precision, without contraction.
- *   - Each call runs on the caller's thread, prints nothing, throws
- *     nothing, and keeps no state between calls; calls on different images
- *     may run at once.
- *   - Calls are never changed to take more arguments: later choices
- *     (threads, a filter, a crop) come as new calls beside these, which
- *     keep their promises.
+ *   - Each call runs on the caller's thread (ZEM_RotateWith also on the
+ *     threads it is asked for), prints nothing, throws nothing, and keeps
+ *     no state between calls; calls on different images may run at once.
+ *   - Calls are never changed to take more arguments: later choices come
+ *     as new fields at the end of ZEM_RotateOptions (zero staying the
+ *     default) or as new calls beside these, which keep their promises.
  *
  * Types and depths (FreeImage_GetImageType, FreeImage_GetBPP):
  *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
@@ -173,6 +175,59 @@ ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angl
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
                                                              const ZEM_Colour *background);
 
+/* How the shears move rows and columns by fractions of a pixel. */
+typedef enum ZEM_Filter {
+  ZEM_FILTER_CLASSIC = 0,  /* two neighbours blended in 256ths, integer arithmetic */
+  ZEM_FILTER_CUBIC = 1,    /* Keys' cubic convolution, a = -0.5: 4 taps */
+  ZEM_FILTER_LANCZOS3 = 2, /* sinc(x) sinc(x/3): 6 taps */
+  ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
+} ZEM_Filter;
+
+/* Choices for ZEM_RotateWith; zero-initialised is every default. New
+ * fields may be added at the end; zero stays the default for each, so a
+ * zero-initialised struct keeps its meaning. */
+typedef struct ZEM_RotateOptions {
+  const ZEM_Colour *background; /* the corners' colour; NULL for the picture's own */
+  int threads;                  /* threads to use, the caller's included; 0 or 1: the caller's alone */
+  ZEM_Filter filter;            /* the shears' kernel; ZEM_FILTER_CLASSIC by default */
+} ZEM_RotateOptions;
+
+/* ZEM_RotateOnBackground with the choices in `options` (NULL, or a
+ * zero-initialised struct, for every default; only read, during the call):
+ *   - background: as ZEM_RotateOnBackground's; NULL for the picture's own.
+ *   - threads: how many threads the shears may use, the caller's own
+ *     included; 0 or 1 runs everything on the caller's thread, as every
+ *     other call does. The column shear hands out bands of columns and the
+ *     last row shear runs of 64 rows; each is independent of the others, so
+ *     the bytes are the same for every count. Threads that cannot be
+ *     started leave their share to the others. Quarter and half turns and
+ *     copies use the caller's thread alone. Beyond the memory of
+ *     ZEM_RotateClassic, each thread holds its own band's working state
+ *     and one row.
+ *   - filter: the kernel the shears move rows and columns with, for
+ *     pictures of continuous tones (grey, colour and every deeper sample
+ *     type); 1-bit pictures and 8-bit pictures moved by whole pixels keep
+ *     the classic shears, whatever the filter. ZEM_FILTER_CLASSIC is the
+ *     blending described above, bytes for bytes the other calls' results.
+ *     Every other filter samples its kernel at the fractional shift of each
+ *     row or column (the weights normalised to add up to 1, so flat areas
+ *     stay flat), about the exact centres of the source and of the canvas,
+ *     so that a turn and its inverse give the picture back in place. Each
+ *     pass rounds to the sample type and clamps integer samples to its
+ *     range (no ringing past 0 or the largest value); floating-point
+ *     samples are not clamped. Pictures with transparency are blended
+ *     alpha-weighted as above. The canvas is the classic one, a pixel
+ *     wider or higher where it would grow by an odd number of pixels (so
+ *     that the centres fall on the pixel grid and a turn and its inverse
+ *     leave the picture on whole pixels, at the centre). Cost per
+ *     pixel and pass: 4, 6 and 16 multiply-adds per sample for CUBIC,
+ *     LANCZOS3 and BEST; memory: both intermediate images of the shears and
+ *     the result, each of the picture's type, and for a turn past 45
+ *     degrees the quarter-turned source too.
+ *
+ * Failure: as ZEM_RotateOnBackground. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
+
 /* The most bytes ZEM_RotateOnBackground(image, angle, background) holds at
  * once besides the source: the pixel blocks and palettes of the images it
  * makes (the result among them), its shifts and working buffers, and what
@@ -190,6 +245,13 @@ ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, do
  * Looks at the same as ZEM_RotationPathFor, never at the pixels. 0 when
  * that path is a refusal. */
 ZEM_ROTATE_API unsigned long long ZEM_RotationBytes(FIBITMAP *image, double angle, const ZEM_Colour *background);
+
+/* ZEM_RotationBytes for ZEM_RotateWith(image, angle, options): also each
+ * thread's band state and rows, and for a filter its images (the
+ * quarter-turned source, both intermediates, the result) and a bound for
+ * each thread's line buffers. */
+ZEM_ROTATE_API unsigned long long ZEM_RotationBytesWith(FIBITMAP *image, double angle,
+                                                        const ZEM_RotateOptions *options);
 
 /* `image` put the way EXIF orientation `orientation` (1 to 8, the TIFF and
  * EXIF Orientation tag) says it is seen, by exact moves only: pixels moved,

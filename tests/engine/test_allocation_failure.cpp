@@ -85,12 +85,12 @@ namespace {
 
 // Runs one rotation under the tracker; returns the result (owned by the
 // caller, and no longer counted).
-FIBITMAP* TrackedRotation(FIBITMAP* source, double angle, int failAt) {
+FIBITMAP* TrackedRotation(FIBITMAP* source, double angle, int failAt, const ZEM_RotateOptions* options = nullptr) {
   tracker = Tracker();
   tracker.active = true;
   tracker.failAt = failAt;
   counted_memory::Start();
-  FIBITMAP* result = ZEM_RotateClassic(source, angle);
+  FIBITMAP* result = ZEM_RotateWith(source, angle, options);
   counted_memory::Stop();
   if (result) --tracker.live;
   tracker.active = false;
@@ -171,8 +171,41 @@ TEST(RotationBytes, MatchesWhatTheRotationHolds) {
     EXPECT_GE(held, ImageBytes(result.get()));
   }
   fixtures::Image fourBits = fixtures::RandomImage(10, 10, 4, 1);
+  EXPECT_EQ(ZEM_RotationBytesWith(fourBits.get(), 30, nullptr), 0u);
   EXPECT_EQ(ZEM_RotationBytes(fourBits.get(), 30, nullptr), 0u) << "refused";
   EXPECT_EQ(ZEM_RotationBytes(nullptr, 30, nullptr), 0u);
+}
+
+// The same with threads, each with its band and rows, and with a filter,
+// whose images are counted exactly and whose line buffers are bounded.
+TEST(RotationBytes, WithThreadsAndFiltersNeverSaysLess) {
+  const struct {
+    unsigned bpp;
+    FREE_IMAGE_TYPE type;
+    double angle;
+    int threads;
+    ZEM_Filter filter;
+    double slack;  // how much more it may say, of what is held: threads that
+                   // were not all at work at once, the line buffers' bound
+  } cases[] = {
+      {24, FIT_BITMAP, 30, 4, ZEM_FILTER_CLASSIC, 0.6},    {1, FIT_BITMAP, 100, 3, ZEM_FILTER_CLASSIC, 0.6},
+      {24, FIT_BITMAP, 30, 1, ZEM_FILTER_CUBIC, 0.4},      {32, FIT_BITMAP, 120, 2, ZEM_FILTER_LANCZOS3, 0.6},
+      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.angle << " degrees, "
+                                      << c.threads << " threads, filter " << c.filter);
+    fixtures::Image source = fixtures::RandomImage(300, 200, c.bpp, 5, c.type);
+    ZEM_RotateOptions options{};
+    options.threads = c.threads;
+    options.filter = c.filter;
+    const unsigned long long promised = ZEM_RotationBytesWith(source.get(), c.angle, &options);
+    fixtures::Image result(TrackedRotation(source.get(), c.angle, -1, &options));
+    ASSERT_TRUE(result);
+    const unsigned long long held = counted_memory::Peak();
+    EXPECT_GE(promised, held);
+    EXPECT_LE(promised, held + 256 + static_cast<unsigned long long>(held * c.slack)) << "held " << held;
+  }
 }
 
 }  // namespace

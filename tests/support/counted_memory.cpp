@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
 
 bool counting = false;
 long long held = 0, peak = 0;
+std::mutex guard;  // the engine's threads take and give memory at once
 
 // Every block carries in front of it the bytes it counted (0 when counting
 // was off).
@@ -25,7 +27,10 @@ void* Take(std::size_t size) {
 void Give(void* pointer) {
   if (!pointer) return;
   char* block = static_cast<char*>(pointer) - kHeader;
-  held -= static_cast<long long>(*reinterpret_cast<std::size_t*>(block));
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    held -= static_cast<long long>(*reinterpret_cast<std::size_t*>(block));
+  }
   std::free(block);
 }
 
@@ -34,16 +39,21 @@ void Give(void* pointer) {
 namespace counted_memory {
 
 void Start() {
+  const std::lock_guard<std::mutex> lock(guard);
   held = peak = 0;
   counting = true;
 }
 void Stop() { counting = false; }
 void Resume() { counting = true; }
 void Add(long long bytes) {
+  const std::lock_guard<std::mutex> lock(guard);
   held += bytes;
   if (held > peak) peak = held;
 }
-unsigned long long Peak() { return static_cast<unsigned long long>(peak); }
+unsigned long long Peak() {
+  const std::lock_guard<std::mutex> lock(guard);
+  return static_cast<unsigned long long>(peak);
+}
 
 }  // namespace counted_memory
 
