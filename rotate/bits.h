@@ -12,7 +12,11 @@
 
 namespace zem {
 
+// The bit of pixel x within its row byte.
 inline BYTE BitMask(long long x) { return static_cast<BYTE>(0x80 >> (x & 7)); }
+
+// Whether pixel k (0 to 7) of one row byte is set.
+inline bool BitOfByte(unsigned byte, int k) { return (byte & BitMask(k)) != 0; }
 
 // Whether pixel x of a 1-bit row is a set bit.
 inline bool BitAt(const BYTE* row, long long x) { return (row[x >> 3] & BitMask(x)) != 0; }

@@ -98,7 +98,9 @@ void QuarterTurnBits(const Plane& src, const Plane& dst, const TurnMap& map) {
       for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][sourceByte] : 0;
       for (int bit = 0; bit < 8 && 8 * sourceByte + bit < src.width; ++bit) {
         unsigned turned = 0;
-        for (int k = 0; k < 8; ++k) turned |= ((block[k] >> (7 - bit)) & 1u) << (7 - k);
+        for (int k = 0; k < 8; ++k) {
+          if (BitOfByte(block[k], bit)) turned |= BitMask(k);
+        }
         const long long yr = map.Column(8 * sourceByte + bit, 0);
         RowAt(dst.bits, dst.pitch, yr)[band] = static_cast<BYTE>(turned);
       }
