@@ -30,8 +30,8 @@ mapfile -t inputs < <("$work/pictures" make "$work/in")
 
 # From a hair off zero to past 315 degrees, both senses: exact quarter and
 # half turns, hairs either side of them and of 45 degrees, and angles in
-# every octant.
-angles=(1e-7 -1e-7 0 0.5 7.25 30 -30 44.99 45 60.5 89.9999999 90 90.0000001 -90 135 180 200.7 270 -135.25 315.5)
+# every octant. (An angle of 0 is left out: older binaries refuse it.)
+angles=(1e-7 -1e-7 0.5 7.25 30 -30 44.99 45 60.5 89.9999999 90 90.0000001 -90 135 180 200.7 270 -135.25 315.5 -315.5)
 
 runs=0
 compared=0

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "job/run_options.h"
 #include "text/colour.h"
 
 // How a picture is turned, and what it is written as.
@@ -15,6 +16,8 @@ struct Turn {
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
   int threads = 1;           // threads the engine may use
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;
+  bool straighten = false;   // turn by the page's skew, then by `angle`
+  Crop crop = Crop::kNone;   // what is kept of the turned canvas
 };
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,
@@ -22,7 +25,12 @@ struct Turn {
 // picture's metadata carried to the result (which has no orientation left
 // to apply). Before it is rotated, the picture is checked against what the
 // output format can store. `picture` is only read. Returns the new result,
-// or nullptr with `reason` set.
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
+// or nullptr with `reason` set. `turnedBy`, when given, gets the angle the
+// picture was turned by (with `straighten`, the skew plus the angle).
+FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+
+// The angle that straightens `picture` as TurnPicture shows it (widened
+// and oriented): false with `reason` set when no skew can be found.
+bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
 
 #endif

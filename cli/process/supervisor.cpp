@@ -229,7 +229,7 @@ int Conclude(const Ending& ending, const Progress& progress, const RunRequest& r
     case Ending::kExited:
       if (ending.code == progress.status) {
         PassOn(capture);
-        if (ending.code != 0) return ending.code;
+        if (ending.code != 0 || output.Descriptor() < 0) return ending.code;
         if (!output.Commit(reason)) return ReportFailure(request.outputName, reason);
         return 0;
       }
@@ -279,12 +279,14 @@ int RunSupervised(const RunRequest& request) {
   const sigset_t watched = WatchedSignals();
   sigprocmask(SIG_BLOCK, &watched, nullptr);
 
-  if (!request.standardOutput && !MayReplace(request.outputName, reason)) {
+  // Finding the skew writes no picture.
+  const bool writes = request.options.skew != SkewUse::kFind;
+  if (writes && !request.standardOutput && !MayReplace(request.outputName, reason)) {
     return ReportFailure(request.outputName, reason);
   }
   OutputFile output;
-  const bool created = request.standardOutput ? output.CreateForStandardOutput(reason)
-                                              : output.Create(request.outputName, reason);
+  const bool created = !writes || (request.standardOutput ? output.CreateForStandardOutput(reason)
+                                                          : output.Create(request.outputName, reason));
   if (!created) return ReportFailure(request.outputName, reason);
   Progress* progress = MakeSharedProgress();
   if (!progress) return ReportFailure(request.inputName, std::string("cannot start: ") + std::strerror(errno));
@@ -311,7 +313,7 @@ int RunSupervised(const RunRequest& request) {
   Ending ending = Watch(worker, signals, *progress, clock);
   // A terminating signal that comes while the result goes to disk still
   // cancels it; once it has its name, none changes anything.
-  if (ending.kind == Ending::kExited && ending.code == 0 && progress->status == 0) {
+  if (writes && ending.kind == Ending::kExited && ending.code == 0 && progress->status == 0) {
     if (!output.FlushToDisk(reason)) {
       PassOn(capture);
       return ReportFailure(request.outputName, reason);

@@ -9,6 +9,8 @@
  *                                                what a turn would do
  *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
  *   ZEM_Orient                                   apply an EXIF orientation
+ *   ZEM_FindSkew                                 the slant of a page's text
+ *   ZEM_CropWindowFor / ZEM_RotateWindow         a turn cut to a window
  *
  * Angles are in degrees; a positive angle turns the picture counter-
  * clockwise as displayed (the top row moves to the left), a negative angle
@@ -272,6 +274,112 @@ ZEM_ROTATE_API unsigned long long ZEM_RotationBytesWith(FIBITMAP *image, double 
  * Failure: NULL for a NULL image, an orientation outside 1 to 8, a type or
  * depth refused, or when memory runs out. */
 ZEM_ROTATE_API FIBITMAP *ZEM_Orient(FIBITMAP *image, int orientation);
+
+/* The ways ZEM_FindSkew can end. */
+typedef enum ZEM_SkewResult {
+  ZEM_SKEW_FOUND = 0,
+  ZEM_SKEW_NO_INK = 1,
+  ZEM_SKEW_NO_LINES = 2,
+  ZEM_SKEW_NO_IMAGE = 3,
+  ZEM_SKEW_NO_MEMORY = 4
+} ZEM_SkewResult;
+
+/* Finds how far the lines of text (or of a table, or the edges of blocks)
+ * on the page in `image` lie askew, and sets *angle to the angle in degrees
+ * that straightens them: ZEM_RotateClassic(image, *angle) makes them
+ * level. A positive angle turns counter-clockwise as displayed, as for
+ * ZEM_RotateClassic; it lies in [-45, 45]. Lines can only be told apart
+ * from columns within that range: a page turned by more than 45 degrees is
+ * taken for one turned by the angle less a quarter turn.
+ *
+ * Every type and depth is read: a 1-bit picture's ink is its darker
+ * colour; any other is read as brightness (palette entries by their
+ * colour, other sample types converted to 8-bit grey), split into paper
+ * and ink at the level that best separates the two (Otsu's), and a pixel
+ * counts as ink in proportion to how dark it is between the two, so that
+ * the grey edges of letters keep their place to a fraction of a pixel.
+ * Large areas of solid ink, such as a scanner's dark border or the dark
+ * parts of a photo, are left out; their edges count like any other line.
+ *
+ * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
+ * longer side, never less than a pixel); the grid's projection profiles
+ * along candidate directions are scored; a sweep over -45 to 45 degrees
+ * in whole degrees on a coarse grid finds the peak (scored by the sum of
+ * the squared differences of adjacent bins), which finer grids and
+ * least-squares parabolas through the scores near it narrow to about a
+ * thousandth of a degree (scored by the sum of the squared bins, which
+ * still changes when lines spread by less than a cell). Columns of text
+ * side by side, found from the gutters between them, are scored each on
+ * its own, so that their lines need not lie at the same heights.
+ *
+ * Accuracy, on 60 pages of prose, tables, photos, two columns, sparse and
+ * landscape pages at 200 to 300 dpi, turned by up to 44 degrees, as G4
+ * TIFF, grey PNG and colour JPEG: a median error of 0.002 degrees, 95% of
+ * pages within 0.013, none beyond 0.035. Pages much smaller than a few
+ * hundred pixels, or whose lines run into the picture's edges, do less
+ * well.
+ *
+ * Memory: four bytes per cell of the reduced grids, and 13 bytes per
+ * inked cell (a few MB for a page at 300 dpi), plus, for types other than
+ * 1, 8, 24 and 32-bit bitmaps, an 8-bit grey copy of the picture.
+ *
+ * The same picture always gives the same angle. `image` is only read.
+ *
+ * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
+ *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
+ *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
+ *                      marks): the best direction's score is less than
+ *                      5 times the median score of the sweep (pages of
+ *                      text score 15 and more, photos about 2.5);
+ *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
+ *                      or of a type that cannot be read as brightness;
+ *   ZEM_SKEW_NO_MEMORY its working memory could not be had. */
+ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+
+/* Cropping a turn. A window is a rectangle of `width` x `height` pixels of
+ * the turned canvas (the whole turned picture that ZEM_RotateWith makes),
+ * centred on it and then moved `right` and `down` pixels as displayed;
+ * centred means (canvas width - width) / 2 pixels from the left and
+ * (canvas height - height) / 2 from the top, rounded down. Parts of the
+ * window outside the canvas are background, as the canvas's corners are. */
+typedef enum ZEM_CropKind { ZEM_CROP_LARGEST = 1, ZEM_CROP_SAME = 2 } ZEM_CropKind;
+
+typedef struct ZEM_Window {
+  int width, height; /* pixels */
+  int right, down;   /* from the centred place, as displayed */
+} ZEM_Window;
+
+/* Sets *window to the centred window of `kind` for `image` turned by
+ * `angle` degrees and returns 1:
+ *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle that holds no
+ *     background: for a W x H picture turned by a, the closed form of the
+ *     largest rectangle inscribed in the turned rectangle (with sine s and
+ *     cosine c of a, both taken positive: when the shorter side S is at
+ *     most 2 s c times the longer side, S / (2 s) along the longer side
+ *     and S / (2 c) along the shorter; otherwise (W c - H s) / (c^2 - s^2)
+ *     by (H c - W s) / (c^2 - s^2)), rounded down and less 3 pixels each
+ *     way, which keeps it clear of the blended edge wherever the shears
+ *     place it; quarter turns and copies keep the whole picture.
+ *   ZEM_CROP_SAME: the picture's own W x H, as turning in a frame of the
+ *     picture's size gives it.
+ * Looks only at the picture's size.
+ *
+ * Failure: 0, leaving *window alone, for a NULL image or window, an empty
+ * picture, an infinite or NaN angle, or an unknown kind. */
+ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind kind, ZEM_Window *window);
+
+/* ZEM_RotateWith cut to `window` (NULL: the whole canvas): the same pixels
+ * where the window lies on the canvas, and the same type, depth, palette,
+ * transparency table, profile and resolution. `options` and `window` are
+ * only read, during the call.
+ *
+ * Memory: this form makes the whole turn first and then the window, so it
+ * needs the memory of both.
+ *
+ * Failure: NULL when ZEM_RotateWith gives none, for a window less than a
+ * pixel wide or high, or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                          const ZEM_Window *window);
 
 #ifdef __cplusplus
 }
