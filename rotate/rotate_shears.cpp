@@ -66,7 +66,7 @@ unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.
 
 // Pass 1: every row moves right by tangent x (row + 0.5), or the mirror of
 // that for a negative tangent, into FirstWidth columns. Its rows are made a
-// band at a time by pass 2 (ShearFirstShearBand), from the input's own rows
+// band at a time by pass 2 (ShearFirstShearColumns), from the input's own rows
 // or those of the input turned by shears.turns quarter turns; this is
 // where each row's shift is decided. Null when the shifts cannot be held.
 std::unique_ptr<Shift[]> FirstShifts(const Shears& shears) {
