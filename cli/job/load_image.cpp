@@ -1,7 +1,9 @@
 #include "job/load_image.h"
 
+#include "job/icon_check.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "job/tiff_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +47,7 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
     picture.height = FreeImage_GetHeight(header);
     picture.bpp = FreeImage_GetBPP(header);
     picture.bytes = std::uint64_t(FreeImage_GetPitch(header)) * picture.height;
+    progress.declaredPixels = std::uint64_t(picture.width) * picture.height;
     progress.declared = true;
     FreeImage_Unload(header);
   }
@@ -72,6 +75,7 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
     reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
     return nullptr;
   }
+  if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
@@ -99,7 +103,14 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
   fif = FindFormat(stream, name);
-  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  if (fif == FIF_TIFF) {
+    // Every page the chain of directories holds, readable or not.
+    TiffPages list;
+    const int count = ListTiffPages(stream, list) ? std::max(1, list.chained) : 1;
+    TakeCodecErrors();
+    return count;
+  }
+  if (fif != FIF_GIF && fif != FIF_ICO) return 1;
   SetLibraryMessagesQuiet(true);
   int count = 1;
   if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
@@ -113,26 +124,57 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+namespace {
+
+std::string PageName(std::size_t index, int count) {
+  return "page " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+}  // namespace
+
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress& progress, std::string& reason,
+               std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
-  const int count = book ? FreeImage_GetPageCount(book) : 0;
-  for (int i = 0; i < count; ++i) {
-    FIBITMAP* page = FreeImage_LockPage(book, i);
-    FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
-    if (page) FreeImage_UnlockPage(book, page, FALSE);
-    if (!copy) {
-      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
-               " could not be decoded; the file may be truncated or damaged";
-      const std::string codecErrors = TakeCodecErrors();
-      if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
-      break;
-    }
-    pages.push_back(copy);
+  TiffPages list;
+  if (!ListTiffPages(stream, list)) {
+    reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+    const std::string codecErrors = TakeCodecErrors();
+    if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+    return false;
   }
-  if (book) FreeImage_CloseMultiBitmap(book, 0);
-  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
-  warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
-  return book && int(pages.size()) == count;
+  std::uint64_t pixels = 0;
+  for (const TiffPage& page : list.pages) pixels += std::uint64_t(page.picture.width) * page.picture.height;
+  progress.declaredPixels = pixels;
+  progress.pages = unsigned(list.chained);
+  const std::string listing = TakeCodecErrors();
+  if (int(list.pages.size()) < list.chained) {
+    reason = PageName(list.pages.size(), list.chained) + " cannot be read, so nothing is written; the file may be "
+             "truncated or damaged";
+    if (!listing.empty()) reason += " (" + listing + ")";
+    return false;
+  }
+  std::vector<std::string> said;
+  for (std::size_t i = 0; i < list.pages.size(); ++i) {
+    progress.picture = list.pages[i].picture;
+    progress.declared = true;
+    FIBITMAP* page = LoadTiffPage(stream, list, list.pages[i]);
+    const std::string codecErrors = TakeCodecErrors();
+    if (!page) {
+      reason = MemoryShortfall(progress.picture, progress.memoryLimit);
+      if (reason.empty()) {
+        reason = PageName(i, list.chained) + " could not be decoded, so nothing is written; the file may be "
+                 "truncated or damaged";
+        if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      } else {
+        reason = PageName(i, list.chained) + ": " + reason;
+      }
+      return false;
+    }
+    pages.push_back(page);
+    if (!codecErrors.empty() && said.size() < 3) said.push_back("page " + std::to_string(i + 1) + ": " + codecErrors);
+  }
+  for (const std::string& one : said) warning = Joined(warning, one);
+  warning = Joined(warning, TakeLibraryMessages());
+  return true;
 }

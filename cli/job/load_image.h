@@ -31,9 +31,13 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
 // Loads every page of the multi-page TIFF in `stream` into `pages`, in
-// order; the caller owns and unloads them, also on failure. False, with
-// `reason` naming the page that could not be decoded, when any page fails.
-// What the decoders said of pages they still gave goes into `warning`.
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning);
+// order, each page reached once, in time that grows with their number; the
+// caller owns and unloads them, also on failure. Before any pixels, the
+// number of pages and the pixels that all their directories declare go into
+// `progress`, and each page's own before it is read. False, with `reason`
+// naming the page, when any page cannot be read or decoded. What the
+// decoders said of pages they still gave goes into `warning`.
+bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress& progress, std::string& reason,
+               std::string& warning);
 
 #endif

@@ -50,7 +50,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
     input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
   }
   const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures.all, reason, warning)
+                          ? LoadPages(input, pictures.all, progress, reason, warning)
                           : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
