@@ -156,7 +156,7 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, 
                                          &window);
   FIBITMAP* rotated = ZEM_RotateWindow(ready.get(), angle, &options, cropped ? &window : nullptr);
   if (!rotated) {
-    reason = ExplainRotationFailure(ready.get(), angle, turn.background);
+    reason = ExplainRotationFailure(ready.get(), angle, options);
     return nullptr;
   }
   if (!FitsSizeLimits(turn.format, rotated, reason)) {
