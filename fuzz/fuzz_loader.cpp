@@ -6,13 +6,22 @@
 // supervising process is left out: its job is to contain what this target
 // finds inside the image library.
 //
+// The program's own readers of what the library leaves out (PNG and JPEG
+// 2000 profiles, JPEG tables, TIFF orientations, the EXIF block) also read
+// every input, whatever its format.
+//
 // The input's last byte also chooses the run: the angle (an exact quarter
 // turn or the shears), the output's format, a see-through background or
 // none, whether the input's name has an extension for the formats that
 // only a name tells, one thread or three, and the shears' filter.
 #include "job/library_messages.h"
+#include "files/descriptor_stream.h"
+#include "job/embedded_profile.h"
+#include "job/exif_block.h"
+#include "job/jpeg_quality.h"
 #include "job/output_format.h"
 #include "job/picture_job.h"
+#include "job/tiff_tags.h"
 #include "text/report.h"
 
 #include <sys/mman.h>
@@ -22,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,5 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = RunPictureJob(job, progress);
   if (status != 0 && status != kStatusFailed) std::abort();
   if (status == 0 && lseek(outputFd, 0, SEEK_END) <= 0) std::abort();  // a success writes a result
+  // The program's own readers of what the library leaves out, on every
+  // input whatever its format (the job runs each only on its own format).
+  {
+    if (lseek(inputFd, 0, SEEK_SET) != 0) std::abort();
+    DescriptorStream stream(inputFd, "rb");
+    EmbeddedProfile(stream, FIF_PNG);
+    EmbeddedProfile(stream, FIF_JP2);
+    JpegQuality(stream);
+    TiffOrientations(stream);
+  }
+  std::vector<unsigned char> block(data, data + size);
+  SetBlockOrientationToUpright(block.data(), block.size());
   return 0;
 }

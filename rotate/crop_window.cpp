@@ -6,7 +6,11 @@
 // only the window's pixels can take its place with the same results.
 #include "zem_rotate.h"
 
-#include "rotate_internal.h"
+#include "background.h"
+#include "bits.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "transparency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +89,7 @@ FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour
     SampleLayout layout{FIT_BITMAP, 1, 1, -1};
     CapabilityOf(source, &layout);
     const Backdrop backdrop = BackdropOf(source, layout, colour);
-    const bool fill = backdrop.bits.fillBit != 0;
+    const bool fill = backdrop.oneBit.fillBit != 0;
     for (int y = 0; y < height; ++y) {
       const long long row = bottom + y;
       const bool inside = row >= 0 && row < canvasHeight;
@@ -93,7 +97,7 @@ FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour
       BYTE* out = FreeImage_GetScanLine(window, y);
       for (long long x = 0; x < width; ++x) {
         const bool on = inside && x >= from && x < to ? BitAt(in, x + left) : fill;
-        if (on) out[x >> 3] = BYTE(out[x >> 3] | (0x80 >> (x & 7)));
+        if (on) PutBit(out, x, true);
       }
     }
     return window;

@@ -14,13 +14,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 need=${1:-test}
 
-build_needs=(cmake make g++ libfreeimage-dev libtiff-dev)
-# GoogleTest and Google Benchmark for the suites and benchmarks; pkg-config
-# and man-db for the install test, which builds against the pkg-config file
-# and formats the manual pages; dpkg-dev (dpkg-shlibdeps) and file for
+# libseccomp-dev, found through pkg-config, for the working process's
+# system call filter; zlib1g-dev for reading PNG colour profiles.
+build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config)
+# GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
+# the install test, which builds against the pkg-config file and formats the
+# manual pages; dpkg-dev (dpkg-shlibdeps) and file for
 # CPack's Debian packages, lintian to check them; clang with its libFuzzer
 # runtime for the fuzz targets.
-test_needs=(libgtest-dev libbenchmark-dev pkg-config man-db dpkg-dev file lintian clang)
+test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

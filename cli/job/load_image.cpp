@@ -1,8 +1,11 @@
 #include "job/load_image.h"
 
 #include "job/format_from_name.h"
+#include "job/icon_check.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "job/tiff_pages.h"
+#include "job/tiff_tags.h"
 
 #include <algorithm>
 
@@ -52,16 +55,26 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
       picture.height = FreeImage_GetHeight(header.get());
       picture.bpp = FreeImage_GetBPP(header.get());
       picture.bytes = std::uint64_t(FreeImage_GetPitch(header.get())) * picture.height;
+      progress.declaredPixels = std::uint64_t(picture.width) * picture.height;
       progress.declared = true;
     }
   }
   stream.Rewind();
 }
 
+// The reason for a sound TIFF page of a kind the library does not decode.
+std::string UnreadableKind(const std::string& kind) {
+  return "holds " + kind + ", which the image library cannot read; convert it to 8 or 16-bit samples first";
+}
+
 // Why a picture whose header was read could not be decoded: the memory it
-// needs when that is more than the run may use, or the decoder's words.
-std::string DecodeFailure(FREE_IMAGE_FORMAT fif, const Progress& progress, const std::string& codecErrors) {
+// needs when that is more than the run may use, a sound TIFF of a kind the
+// library does not decode, or the decoder's words.
+std::string DecodeFailure(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, const Progress& progress,
+                          const std::string& codecErrors) {
   std::string reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+  const std::string kind = reason.empty() && fif == FIF_TIFF ? SoundPageKind(stream, 0) : "";
+  if (!kind.empty()) reason = UnreadableKind(kind);
   if (reason.empty()) {
     reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
     if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
@@ -75,6 +88,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
                 std::string& warning) {
   const FREE_IMAGE_FORMAT fif = ReadableFormat(stream, name, reason);
   if (fif == FIF_UNKNOWN) return nullptr;
+  if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
@@ -83,7 +97,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   const std::string codecErrors = TakeCodecErrors();
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
-    reason = DecodeFailure(fif, progress, codecErrors);
+    reason = DecodeFailure(fif, stream, progress, codecErrors);
     return nullptr;
   }
   // What the decoders said of a picture they still gave: it may be
@@ -98,7 +112,14 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
 
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
   fif = FindFormat(stream, name);
-  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  if (fif == FIF_TIFF) {
+    // Every page the chain of directories holds, readable or not.
+    TiffPages list;
+    const int count = ListTiffPages(stream, list) ? std::max(1, list.chained) : 1;
+    TakeCodecErrors();
+    return count;
+  }
+  if (fif != FIF_GIF && fif != FIF_ICO) return 1;
   int count = 1;
   {
     QuietLibrary quiet;
@@ -109,19 +130,86 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, Pages& pages, std::string& reason, std::string& warning) {
+namespace {
+
+std::string PageName(std::size_t index, int count) {
+  return "page " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+// Why page `index` of `list`, whose directory was read, could not be
+// decoded: the memory it needs, a kind the library does not decode, or the
+// decoder's words.
+std::string PageFailure(DescriptorStream& stream, const TiffPages& list, std::size_t index, const Progress& progress,
+                        const std::string& codecErrors) {
+  const std::string shortfall = MemoryShortfall(progress.picture, progress.memoryLimit);
+  if (!shortfall.empty()) return PageName(index, list.chained) + ": " + shortfall;
+  const std::string kind = SoundPageKind(stream, int(index));
+  if (!kind.empty()) return PageName(index, list.chained) + " " + UnreadableKind(kind);
+  std::string reason = PageName(index, list.chained) + " could not be decoded, so nothing is written; the file may be "
+                       "truncated or damaged";
+  if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+  return reason;
+}
+
+// A multi-page TIFF: its chain of directories walked once, each page then
+// read as a file of its own.
+bool LoadTiffPages(DescriptorStream& stream, Pages& pages, Progress& progress, std::string& reason,
+                   std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  MultiPage book(FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0));
+  TiffPages list;
+  if (!ListTiffPages(stream, list)) {
+    reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+    const std::string codecErrors = TakeCodecErrors();
+    if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+    return false;
+  }
+  std::uint64_t pixels = 0;
+  for (const TiffPage& page : list.pages) pixels += std::uint64_t(page.picture.width) * page.picture.height;
+  progress.declaredPixels = pixels;
+  progress.pages = unsigned(list.chained);
+  const std::string listing = TakeCodecErrors();
+  if (int(list.pages.size()) < list.chained) {
+    reason = PageName(list.pages.size(), list.chained) + " cannot be read, so nothing is written; the file may be "
+             "truncated or damaged";
+    if (!listing.empty()) reason += " (" + listing + ")";
+    return false;
+  }
+  std::vector<std::string> said;
+  for (std::size_t i = 0; i < list.pages.size(); ++i) {
+    progress.picture = list.pages[i].picture;
+    progress.declared = true;
+    Image page = LoadTiffPage(stream, list, list.pages[i]);
+    const std::string codecErrors = TakeCodecErrors();
+    if (!page) {
+      reason = PageFailure(stream, list, i, progress, codecErrors);
+      return false;
+    }
+    pages.push_back(std::move(page));
+    if (!codecErrors.empty() && said.size() < 3) said.push_back("page " + std::to_string(i + 1) + ": " + codecErrors);
+  }
+  for (const std::string& one : said) warning = Joined(warning, one);
+  warning = Joined(warning, TakeLibraryMessages());
+  return true;
+}
+
+// The frames of a GIF or the pictures of an icon file, through the
+// library's multi-page reader.
+bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, Pages& pages, std::string& reason,
+                   std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  const int flags = fif == FIF_GIF && composed ? GIF_PLAYBACK : 0;
+  MultiPage book(FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), flags));
   const int count = book ? FreeImage_GetPageCount(book.get()) : 0;
   for (int i = 0; i < count; ++i) {
     FIBITMAP* page = FreeImage_LockPage(book.get(), i);
     Image copy(page ? FreeImage_Clone(page) : nullptr);
     if (page) FreeImage_UnlockPage(book.get(), page, FALSE);
     if (!copy) {
-      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
-               " could not be decoded; the file may be truncated or damaged";
       const std::string codecErrors = TakeCodecErrors();
+      reason = PageName(std::size_t(i), count) + " could not be decoded, so nothing is written; the file may be "
+               "truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
       break;
     }
@@ -129,7 +217,15 @@ bool LoadPages(DescriptorStream& stream, Pages& pages, std::string& reason, std:
   }
   const bool opened = book != nullptr;
   book.reset();  // before the codec's words are taken: closing may add some
-  if (!opened) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  if (!opened) reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
   return opened && int(pages.size()) == count;
+}
+
+}  // namespace
+
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, Pages& pages, Progress& progress,
+               std::string& reason, std::string& warning) {
+  if (fif == FIF_TIFF) return LoadTiffPages(stream, pages, progress, reason, warning);
+  return LoadBookPages(stream, fif, composed, pages, reason, warning);
 }

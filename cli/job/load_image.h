@@ -26,10 +26,18 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
 // (found as LoadInput finds it). The stream is rewound.
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
-// Loads every page of the multi-page TIFF in `stream` into `pages`, in
-// order. False, with `reason` naming the page that could not be decoded,
-// when any page fails. What the decoders said of pages they still gave
-// goes into `warning`.
-bool LoadPages(DescriptorStream& stream, Pages& pages, std::string& reason, std::string& warning);
+// Loads every page of the multi-page TIFF, GIF or icon file in `stream`
+// (of format `fif`) into `pages`, in order: a TIFF's pages each reached
+// once, in time that grows with their number; a GIF's frames, when
+// `composed`, as the animation shows them (32 bits each), otherwise as
+// they are stored (8 bits, each with its place and timing in the
+// FIMD_ANIMATION metadata). For a TIFF, before any pixels, the number of
+// pages and the pixels that all their directories declare go into
+// `progress`, and each page's own before it is read. False, with `reason`
+// naming the page, when any page cannot be read or decoded (`pages` then
+// holds the ones before it). What the decoders said of pages they still
+// gave goes into `warning`.
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, Pages& pages, Progress& progress,
+               std::string& reason, std::string& warning);
 
 #endif

@@ -3,15 +3,17 @@
 #ifndef ZEM_CLI_ORIENTATION_H
 #define ZEM_CLI_ORIENTATION_H
 
+#include "job/image.h"
+
 #include <FreeImage.h>
 
 // The picture's EXIF Orientation (the library's FIMD_EXIF_MAIN "Orientation"
 // tag): 1 to 8, or 1 when there is none or its value is not one of those.
 int CameraOrientation(FIBITMAP* image);
 
-// `image` shown as orientation 2 to 8 says it is seen: mirrored and turned
-// by quarter turns, pixels moved, never changed, the orientation then set
-// to 1 (nothing left to apply). A new image; nullptr when memory runs out.
-FIBITMAP* AsSeen(FIBITMAP* image, int orientation);
+// `image` shown as orientation 2 to 8 says it is seen (the engine's
+// ZEM_Orient), with its metadata, the orientation then set to 1 (nothing
+// left to apply). A new image; none when memory runs out.
+Image AsSeen(FIBITMAP* image, int orientation);
 
 #endif

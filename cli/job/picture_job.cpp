@@ -1,11 +1,15 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "job/embedded_profile.h"
 #include "job/image.h"
+#include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/output_format.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
 #include "job/thread_count.h"
+#include "job/tiff_tags.h"
 #include "job/turn_page.h"
 #include "text/progress_report.h"
 #include "text/report.h"
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,12 +33,52 @@ bool Keep(Image picture, Pages& pages) {
   return true;
 }
 
-// Loads the input's pictures: every page of a multi-page TIFF, or the one
-// picture (the first frame) of any other file, saying how many frames of
-// an animation or icon file are left out. False after reporting a failure.
-bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pages& pictures) {
+// What the library's readers leave out, taken from the file itself: the
+// colour profile of a PNG or JPEG 2000 file, and each TIFF page's
+// Orientation tag.
+void AddWhatTheReaderLeft(DescriptorStream& input, FREE_IMAGE_FORMAT fif, const Pages& pictures) {
+  if (fif == FIF_PNG || fif == FIF_JP2) {
+    for (const Image& picture : pictures) AddEmbeddedProfile(input, fif, picture.get());
+  }
+  if (fif == FIF_TIFF) {
+    const std::vector<int> orientations = TiffOrientations(input);
+    for (std::size_t i = 0; i < pictures.size() && i < orientations.size(); ++i) {
+      TakeTiffOrientation(pictures[i].get(), orientations[i]);
+    }
+  }
+}
+
+// A stored animation frame's offset in the animation's screen, or 0.
+int FrameOffset(FIBITMAP* frame, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || !tag || FreeImage_GetTagType(tag) != FIDT_SHORT) return 0;
+  return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
+// Whether every stored frame of an animation covers the whole screen (at
+// 0, 0 and of the first frame's size), so that each can be turned alone
+// and the turned frames still make the animation.
+bool FramesFillTheScreen(const Pages& frames) {
+  for (const Image& frame : frames) {
+    if (FrameOffset(frame.get(), "FrameLeft") != 0 || FrameOffset(frame.get(), "FrameTop") != 0 ||
+        FreeImage_GetWidth(frame.get()) != FreeImage_GetWidth(frames[0].get()) ||
+        FreeImage_GetHeight(frame.get()) != FreeImage_GetHeight(frames[0].get())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Loads the input's pictures: every page of a multi-page TIFF, every frame
+// of an animated GIF as it is shown, every picture of an icon file, when
+// the output is a TIFF that can hold them all; every stored frame of an
+// animated GIF for a GIF output, when each covers the whole picture;
+// otherwise the one picture (the first page or frame), saying how many are
+// left out. `fif` is set to the input's format. False after reporting a
+// failure.
+bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pages& pictures,
+                  FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
-  FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
   // Loading has come as far as the share of the file's bytes read; it is
   // done only once the decoder has given the picture.
@@ -42,17 +87,30 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   if (bytes > 0) {
     input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
   }
-  const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures, reason, warning)
-                          : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
+  const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
+  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures, progress, reason, warning)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
   }
-  if (pictures.size() == 1 && frames > 1) {
-    ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " +
-                                     std::to_string(frames - 1) + " left out");
+  AddWhatTheReaderLeft(input, fif, pictures);
+  const bool frameByFrame = every && gifToGif && FramesFillTheScreen(pictures);
+  if (every && gifToGif && !frameByFrame) {
+    pictures.resize(1);
+    ReportWarning(job.outputName, "the animation's frames do not each cover the whole picture, so only the first of "
+                                  "its " + std::to_string(frames) + " frames is turned and written; write a TIFF to "
+                                  "keep them all");
+  } else if (pictures.size() == 1 && frames > 1) {
+    const std::string left = std::to_string(frames - 1) + " left out";
+    if (job.outputFormat == FIF_TIFF) {
+      ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);
+    } else {
+      ReportWarning(job.outputName, "holds one picture, so only the first of the input's " + std::to_string(frames) +
+                                        " pages is turned and written (" + left + "); write a TIFF to keep them all");
+    }
   }
   if (!warning.empty()) ReportWarning(job.inputName, warning);
   return true;
@@ -69,6 +127,7 @@ bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
   turn.straighten = job.options->skew == SkewUse::kStraighten;
   turn.crop = job.options->crop;
+  turn.fullColour = job.options->fullColour;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
     double turnedBy = job.angle;
@@ -106,13 +165,15 @@ int PrintSkews(const PictureJob& job, const Pages& sources) {
   return status;
 }
 
-// Writes the results into the output descriptor: every page into a TIFF,
-// the first alone (saying so) into any other format. False after reporting
-// a failure.
-bool WriteResults(const PictureJob& job, Progress& progress, const Pages& results) {
-  if (results.size() > 1 && job.outputFormat != FIF_TIFF) {
-    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.size()) +
-                                      " pages is written; write a TIFF to keep them all");
+// Writes the results into the output descriptor with the format's save
+// `flags`: every page into a TIFF, every frame into an animated GIF, the
+// one picture into any other format. A profile that a PNG cannot carry is
+// left out, saying so. False after reporting a failure.
+bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Pages& results) {
+  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results[0].get())) {
+    ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a PNG cannot "
+                                  "carry it; written without it");
+    FreeImage_DestroyICCProfile(results[0].get());
   }
   progress.stage = Progress::kWriting;
   ReportProgress(Stage::kWriting, 0);
@@ -120,7 +181,7 @@ bool WriteResults(const PictureJob& job, Progress& progress, const Pages& result
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results, job.outputFormat, output, reason);
+    saved = SavePagesToStream(results, job.outputFormat, flags, output, reason);
   }
   if (!saved) ReportFailure(job.outputName, reason);
   return saved;
@@ -135,8 +196,11 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pages sources;
-  if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
+  FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
+  if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
   ReportProgress(Stage::kLoading, 1);
+  const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
+  const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
@@ -150,7 +214,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.clear();
 
-  if (!WriteResults(job, progress, results)) return kStatusFailed;
+  if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   ReportProgress(Stage::kWriting, 1);

@@ -6,31 +6,51 @@
 
 namespace {
 
-// A TIFF of `pages`, written into `stream`. The library makes a new
-// multi-page document only under a file name, so it is begun in memory from
-// the first page and the others are appended to it.
-bool WritePages(const Pages& pages, DescriptorStream& stream) {
+// An animation's screen made the size of its turned frames, which all
+// have the first one's size.
+void SetScreenSize(FIBITMAP* first) {
+  for (const char* key : {"LogicalWidth", "LogicalHeight"}) {
+    const WORD size = WORD(key[7] == 'W' ? FreeImage_GetWidth(first) : FreeImage_GetHeight(first));
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag) return;
+    FreeImage_SetTagKey(tag, key);
+    FreeImage_SetTagType(tag, FIDT_SHORT);
+    FreeImage_SetTagCount(tag, 1);
+    FreeImage_SetTagLength(tag, sizeof size);
+    FreeImage_SetTagValue(tag, &size);
+    FreeImage_SetMetadata(FIMD_ANIMATION, first, key, tag);
+    FreeImage_DeleteTag(tag);
+  }
+}
+
+// A TIFF or an animated GIF of `pages`, written into `stream`. The library
+// makes a new multi-page document only under a file name, so it is begun
+// in memory from the first page and the others are appended to it.
+bool WritePages(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
   const Memory memory(FreeImage_OpenMemory(nullptr, 0));
-  if (!memory || !FreeImage_SaveToMemory(FIF_TIFF, pages[0].get(), memory.get(), 0)) return false;
-  const MultiPage book(FreeImage_LoadMultiBitmapFromMemory(FIF_TIFF, memory.get(), 0));
+  if (!memory) return false;
+  if (fif == FIF_GIF) SetScreenSize(pages[0].get());
+  if (!FreeImage_SaveToMemory(fif, pages[0].get(), memory.get(), 0)) return false;
+  const MultiPage book(FreeImage_LoadMultiBitmapFromMemory(fif, memory.get(), 0));
   if (!book) return false;
   for (std::size_t i = 1; i < pages.size(); ++i) FreeImage_AppendPage(book.get(), pages[i].get());
   return FreeImage_GetPageCount(book.get()) == int(pages.size()) &&
-         FreeImage_SaveMultiBitmapToHandle(FIF_TIFF, book.get(), stream.IO(), stream.Handle(), 0);
+         FreeImage_SaveMultiBitmapToHandle(fif, book.get(), stream.IO(), stream.Handle(), 0);
 }
 
 }  // namespace
 
-bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
     return false;
   }
   TakeCodecErrors();
-  const bool written = pages.size() == 1 || fif != FIF_TIFF
-                           ? FreeImage_SaveToHandle(fif, pages[0].get(), stream.IO(), stream.Handle(), 0)
-                           : WritePages(pages, stream);
+  const bool written = pages.size() == 1 || (fif != FIF_TIFF && fif != FIF_GIF)
+                           ? FreeImage_SaveToHandle(fif, pages[0].get(), stream.IO(), stream.Handle(),
+                                                    fif == FIF_TIFF ? 0 : flags)
+                           : WritePages(pages, fif, stream);
   const bool flushed = stream.Flush();
   const std::string codecErrors = TakeCodecErrors();
   if (written && flushed && codecErrors.empty()) return true;

@@ -10,11 +10,13 @@
 #include <string>
 
 // Writes one or more pages into `stream`, from its start, in format `fif`,
-// and flushes it: a TIFF holds them all, in order; any other format gets the
-// first page alone. A codec error or a failed write counts as a failed save
-// even when the library reports success. On failure returns false and sets
-// `reason`.
-bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+// and flushes it: a TIFF holds them all, in order, and so does a GIF, as
+// the frames of an animation (the screen made the first page's size); any
+// other format gets the first page alone, written with the library's save
+// `flags` for that format (see SaveFlagsFor). A codec error or a failed
+// write counts as a failed save even when the library reports success. On
+// failure returns false and sets `reason`.
+bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason);
 
 #endif

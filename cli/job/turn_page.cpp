@@ -1,6 +1,7 @@
 #include "job/turn_page.h"
 
 #include "job/carry_over.h"
+#include "job/exif_block.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
@@ -9,29 +10,54 @@
 
 #include "zem_rotate.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
 
 const char kNoMemory[] = "there is not enough memory to prepare the picture; try a smaller picture";
 
-// One step of the preparation: `made`, made from `current`, becomes the
-// current picture, held by `held` (which lets go of the one before). False
-// when there is nothing made: memory ran out.
-bool Replace(Image made, Image& held, FIBITMAP*& current) {
-  if (!made) return false;
-  held = std::move(made);
-  current = held.get();
-  return true;
+// The picture being made ready: the latest of the versions made, owned
+// here, or the caller's picture while none is.
+class Preparing {
+ public:
+  explicit Preparing(FIBITMAP* picture) : current_(picture) {}
+  FIBITMAP* get() const { return current_; }
+  // Moves on to `next` (made from get()), letting go of the one before;
+  // false when there is none: memory ran out.
+  bool Take(Image next) {
+    if (!next) return false;
+    owned_ = std::move(next);
+    current_ = owned_.get();
+    return true;
+  }
+
+ private:
+  Image owned_;
+  FIBITMAP* current_;
+};
+
+bool WantsFullColour(FIBITMAP* picture) {
+  if (FreeImage_GetImageType(picture) != FIT_BITMAP || FreeImage_GetBPP(picture) > 8) return false;
+  return FreeImage_GetBPP(picture) == 1 || FreeImage_GetColorType(picture) == FIC_PALETTE || HasTransparency(picture);
 }
 
-// Makes `current` the picture as shown: a 4- or 16-bit bitmap widened, a
-// camera picture turned as its EXIF orientation says. `held` holds the last
-// picture made on the way. False when memory runs out.
-bool Show(Image& held, FIBITMAP*& current) {
-  if (NeedsWidening(current) && !Replace(Widened(current), held, current)) return false;
-  const int orientation = CameraOrientation(current);
-  return orientation == 1 || Replace(Image(AsSeen(current, orientation)), held, current);
+bool SeeThrough(const Colour* background) { return background && background->alpha < 255; }
+
+bool IsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+// Makes `ready` the picture as shown: a 4- or 16-bit bitmap widened, made
+// full colour when `fullColour` asks, a camera picture turned as its EXIF
+// orientation says, which `orientation` gets. False with `reason` set when
+// memory runs out.
+bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reason) {
+  reason = kNoMemory;
+  if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return false;
+  if (fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return false;
+  orientation = CameraOrientation(ready.get());
+  if (orientation != 1 && !ready.Take(AsSeen(ready.get(), orientation))) return false;
+  reason.clear();
+  return true;
 }
 
 // The angle `seen` is turned by: the one given, plus the page's own skew
@@ -45,59 +71,125 @@ bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reas
   return true;
 }
 
-// A see-through background needs an alpha channel to be seen through,
-// where there are corners to see: a copy or a quarter turn has none.
-bool NeedsAlpha(const Turn& turn, FIBITMAP* seen, double angle) {
-  return turn.background && turn.background->alpha < 255 && FreeImage_GetImageType(seen) == FIT_BITMAP &&
-         FreeImage_GetBPP(seen) == 24 &&
+// Whether the turn's background is see-through where the turn has corners
+// to see through: a copy or a quarter turn has none.
+bool ClearCorners(const Turn& turn, FIBITMAP* seen, double angle) {
+  return SeeThrough(turn.background) &&
          ZEM_RotationPathOnBackground(seen, angle, turn.background) == ZEM_ROTATE_SHEARS;
 }
 
-// The engine's turn of `seen` by `angle`, cut to the window the crop asks
-// for, if any.
-FIBITMAP* Rotated(FIBITMAP* seen, double angle, const Turn& turn) {
+// A see-through background needs an alpha channel to be seen through: a
+// 24-bit picture gets one where the turn has clear corners.
+bool NeedsAlpha(FIBITMAP* seen, bool clearCorners) {
+  return clearCorners && FreeImage_GetImageType(seen) == FIT_BITMAP && FreeImage_GetBPP(seen) == 24;
+}
+
+// Makes a see-through picture fit a format without transparency, or says
+// why it cannot; a picture that shows nothing see-through passes as it is.
+// `corners` is the background where the turn has corners (null for the
+// picture's own, or where there are none). A palette without a see-through
+// entry gets no see-through corners (the engine says why), so only its own
+// transparency counts.
+bool FitTransparency(Preparing& ready, FREE_IMAGE_FORMAT format, const Colour* corners, double angle,
+                     std::string& reason) {
+  const bool palette = FreeImage_GetImageType(ready.get()) == FIT_BITMAP && FreeImage_GetBPP(ready.get()) <= 8;
+  if (!HasTransparency(ready.get()) && (palette || !SeeThrough(corners))) return true;
+  if (KeepsTransparency(format, ready.get(), angle)) return true;
+  if (!corners || SeeThrough(corners)) {
+    reason = TransparencyRefusal(format);
+    return false;
+  }
+  if (!ready.Take(Flattened(ready.get(), corners->red, corners->green, corners->blue))) {
+    reason = kNoMemory;
+    return false;
+  }
+  return true;
+}
+
+// Whether a 32-bit picture without transparency should lose its unused
+// fourth byte: the format cannot store it as it is, and no clear corners
+// need the alpha channel.
+bool DropsAlpha(FIBITMAP* seen, FREE_IMAGE_FORMAT format, bool clearCorners, double angle) {
+  std::string unused;
+  return FreeImage_GetImageType(seen) == FIT_BITMAP && FreeImage_GetBPP(seen) == 32 && !HasTransparency(seen) &&
+         !clearCorners && !CanStore(format, seen, unused, angle);
+}
+
+// Makes the shown picture ready for the engine and the output format: an
+// alpha channel for a see-through background, transparency flattened or
+// refused, an unused fourth byte dropped, and the format's check.
+bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
+  const bool clearCorners = ClearCorners(turn, ready.get(), angle);
+  const Colour* corners = clearCorners || !SeeThrough(turn.background) ? turn.background : nullptr;
+  if (NeedsAlpha(ready.get(), clearCorners) && !ready.Take(WithOpaqueAlpha(ready.get()))) {
+    reason = kNoMemory;
+    return false;
+  }
+  if (!FitTransparency(ready, turn.format, corners, angle, reason)) return false;
+  if (DropsAlpha(ready.get(), turn.format, clearCorners, angle) && !ready.Take(WithoutAlpha(ready.get()))) {
+    reason = kNoMemory;
+    return false;
+  }
+  return CanStore(turn.format, ready.get(), reason, angle);
+}
+
+ZEM_RotateOptions OptionsFor(const Turn& turn) {
   ZEM_RotateOptions options{};
   options.background = turn.background;
   options.threads = turn.threads;
   options.filter = turn.filter;
+  return options;
+}
+
+// The engine's turn of `seen` by `angle`, cut to the window the crop asks
+// for, if any.
+Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options) {
   ZEM_Window window{};
   const bool cropped = turn.crop != Crop::kNone &&
                        ZEM_CropWindowFor(seen, angle, turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST, &window);
-  return ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr);
+  return Image(ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr));
+}
+
+// The resolution of `source` given to `result`, exchanged when it is on
+// its side.
+void SetResolution(FIBITMAP* source, FIBITMAP* result, bool onItsSide) {
+  const unsigned x = FreeImage_GetDotsPerMeterX(source), y = FreeImage_GetDotsPerMeterY(source);
+  FreeImage_SetDotsPerMeterX(result, onItsSide ? y : x);
+  FreeImage_SetDotsPerMeterY(result, onItsSide ? x : y);
 }
 
 }  // namespace
 
+bool TurnsOnItsSide(double angle) {
+  if (!std::isfinite(angle)) return false;
+  double reduced = std::fmod(-angle, 360.0);
+  if (reduced < 0) reduced += 360.0;
+  return (reduced > 45 && reduced <= 135) || (reduced > 225 && reduced <= 315);
+}
+
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
-  Image held;
-  FIBITMAP* seen = picture;
-  if (!Show(held, seen)) {
-    reason = kNoMemory;
-    return false;
-  }
-  return FindSkewOf(seen, angle, reason);
+  Preparing ready(picture);
+  int orientation = 1;
+  return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
 Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy) {
-  Image held;
-  FIBITMAP* seen = picture;
+  Preparing ready(picture);
+  int orientation = 1;
   double angle = 0;
-  if (!Show(held, seen)) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  if (!AngleFor(turn, seen, angle, reason)) return nullptr;
+  if (!Show(ready, turn.fullColour, orientation, reason)) return nullptr;
+  if (!AngleFor(turn, ready.get(), angle, reason)) return nullptr;
   if (turnedBy) *turnedBy = angle;
-  if (NeedsAlpha(turn, seen, angle) && !Replace(WithOpaqueAlpha(seen), held, seen)) {
-    reason = kNoMemory;
-    return nullptr;
-  }
-  if (!CanStore(turn.format, seen, reason)) return nullptr;
-  FIBITMAP* rotated = Rotated(seen, angle, turn);
+  if (!FitFormat(ready, turn, angle, reason)) return nullptr;
+  const ZEM_RotateOptions options = OptionsFor(turn);
+  Image rotated = Rotated(ready.get(), angle, turn, options);
   if (!rotated) {
-    reason = ExplainRotationFailure(seen, angle, turn.background);
+    reason = ExplainRotationFailure(ready.get(), angle, options);
     return nullptr;
   }
-  CarryOver(seen, rotated);
-  return Image(rotated);
+  if (!FitsSizeLimits(turn.format, rotated.get(), reason)) return nullptr;
+  CarryOver(ready.get(), rotated.get());
+  SetRawOrientationToUpright(rotated.get());
+  SetResolution(picture, rotated.get(), IsSideways(orientation) != TurnsOnItsSide(angle));
+  return rotated;
 }

@@ -4,6 +4,7 @@
 #include "process/run_limits.h"
 #include "process/signals.h"
 #include "process/worker.h"
+#include "process/worker_state.h"
 #include "text/report.h"
 
 #include <cmath>
@@ -47,16 +48,37 @@ int ReportAbnormalEnd(const Ending& ending, const Progress& progress, const RunR
 
 std::string WholeSeconds(double seconds) { return std::to_string((long long)std::lround(seconds)); }
 
+// A run ended by a terminating signal: nothing is written, and the
+// supervisor ends by the same signal (a closed pipe with a line instead).
+int Interrupted(int signal, OutputFile& output) {
+  output.Discard();
+  if (signal == SIGPIPE) {
+    return ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE); nothing was written");
+  }
+  DieOf(signal);
+}
+
+// Gives the result its name, or copies it to standard output; a terminating
+// signal that comes while the copy waits for room ends the run.
+int Deliver(const RunRequest& request, OutputFile& output, int signals) {
+  std::string reason;
+  output.StopWhenReadable(signals);
+  while (!output.Commit(reason)) {
+    if (!output.Stopped()) return ReportFailure(request.outputName, reason);
+    Ending ending{};
+    if (TakePendingSignal(signals, ending)) return Interrupted(ending.code, output);
+  }
+  return 0;
+}
+
 // A worker that exited by itself: its lines are passed on and, when it
 // did the job, the result gets its name.
 int ConcludeExit(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-                 int capture) {
-  std::string reason;
+                 int capture, int signals) {
   if (ending.code == progress.status) {
     PassOn(capture);
     if (ending.code != 0 || output.Descriptor() < 0) return ending.code;  // or no picture to write
-    if (!output.Commit(reason)) return ReportFailure(request.outputName, reason);
-    return 0;
+    return Deliver(request, output, signals);
   }
   output.Discard();
   if (progress.status >= 0) {
@@ -72,22 +94,23 @@ int ConcludeExit(const Ending& ending, const Progress& progress, const RunReques
 }  // namespace
 
 int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-             int capture) {
+             int capture, int signals) {
   switch (ending.kind) {
     case Ending::kExited:
-      return ConcludeExit(ending, progress, request, output, capture);
+      return ConcludeExit(ending, progress, request, output, capture, signals);
     case Ending::kInterrupted:
-      output.Discard();
-      if (ending.code == SIGPIPE) {
-        return ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE); nothing was written");
-      }
-      DieOf(ending.code);
+      return Interrupted(ending.code, output);
     case Ending::kTimedOut:
       output.Discard();
       return ReportFailure(request.inputName,
                            "stopped: reading took longer than " + WholeSeconds(ending.bound) +
                                " s; if the file is sound but slow to read, allow more with " +
                                kReadTimeoutVariable + "=<seconds>");
+    case Ending::kHeldStopped:
+      output.Discard();
+      return ReportFailure(progress.stage == Progress::kWriting ? request.outputName : request.inputName,
+                           "stopped: the working process was held stopped from outside (a stop signal or a "
+                           "debugger) for over " + WholeSeconds(kHeldStoppedSeconds) + " s; nothing was written");
     case Ending::kSignalled:
       break;
   }

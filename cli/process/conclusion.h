@@ -12,9 +12,10 @@
 // Concludes the run that ended as `ending` says, the worker's standard
 // error held in `capture` (see MakeErrorCapture): the result is committed
 // only when the worker did the job and exited with the status it chose;
-// an interrupting signal ends the supervisor by the same signal (SIGPIPE
-// with a line instead). Returns the exit status.
+// an interrupting signal, also one that comes on `signals` while the
+// result is copied to a stalled standard output, ends the supervisor by
+// the same signal (SIGPIPE with a line instead). Returns the exit status.
 int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-             int capture);
+             int capture, int signals);
 
 #endif

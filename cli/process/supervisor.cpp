@@ -56,15 +56,21 @@ int Supervise(const RunRequest& request, bool writes, pid_t worker, const sigset
     }
     TakePendingSignal(signals, ending);
   }
-  return Conclude(ending, progress, request, output, capture);
+  return Conclude(ending, progress, request, output, capture, signals);
 }
 
 }  // namespace
 
 int RunSupervised(const RunRequest& request) {
   std::string reason;
+  std::uint64_t standardInputCap = 0;
+  if (request.standardInput && !StandardInputCap(standardInputCap, reason)) {
+    return ReportFailure(kStandardInputCapVariable, reason);
+  }
   InputFile input;
-  const bool opened = request.standardInput ? input.OpenStandardInput(reason) : input.Open(request.inputName, reason);
+  const bool opened = request.standardInput
+                          ? input.OpenStandardInput(standardInputCap, kStandardInputCapVariable, reason)
+                          : input.Open(request.inputName, reason);
   if (!opened) return ReportFailure(request.inputName, reason);
   bool fixedBound = false;
   double fixedSeconds = 0;

@@ -1,6 +1,7 @@
 #include "process/watch.h"
 
 #include "process/run_limits.h"
+#include "process/worker_state.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -13,9 +14,7 @@
 
 double ReadingClock::Bound(const Progress& progress) const {
   if (fixed_) return fixedSeconds_;
-  const std::uint64_t pixels =
-      progress.declared ? std::uint64_t(progress.picture.width) * progress.picture.height : 0;
-  return ReadingBoundSeconds(fileBytes_, pixels);
+  return ReadingBoundSeconds(fileBytes_, progress.declaredPixels, progress.pages);
 }
 
 void StopWorker(pid_t worker) {
@@ -23,9 +22,18 @@ void StopWorker(pid_t worker) {
   waitpid(worker, nullptr, 0);
 }
 
+namespace {
+
+// How often the supervisor looks whether the worker is held stopped, in
+// milliseconds.
+const int kStopCheckMilliseconds = 500;
+
+}  // namespace
+
 Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock) {
+  StoppedClock stopped;
   for (;;) {
-    int timeout = -1;  // milliseconds
+    int timeout = kStopCheckMilliseconds;
     const double bound = progress.stage <= Progress::kReading ? clock.Bound(progress) : 0;
     if (bound > 0) {
       const double remaining = bound - clock.Elapsed();
@@ -33,7 +41,12 @@ Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& 
         StopWorker(worker);
         return {Ending::kTimedOut, 0, bound};
       }
-      timeout = int(std::ceil(std::min(remaining, 3600.0) * 1000));
+      timeout = std::min(timeout, int(std::ceil(remaining * 1000)));
+    }
+    stopped.Note(IsStopped(worker));
+    if (stopped.Seconds() > kHeldStoppedSeconds) {
+      StopWorker(worker);
+      return {Ending::kHeldStopped, 0, 0};
     }
     pollfd ready{signals, POLLIN, 0};
     poll(&ready, 1, timeout);
@@ -42,6 +55,7 @@ Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& 
       const int signal = int(info.ssi_signo);
       if (signal == SIGCONT) {
         clock.Restart();  // time spent stopped is not reading time
+        stopped.Restart();
       } else if (signal != SIGCHLD) {
         StopWorker(worker);
         return {Ending::kInterrupted, signal, 0};

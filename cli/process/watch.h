@@ -12,14 +12,14 @@
 
 // How the working process's run ended, as the supervisor saw it.
 struct Ending {
-  enum Kind { kExited, kSignalled, kTimedOut, kInterrupted } kind;
+  enum Kind { kExited, kSignalled, kTimedOut, kInterrupted, kHeldStopped } kind;
   int code;      // exit status, or signal number
   double bound;  // for kTimedOut: the reading bound in seconds
 };
 
 // The time spent reading, and the bound it must stay within: the one set
 // in the environment (`fixed`), or else one that grows with the file and
-// with what its header declares (see ReadingBoundSeconds).
+// with what its headers declare (see ReadingBoundSeconds).
 class ReadingClock {
  public:
   ReadingClock(std::uint64_t fileBytes, bool fixed, double fixedSeconds)
@@ -39,10 +39,12 @@ class ReadingClock {
 };
 
 // Waits for the worker to end, for a terminating signal on the signal
-// descriptor `signals`, or for reading to outlast its bound, whichever
-// comes first; a worker that has not ended by itself is killed and reaped.
-// A continue after a stop restarts the clock: time spent stopped is not
-// reading time.
+// descriptor `signals`, for reading to outlast its bound, or for the worker
+// to stay stopped from outside for longer than kHeldStoppedSeconds,
+// whichever comes first; a worker that has not ended by itself is killed
+// and reaped. A continue after a stop restarts both clocks: time spent
+// stopped is not reading time, and a stop of the whole program is not the
+// worker's alone.
 Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock);
 
 // Kills the worker and waits for it to be gone.

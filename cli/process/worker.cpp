@@ -1,6 +1,8 @@
 #include "process/worker.h"
 
+#include "job/memory_shortfall.h"
 #include "process/run_limits.h"
+#include "process/sandbox.h"
 #include "text/report.h"
 
 #include <sys/mman.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -30,6 +33,14 @@ namespace {
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
   LimitWorkingProcess();
   progress.memoryLimit = MemoryLimitBytes();
+  PrepareMemoryShortfall();
+  std::string reason;
+  if (!ConfineWorker(reason)) {
+    ReportFailure(job.inputName, reason);
+    std::fflush(stderr);
+    progress.status = kStatusFailed;
+    std::exit(kStatusFailed);
+  }
 
   const int status = RunPictureJob(job, progress);
   std::fflush(stderr);

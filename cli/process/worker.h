@@ -20,8 +20,8 @@ int MakeErrorCapture();
 // Copies what the worker wrote into `capture` onto standard error.
 void PassOn(int capture);
 
-// Forks the working process, which runs `job` and exits with its status,
-// noted in `progress` just before. Returns its pid, or -1 with errno set.
+// Forks the working process, which confines itself (see ConfineWorker),
+// runs `job` and exits with its status, noted in `progress` just before. Returns its pid, or -1 with errno set.
 pid_t StartWorker(const PictureJob& job, Progress& progress, int capture);
 
 #endif

@@ -87,7 +87,8 @@ TEST_F(CliOptions, AnOutputThatCannotHoldThePictureIsRefusedUpFront) {
       {{"-o", "out.pcx", "in.png", "30"},
        "zem_rot: out.pcx: PCX pictures can be read but not written; end the name in .tif or .png instead\n"},
       {{"-o", "out.jpg", "alpha.png", "30"},
-       "zem_rot: alpha.png: JPEG cannot store 32-bit pictures; end the output's name in .tif or .png instead\n"},
+       "zem_rot: alpha.png: JPEG cannot store transparency; add -b white (or another opaque colour) to flatten the "
+       "picture over it, or end the output's name in .png or .tif\n"},
   };
   for (const Misuse& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -157,7 +158,7 @@ TEST_F(CliOptions, BackgroundColourReachesEveryKindOfPicture) {
   const Outcome none = Zem({"-b", "none", "-o", "out.tif", "palette.png", "30"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "zem_rot: palette.png: its palette has no transparent entry for the corners of -b none; "
-                      "give a colour instead\n");
+                      "give a colour instead, or add --full-colour to turn it in colour with transparency\n");
 }
 
 }  // namespace
