@@ -18,12 +18,23 @@ class Source {
   bool Read(void* into, std::size_t length) {
     return length == 0 || io_->read_proc(into, 1, unsigned(length), stream_.Handle()) == length;
   }
+  // Sets aside no more than the file still holds, so that a length read
+  // from a short file costs no memory.
   bool Read(Bytes& into, std::size_t length) {
+    if (length > Remaining()) return false;
     into.resize(length);
     return Read(into.data(), length);
   }
   bool Skip(std::uint64_t length) {
     return length <= std::uint64_t(0x7FFFFFFF) && io_->seek_proc(stream_.Handle(), long(length), SEEK_CUR) == 0;
+  }
+  // The bytes after the current place; 0 when the file cannot tell.
+  std::uint64_t Remaining() {
+    const long at = io_->tell_proc(stream_.Handle());
+    if (at < 0 || io_->seek_proc(stream_.Handle(), 0, SEEK_END) != 0) return 0;
+    const long end = io_->tell_proc(stream_.Handle());
+    if (io_->seek_proc(stream_.Handle(), at, SEEK_SET) != 0 || end < at) return 0;
+    return std::uint64_t(end - at);
   }
 
  private:

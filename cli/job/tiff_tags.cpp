@@ -58,15 +58,12 @@ bool ReadsWhole(TIFF* tiff) {
   const tmsize_t size = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
   const uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
   if (size <= 0 || size > kLargestPiece || pieces == 0) return false;
-  std::vector<unsigned char> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // A piece that does not fit in memory leaves the page undecodable.
+  const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+  if (!buffer) return false;
   for (uint32_t i = 0; i < pieces; ++i) {
-    const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff, i, buffer.data(), size)
-                               : TIFFReadEncodedStrip(tiff, i, buffer.data(), size);
+    const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff, i, buffer.get(), size)
+                               : TIFFReadEncodedStrip(tiff, i, buffer.get(), size);
     if (got < 0) return false;
   }
   return TakeCodecErrors().empty();
