@@ -1,6 +1,7 @@
 #include "job/output_format.h"
 
 #include "job/library_messages.h"
+#include "tiff/tiff_layout.h"
 
 #include <cstring>
 
@@ -35,6 +36,11 @@ bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
 }
 
 bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
+  if (fif == FIF_TIFF) {  // the program's own writer
+    TiffLayout layout;
+    std::string reason;
+    return LayoutOf(picture, TiffCompression::kDefault, layout, reason);
+  }
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(picture);
   if (!FreeImage_FIFSupportsExportType(fif, type)) return false;
   if (type == FIT_BITMAP && !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(FreeImage_GetBPP(picture)))) {

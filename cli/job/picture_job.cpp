@@ -4,6 +4,7 @@
 #include "job/load_image.h"
 #include "text/report.h"
 #include "job/save_output.h"
+#include "job/thread_count.h"
 #include "job/turn_page.h"
 
 #include <cstdio>
@@ -53,7 +54,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat}, reason);
+    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat, job.options->compression}, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);
@@ -88,8 +89,9 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kWriting;
   bool saved;
   {
-    DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results.all, job.outputFormat, output, reason);
+    DescriptorStream output(job.outputFd, "w+b");
+    saved = SavePagesToStream(results.all, job.outputFormat, output, reason,
+                              {job.options->compression, ThreadCount(*job.options)});
   }
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);

@@ -3,6 +3,7 @@
 #define ZEM_CLI_SAVE_OUTPUT_H
 
 #include "files/descriptor_stream.h"
+#include "tiff/tiff_compression.h"
 
 #include <FreeImage.h>
 
@@ -15,9 +16,16 @@
 // library reports success. On failure returns false and sets `reason`.
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason);
 
-// Writes one or more pages into `stream` in format `fif`: a TIFF holds them
-// all, in order; any other format gets the first page alone.
+// How a TIFF is written: its compression, and the threads that code it.
+struct TiffChoices {
+  TiffCompression compression = TiffCompression::kDefault;
+  int threads = 1;
+};
+
+// Writes one or more pages into `stream` in format `fif`: a TIFF, written
+// by the program's own writer, holds them all, in order; any other format
+// gets the first page alone, from the library's writer.
 bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
-                       std::string& reason);
+                       std::string& reason, const TiffChoices& tiff = {});
 
 #endif

@@ -4,6 +4,7 @@
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
 #include "job/widen.h"
+#include "tiff/tiff_layout.h"
 
 #include "zem_rotate.h"
 
@@ -44,6 +45,8 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   }
   if (withAlpha) seen = withAlpha.get();
   if (!CanStore(turn.format, seen, reason)) return nullptr;
+  TiffLayout layout;
+  if (turn.format == FIF_TIFF && !LayoutOf(seen, turn.compression, layout, reason)) return nullptr;
   FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, turn.angle, turn.background);

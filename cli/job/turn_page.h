@@ -7,12 +7,14 @@
 #include <string>
 
 #include "text/colour.h"
+#include "tiff/tiff_compression.h"
 
 // How a picture is turned, and what it is written as.
 struct Turn {
   double angle;              // degrees, counter-clockwise
   const Colour* background;  // the corners' colour, or null for the picture's own
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
+  TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,
