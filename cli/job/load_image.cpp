@@ -2,6 +2,7 @@
 
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "tiff/tiff_samples.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,6 +54,20 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
   stream.Rewind();
 }
 
+// The library reads an 8-bit TIFF without a SamplesPerPixel tag as if its
+// pixels were followed by alpha, and makes a transparency table of them.
+// A page of one sample and no ExtraSamples has no transparency at all.
+void DropFalseTransparency(DescriptorStream& stream, const std::vector<FIBITMAP*>& pages) {
+  stream.Rewind();
+  const std::vector<bool> oneSample = OneSamplePages({stream.IO(), stream.Handle()});
+  stream.Rewind();
+  for (std::size_t i = 0; i < pages.size() && i < oneSample.size(); ++i) {
+    if (oneSample[i] && FreeImage_GetTransparencyCount(pages[i]) > 0) {
+      FreeImage_SetTransparencyTable(pages[i], nullptr, 0);
+    }
+  }
+}
+
 }  // namespace
 
 FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
@@ -90,6 +105,7 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   // What the decoders said of a picture they still gave: it may be
   // incomplete, which the user should know. The BMP reader takes whatever
   // rows the file holds without a word.
+  if (fif == FIF_TIFF) DropFalseTransparency(stream, {image});
   warning = Joined(codecErrors, libraryMessages);
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
     warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
@@ -132,6 +148,7 @@ bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::str
     pages.push_back(copy);
   }
   if (book) FreeImage_CloseMultiBitmap(book, 0);
+  if (book) DropFalseTransparency(stream, pages);
   if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
   return book && int(pages.size()) == count;

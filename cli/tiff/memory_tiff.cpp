@@ -65,12 +65,19 @@ int NoClose(thandle_t) { return 0; }
 
 // Through the image library's callbacks.
 tmsize_t LibraryRead(thandle_t handle, void* buffer, tmsize_t size) {
-  auto* output = static_cast<LibraryOutput*>(handle);
-  return tmsize_t(output->io->read_proc(buffer, 1, unsigned(size), output->handle));
+  auto* file = static_cast<LibraryFile*>(handle);
+  tmsize_t got = 0;
+  while (got < size) {
+    const unsigned piece = unsigned(std::min<tmsize_t>(size - got, tmsize_t(1) << 30));
+    const unsigned read = file->io->read_proc(static_cast<char*>(buffer) + got, 1, piece, file->handle);
+    got += read;
+    if (read != piece) break;
+  }
+  return got;
 }
 
 tmsize_t LibraryWrite(thandle_t handle, void* buffer, tmsize_t size) {
-  auto* output = static_cast<LibraryOutput*>(handle);
+  auto* output = static_cast<LibraryFile*>(handle);
   // The callbacks count in unsigned ints: a large write goes in pieces.
   tmsize_t put = 0;
   while (put < size) {
@@ -83,13 +90,13 @@ tmsize_t LibraryWrite(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 toff_t LibrarySeek(thandle_t handle, toff_t offset, int whence) {
-  auto* output = static_cast<LibraryOutput*>(handle);
+  auto* output = static_cast<LibraryFile*>(handle);
   if (output->io->seek_proc(output->handle, long(offset), whence) != 0) return toff_t(-1);
   return toff_t(output->io->tell_proc(output->handle));
 }
 
 toff_t LibrarySize(thandle_t handle) {
-  auto* output = static_cast<LibraryOutput*>(handle);
+  auto* output = static_cast<LibraryFile*>(handle);
   const long at = output->io->tell_proc(output->handle);
   output->io->seek_proc(output->handle, 0, SEEK_END);
   const long end = output->io->tell_proc(output->handle);
@@ -103,7 +110,7 @@ TIFF* OpenMemoryTiff(MemoryFile& file, TiffErrors& errors) {
   return OpenWithErrors("memory", "w", &file, MemoryRead, MemoryWrite, MemorySeek, NoClose, MemorySize, errors);
 }
 
-TIFF* OpenOutputTiff(LibraryOutput& output, const char* mode, TiffErrors& errors) {
+TIFF* OpenLibraryTiff(LibraryFile& output, const char* mode, TiffErrors& errors) {
   return OpenWithErrors("output", mode, &output, LibraryRead, LibraryWrite, LibrarySeek, NoClose, LibrarySize,
                         errors);
 }

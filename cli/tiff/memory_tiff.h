@@ -25,12 +25,13 @@ struct MemoryFile {
 // Opens `file` for writing a new TIFF ("w"). Errors go into `errors`.
 TIFF* OpenMemoryTiff(MemoryFile& file, TiffErrors& errors);
 
-// Where the image library's `io` writes through `handle`; "w" or "w8"
-// (BigTIFF) as `mode`. Errors go into `errors`.
-struct LibraryOutput {
+// A file the image library's `io` reads or writes through `handle`,
+// opened with `mode` ("r"; "w", or "w8" for BigTIFF). Errors go into
+// `errors`.
+struct LibraryFile {
   FreeImageIO* io;
   fi_handle handle;
 };
-TIFF* OpenOutputTiff(LibraryOutput& output, const char* mode, TiffErrors& errors);
+TIFF* OpenLibraryTiff(LibraryFile& output, const char* mode, TiffErrors& errors);
 
 #endif

@@ -43,7 +43,14 @@ bool BitmapSamples(FIBITMAP* picture, TiffLayout& layout) {
   const unsigned bpp = FreeImage_GetBPP(picture);
   switch (bpp) {
     case 1:
-      SetSamples(layout, OneBitPhotometric(picture), 1, 1, SAMPLEFORMAT_UINT, false);
+      // Readers take no 1-bit alpha: a 1-bit picture with a transparent
+      // entry is stored as 8-bit indices of its two colours with alpha.
+      if (FreeImage_GetTransparencyCount(picture) > 0) {
+        SetSamples(layout, PHOTOMETRIC_PALETTE, 8, 2, SAMPLEFORMAT_UINT, true);
+        layout.alphaFromTable = layout.bitsAsBytes = true;
+      } else {
+        SetSamples(layout, OneBitPhotometric(picture), 1, 1, SAMPLEFORMAT_UINT, false);
+      }
       break;
     case 8: {
       const bool table = FreeImage_GetTransparencyCount(picture) > 0;
@@ -92,7 +99,10 @@ bool ChooseCompression(TiffCompression asked, TiffLayout& layout, std::string& r
     case TiffCompression::kNone: layout.compression = COMPRESSION_NONE; break;
     case TiffCompression::kG4:
       if (!oneBit) {
-        reason = "G4 compression codes 1-bit pictures only; choose --compression=lzw, deflate, zstd or none";
+        reason = layout.bitsAsBytes
+                     ? "G4 compression cannot keep the transparent colour of a 1-bit picture; choose "
+                       "--compression=lzw, deflate, zstd or none"
+                     : "G4 compression codes 1-bit pictures only; choose --compression=lzw, deflate, zstd or none";
         return false;
       }
       layout.compression = COMPRESSION_CCITTFAX4;
@@ -145,8 +155,9 @@ void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t row,
     const BYTE* table = FreeImage_GetTransparencyTable(picture);
     const unsigned entries = FreeImage_GetTransparencyCount(picture);
     for (std::uint32_t x = 0; x < layout.width; ++x) {
-      to[2 * x] = from[x];
-      to[2 * x + 1] = from[x] < entries ? table[from[x]] : 255;
+      const BYTE index = layout.bitsAsBytes ? (from[x / 8] >> (7 - x % 8)) & 1 : from[x];
+      to[2 * x] = index;
+      to[2 * x + 1] = index < entries ? table[index] : 255;
     }
   } else {
     std::memcpy(to, from, layout.rowBytes);

@@ -20,6 +20,7 @@ struct TiffLayout {
   std::uint16_t sampleFormat = 0;
   bool alpha = false;        // the last sample is unassociated alpha
   bool alphaFromTable = false;  // an 8-bit index or grey, its alpha from the transparency table
+  bool bitsAsBytes = false;  // a 1-bit picture stored as 8-bit indices (to carry its alpha)
   bool swapRedBlue = false;  // the picture's bytes are blue, green, red (alpha)
   bool colourMap = false;    // a ColorMap is written from the picture's palette
   std::uint16_t compression = 0;

@@ -178,14 +178,14 @@ bool HasTags(FIBITMAP* picture, FREE_IMAGE_MDMODEL model) { return FreeImage_Get
 
 bool WriteExifDirectories(TIFF* tiff, FIBITMAP* picture, ExifOffsets& offsets) {
   if (HasTags(picture, FIMD_EXIF_EXIF)) {
-    if (!TIFFCreateEXIFDirectory(tiff)) return false;
+    if (TIFFCreateEXIFDirectory(tiff) != 0) return false;
     SetModel(tiff, picture, FIMD_EXIF_EXIF);
     TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, std::uint32_t(FreeImage_GetWidth(picture)));
     TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, std::uint32_t(FreeImage_GetHeight(picture)));
     if (!TIFFWriteCustomDirectory(tiff, &offsets.exif)) return false;
   }
   if (HasTags(picture, FIMD_EXIF_GPS)) {
-    if (!TIFFCreateGPSDirectory(tiff)) return false;
+    if (TIFFCreateGPSDirectory(tiff) != 0) return false;
     SetModel(tiff, picture, FIMD_EXIF_GPS);
     if (!TIFFWriteCustomDirectory(tiff, &offsets.gps)) return false;
   }

@@ -93,14 +93,14 @@ bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page
 
 }  // namespace
 
-bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryOutput output,
+bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
                std::string& reason) {
   std::vector<TiffLayout> layouts(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!LayoutOf(pages[i], compression, layouts[i], reason)) return false;
   }
   TiffErrors errors;
-  TIFF* tiff = OpenOutputTiff(output, NeedsBigTiff(pages) ? "w8" : "w", errors);
+  TIFF* tiff = OpenLibraryTiff(output, NeedsBigTiff(pages) ? "w8" : "w", errors);
   if (!tiff) {
     reason = "the image could not be written";
     return false;

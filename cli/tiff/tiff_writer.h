@@ -15,7 +15,7 @@
 // Writes `pages` as one TIFF, in order, with `compression`, coding strips
 // on `threads` threads (1: the calling thread alone). The bytes written are
 // the same for every thread count. False, with `reason` set, on failure.
-bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryOutput output,
+bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
                std::string& reason);
 
 #endif
