@@ -161,5 +161,9 @@ void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t row,
     }
   } else {
     std::memcpy(to, from, layout.rowBytes);
+    // The bits past a 1-bit row's last pixel are the picture's padding:
+    // zeros in the file, whatever the picture holds there.
+    const unsigned tail = unsigned(layout.width % 8);
+    if (layout.bitsPerSample == 1 && tail) to[layout.rowBytes - 1] &= std::uint8_t(0xFF00 >> tail);
   }
 }

@@ -152,9 +152,11 @@ std::vector<std::uint8_t> IptcBlock(FIBITMAP* picture) {
   FITAG* tag = nullptr;
   FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_IPTC, picture, &tag);
   if (!search) return block;
+  const std::uint8_t version[] = {0x1C, 2, 0, 0, 2, 0, 2};  // the record's version, 2 as the library writes it
+  block.insert(block.end(), version, version + sizeof version);
   do {
     const WORD id = FreeImage_GetTagID(tag);
-    if ((id >> 8) != 2 || FreeImage_GetTagType(tag) != FIDT_ASCII || (id & 0xFF) == 0) continue;
+    if ((id >> 8) != 2 || FreeImage_GetTagType(tag) != FIDT_ASCII || (id & 0xFF) == 0) continue;  // 2:00 is ours
     const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
     const std::string text(value, strnlen(value, FreeImage_GetTagLength(tag)));
     const int dataset = id & 0xFF;
@@ -203,8 +205,12 @@ void SetPageMetadata(TIFF* tiff, FIBITMAP* picture, const ExifOffsets& offsets) 
   }
   std::vector<std::uint8_t> iptc = IptcBlock(picture);
   if (!iptc.empty()) {
-    iptc.resize((iptc.size() + 3) / 4 * 4, 0);  // the tag counts 32-bit words
-    TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, std::uint32_t(iptc.size() / 4), iptc.data());
+    // The tag counts 32-bit words, but the image library reads as many
+    // bytes as the count says; so the count is the block's bytes, and the
+    // words past the block are zeros, where IIM readers see its end.
+    const std::size_t bytes = iptc.size();
+    iptc.resize(bytes * 4, 0);
+    TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, std::uint32_t(bytes), iptc.data());
   }
   for (std::uint32_t id : kDescriptiveTags) {
     FITAG* tag = nullptr;
