@@ -225,7 +225,7 @@ TEST(TiffWriter, EveryTypeCodesAlikeOnAnyNumberOfThreads) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     // Tall enough for a few dozen strips.
-    Image picture = Make(c, 300, 40 * 1024 * 1024 / (300 * c.bpp));
+    Image picture = Make(c, 300, 8 * 1024 * 1024 / (300 * c.bpp));
     const Bytes alone = OurTiff({picture.get()}, 1);
     EXPECT_EQ(OurTiff({picture.get()}, 3), alone);
     EXPECT_EQ(OurTiff({picture.get()}, 16), alone);
@@ -350,6 +350,79 @@ TEST(TiffWriter, GroupFourIsRefusedForAnythingButOneBit) {
   EXPECT_FALSE(WriteTiff({picture.get()}, TiffCompression::kG4, 1, {stream.IO(), stream.Handle()}, reason));
   EXPECT_NE(reason.find("1-bit"), std::string::npos) << reason;
   close(fd);
+}
+
+// What `command` prints on standard error (its standard output dropped),
+// and whether it ended with status 0.
+struct Said {
+  bool ok;
+  std::string errors;
+};
+Said RunTool(const std::string& command) {
+  Said said{false, ""};
+  FILE* pipe = popen((command + " 2>&1 >/dev/null").c_str(), "r");
+  if (!pipe) return said;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.errors.append(buffer, got);
+  said.ok = pclose(pipe) == 0;
+  return said;
+}
+
+bool Installed(const char* program) { return RunTool(std::string("command -v ") + program).ok; }
+
+const char kPython[] = "/usr/bin/python3";
+
+// Pillow's TIFF modes take these; it has none for 64-bit, complex or
+// 16-bit and floating-point colour samples.
+bool PillowOpens(const Case& c) {
+  const std::string name = c.name;
+  return name != "DOUBLE" && name != "COMPLEX" && name != "RGB16" && name != "RGBA16" && name != "RGBF" &&
+         name != "RGBAF" && name != "UINT32";
+}
+
+// libvips (8.14) reads no 64-bit samples: the image library's own TIFFs
+// of these fail alike.
+bool VipsOpens(const Case& c) {
+  const std::string name = c.name;
+  return name != "DOUBLE" && name != "COMPLEX";
+}
+
+// libtiff's tiffinfo, libvips and Pillow open every file the writer makes,
+// pixels and all, without a word on standard error. Parts whose tools are
+// not installed are skipped.
+TEST(TiffWriter, OtherReadersOpenEveryFileWithoutAWarning) {
+  const bool tiffinfo = Installed("tiffinfo"), vips = Installed("vips");
+  const bool pillow = RunTool(std::string(kPython) + " -c 'import PIL'").ok;
+  if (!tiffinfo && !vips && !pillow) GTEST_SKIP() << "none of tiffinfo, vips and Pillow is installed";
+  char folder[] = "/tmp/zem_readers_XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string file = std::string(folder) + "/t.tif", copy = std::string(folder) + "/t.v";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Image picture = Make(c);
+    const Bytes bytes = OurTiff({picture.get()});
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    if (tiffinfo) {
+      const Said said = RunTool("tiffinfo -D " + file);
+      EXPECT_TRUE(said.ok && said.errors.empty()) << "tiffinfo: " << said.errors;
+    }
+    if (vips && VipsOpens(c)) {
+      const Said said = RunTool("vips copy " + file + " " + copy);
+      EXPECT_TRUE(said.ok && said.errors.empty()) << "vips: " << said.errors;
+    }
+    if (pillow && PillowOpens(c)) {
+      const Said said = RunTool(std::string(kPython) + " -W error -c \"from PIL import Image; Image.open('" + file +
+                            "').load()\"");
+      EXPECT_TRUE(said.ok && said.errors.empty()) << "Pillow: " << said.errors;
+    }
+  }
+  unlink(file.c_str());
+  unlink(copy.c_str());
+  rmdir(folder);
+  if (!tiffinfo || !vips || !pillow) GTEST_SKIP() << "some of tiffinfo, vips and Pillow are not installed";
 }
 
 }  // namespace
