@@ -6,8 +6,10 @@ set -euo pipefail
 
 # dpkg-dev (dpkg-shlibdeps) and file are what CPack needs to make the Debian
 # packages with their dependencies.
+# libtiff-tools, libvips-tools and python3-pil are the other readers that the
+# tests open every TIFF the program writes with.
 packages=(cmake make g++ libfreeimage-dev libtiff-dev libgtest-dev libbenchmark-dev pkg-config man-db
-          dpkg-dev file)
+          dpkg-dev file libtiff-tools libvips-tools python3-pil)
 
 missing=()
 for package in "${packages[@]}"; do
