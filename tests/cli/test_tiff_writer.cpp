@@ -267,22 +267,30 @@ TEST(TiffWriter, PagesOfMixedTypesKeepTheirOrderAndNumbers) {
   }
 }
 
-// ExposureTime as libtiff reads it from the EXIF directory of `bytes`.
-float ExposureTimeOf(const Bytes& bytes) {
+// `look` called on `bytes` opened with libtiff.
+void WithLibtiff(const Bytes& bytes, const std::function<void(TIFF*)>& look) {
   char name[] = "/tmp/zem_exif_XXXXXX";
   const int fd = mkstemp(name);
   EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   close(fd);
-  float seconds = 0;
   if (TIFF* tiff = TIFFOpen(name, "r")) {
-    toff_t offset = 0;
-    if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &offset) && TIFFReadEXIFDirectory(tiff, offset)) {
-      TIFFGetField(tiff, EXIFTAG_EXPOSURETIME, &seconds);
-    }
+    look(tiff);
     TIFFClose(tiff);
   }
   unlink(name);
-  return seconds;
+}
+
+// ExposureTime from the EXIF directory and GPSLatitudeRef from the GPS
+// directory of `bytes`, as libtiff reads them.
+void ReadCameraDirectories(const Bytes& bytes, float& exposure, std::string& latitudeRef) {
+  WithLibtiff(bytes, [&](TIFF* tiff) {
+    toff_t exif = 0, gps = 0;
+    TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif);
+    TIFFGetField(tiff, TIFFTAG_GPSIFD, &gps);
+    if (exif && TIFFReadEXIFDirectory(tiff, exif)) TIFFGetField(tiff, EXIFTAG_EXPOSURETIME, &exposure);
+    const char* ref = nullptr;
+    if (gps && TIFFReadGPSDirectory(tiff, gps) && TIFFGetField(tiff, GPSTAG_LATITUDEREF, &ref) && ref) latitudeRef = ref;
+  });
 }
 
 // The camera's tags, in the library's main and EXIF models, go to the
@@ -296,6 +304,9 @@ TEST(TiffWriter, TheCamerasTagsAreKept) {
   AddTag(picture.get(), FIMD_EXIF_EXIF, 0x829A, "ExposureTime", FIDT_RATIONAL, 1, exposure, 8);
   const WORD iso = 400;
   AddTag(picture.get(), FIMD_EXIF_EXIF, 0x8827, "ISOSpeedRatings", FIDT_SHORT, 1, &iso, 2);
+  AddText(picture.get(), FIMD_EXIF_GPS, 0x0001, "GPSLatitudeRef", "N");
+  const DWORD latitude[] = {52, 1, 30, 1, 0, 1};
+  AddTag(picture.get(), FIMD_EXIF_GPS, 0x0002, "GPSLatitude", FIDT_RATIONAL, 3, latitude, 24);
   const WORD orientation = 6;
   AddTag(picture.get(), FIMD_EXIF_MAIN, 0x0112, "Orientation", FIDT_SHORT, 1, &orientation, 2);
   const Bytes bytes = OurTiff({picture.get()});
@@ -306,9 +317,13 @@ TEST(TiffWriter, TheCamerasTagsAreKept) {
   EXPECT_EQ(tags.at(main + "Make"), "Camera maker");
   EXPECT_EQ(tags.at(main + "Model"), "Model 7");
   EXPECT_EQ(tags.at(exif + "DateTimeOriginal"), "2021:02:03 04:05:06");
-  // The library misreads rationals of a TIFF's EXIF directory; libtiff
-  // reads what was written.
-  EXPECT_FLOAT_EQ(ExposureTimeOf(bytes), 0.004f);
+  // The library misreads rationals of a TIFF's EXIF directory and reads no
+  // GPS directory of a TIFF; libtiff reads what was written.
+  float seconds = 0;
+  std::string latitudeRef;
+  ReadCameraDirectories(bytes, seconds, latitudeRef);
+  EXPECT_FLOAT_EQ(seconds, 0.004f);
+  EXPECT_EQ(latitudeRef, "N");
   EXPECT_EQ(tags.at(exif + "ISOSpeedRatings"), "400");
   EXPECT_EQ(tags.count(main + "Orientation") ? tags.at(main + "Orientation") : "top, left side", "top, left side");
 }
