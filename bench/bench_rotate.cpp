@@ -203,6 +203,57 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Rotate)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The shears on several threads. Arguments: bits per pixel, angle in
+// thousandths of a degree, threads; 6000 x 4000 pictures.
+void BM_RotateOnThreads(benchmark::State& state) {
+  FIBITMAP* source = Picture(6000, 4000, int(state.range(0)));
+  ZEM_RotateOptions options{};
+  options.threads = int(state.range(2));
+  for (auto _ : state) {
+    FIBITMAP* result = ZEM_RotateWith(source, double(state.range(1)) / 1000.0, &options);
+    benchmark::DoNotOptimize(result);
+    __wrap_FreeImage_Unload(result);
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(6000.0 * 4000 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  __real_FreeImage_Unload(source);
+}
+
+void ThreadCases(benchmark::internal::Benchmark* b) {
+  for (int bpp : {8, 24, 32}) {
+    for (int angle : {30000, 100000}) {
+      for (int threads : {1, 2, 4, 8, 15}) b->Args({bpp, angle, threads});
+    }
+  }
+}
+
+BENCHMARK(BM_RotateOnThreads)->Apply(ThreadCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filters. Arguments: bits per pixel, angle in thousandths of a
+// degree, filter (ZEM_Filter), threads; 6000 x 4000 pictures.
+void BM_RotateWithFilter(benchmark::State& state) {
+  FIBITMAP* source = Picture(6000, 4000, int(state.range(0)));
+  ZEM_RotateOptions options{};
+  options.filter = ZEM_Filter(state.range(2));
+  options.threads = int(state.range(3));
+  for (auto _ : state) {
+    FIBITMAP* result = ZEM_RotateWith(source, double(state.range(1)) / 1000.0, &options);
+    benchmark::DoNotOptimize(result);
+    __wrap_FreeImage_Unload(result);
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(6000.0 * 4000 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  __real_FreeImage_Unload(source);
+}
+
+void FilterCases(benchmark::internal::Benchmark* b) {
+  for (int bpp : {8, 24, 32}) {
+    for (int filter : {ZEM_FILTER_CLASSIC, ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST}) {
+      for (int threads : {1, 15}) b->Args({bpp, 30000, filter, threads});
+    }
+  }
+}
+
+BENCHMARK(BM_RotateWithFilter)->Apply(FilterCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

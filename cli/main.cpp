@@ -5,6 +5,7 @@
 #include "process/huge_pages.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
+#include "job/thread_count.h"
 #include "text/report.h"
 #include "process/supervisor.h"
 
@@ -44,8 +45,12 @@ const char kHelp[] =
     "                           black or none (transparent)\n"
     "      --compression=NAME   a TIFF's compression: lzw, deflate, zstd, none or g4\n"
     "                           (1-bit only); LZW by default, G4 for 1-bit pictures\n"
-    "      --threads=N          threads to work on (1 to 4096); by default\n"
-    "                           ZEM_ROT_THREADS, or every core\n"
+    "      --filter=NAME        how the shears resample grey and colour pictures:\n"
+    "                           classic (the default: two neighbours blended),\n"
+    "                           cubic, lanczos3, or best (the sharpest); a turn\n"
+    "                           with a filter is centred exactly\n"
+    "      --threads=N          use N threads (default: every core, or\n"
+    "                           ZEM_ROT_THREADS); the result is the same for any N\n"
     "  -h, --help               show this help\n"
     "      --version            show the version\n"
     "\n"
@@ -99,6 +104,19 @@ bool ReadCompression(const char* text, TiffCompression& compression) {
   for (const auto& entry : kNames) {
     if (std::strcmp(text, entry.name) == 0) {
       compression = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadFilter(const char* text, ZEM_Filter& filter) {
+  static const struct { const char* name; ZEM_Filter value; } kNames[] = {
+      {"classic", ZEM_FILTER_CLASSIC}, {"cubic", ZEM_FILTER_CUBIC}, {"lanczos3", ZEM_FILTER_LANCZOS3},
+      {"best", ZEM_FILTER_BEST}};
+  for (const auto& entry : kNames) {
+    if (std::strcmp(text, entry.name) == 0) {
+      filter = entry.value;
       return true;
     }
   }
@@ -176,11 +194,10 @@ bool ReadOptions(int argc, char** argv, Options& options, int& status) {
         }
         break;
       case kFilter:
-        if (std::strcmp(optarg, "classic") != 0) {
-          status = Misused(name + ": give classic");
+        if (!ReadFilter(optarg, options.run.filter)) {
+          status = Misused(name + ": give classic, cubic, lanczos3 or best");
           return false;
         }
-        options.run.filter = optarg;
         break;
       case 'h': options.help = true; break;
       case 'V': options.version = true; break;
@@ -230,6 +247,10 @@ int main(int argc, char** argv) {
   const AngleText kind = ParseAngle(angleText, angle);
   if (kind != AngleText::kNumber || !IsUsableAngle(angle)) return RefuseAngle(angleText, kind);
 
+  if (options.run.threads == 0) {
+    std::string reason;
+    if (!ThreadsFromEnvironment(options.run.threads, reason)) return ReportFailure(kThreadsVariable, reason);
+  }
   RunRequest request;
   request.inputName = input;
   request.angle = angle;

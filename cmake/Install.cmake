@@ -45,6 +45,7 @@ configure_file("${PROJECT_SOURCE_DIR}/doc/zem_rotate.3.in" "${PROJECT_BINARY_DIR
 # `man ZEM_RotateClassic` finds the same page.
 install(FILES "${PROJECT_BINARY_DIR}/zem_rotate.3" "${PROJECT_SOURCE_DIR}/doc/ZEM_RotateClassic.3" "${PROJECT_SOURCE_DIR}/doc/ZEM_RotationPathFor.3"
   "${PROJECT_SOURCE_DIR}/doc/ZEM_RotateOnBackground.3" "${PROJECT_SOURCE_DIR}/doc/ZEM_RotationPathOnBackground.3"
+  "${PROJECT_SOURCE_DIR}/doc/ZEM_RotateWith.3"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man3" COMPONENT development)
 
 # The licence, once per part.

@@ -10,6 +10,8 @@
 #include "column_band.h"
 #include "rotate_internal.h"
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -305,14 +307,16 @@ bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, lon
 }  // namespace
 
 bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
-                            const Shift* columnShifts, int bandWidth) {
+                            const Shift* columnShifts, int bandWidth, int threads) {
   bool done = true;
   WithSampleMath(first.layout, [&](auto math) {
-    for (long long column = from; done && column < to; column += bandWidth) {
+    const long long bands = (to - from + bandWidth - 1) / bandWidth;
+    done = ForEachPiece(bands, threads, [&](long long band) {
+      const long long column = from + band * bandWidth;
       const int count = static_cast<int>(std::min<long long>(bandWidth, to - column));
       BYTE* out = FreeImage_GetBits(destination) + std::size_t(column - from) * first.layout.PixelBytes();
-      done = ShearOneBand<decltype(math)>(first, out, destination, column, count, columnShifts);
-    }
+      return ShearOneBand<decltype(math)>(first, out, destination, column, count, columnShifts);
+    });
   });
   return done;
 }

@@ -3,6 +3,7 @@
 // that the rotation steps leave unset.
 #include "zem_rotate.h"
 
+#include "filtered_shears.h"
 #include "rotate_internal.h"
 
 #include <cmath>
@@ -56,13 +57,13 @@ void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
 
 }  // namespace
 
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
-  Decision decision{ZEM_ROTATE_COPY, 0, 0};
-  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0};
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background, ZEM_Filter filter) {
+  Decision decision{ZEM_ROTATE_COPY, 0, 0, false};
+  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0, false};
   if (!(angle < 0.0 || angle > 0.0)) return decision;  // zero or NaN
   const Capability capability = CapabilityOf(image);
-  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0};
-  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0};
+  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0, false};
+  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0, false};
 
   const double internalAngle = angle * -1.0;  // the engine turns clockwise
   decision.turns = QuarterTurnsFor(ReduceToOneTurn(internalAngle), decision.residual);
@@ -76,6 +77,7 @@ Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background) {
     decision.path = ZEM_REFUSE_NO_CLEAR_ENTRY;
   } else {
     decision.path = ZEM_ROTATE_SHEARS;
+    decision.kernel = UsesKernel(image, filter);
   }
   return decision;
 }
@@ -96,13 +98,25 @@ extern "C" FIBITMAP* ZEM_RotateClassic(FIBITMAP* image, double angle) {
 }
 
 extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  return ZEM_RotateWith(image, angle, &options);
+}
+
+extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
-  const Decision decision = Decide(image, angle, background);
+  const ZEM_Colour* background = options ? options->background : nullptr;
+  const int threads = options && options->threads > 1 ? options->threads : 1;
+  const ZEM_Filter filter = options ? options->filter : ZEM_FILTER_CLASSIC;
+  const Decision decision = Decide(image, angle, background, filter);
   FIBITMAP* result = nullptr;
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
-    case ZEM_ROTATE_SHEARS: result = RotateByShears(image, decision.residual, decision.turns, background); break;
+    case ZEM_ROTATE_SHEARS:
+      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, filter, background, threads)
+                               : RotateByShears(image, decision.residual, decision.turns, background, threads);
+      break;
     default: return nullptr;
   }
   if (!result) return nullptr;

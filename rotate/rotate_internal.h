@@ -97,12 +97,15 @@ void FinishOutsideRun(long long runLength, long long offset, long long length, F
 // clockwise (0 to 3) and the residual angle in the engine's sense, in
 // (-45, 45] or (315, 360], that the shears are left with (0 for none).
 // This is the one place that decides; ZEM_RotationPathFor reports it.
+// `kernel` tells whether the shears use the filter's kernel (filtered_shears.h).
 struct Decision {
   ZEM_RotationPath path;
   int turns;
   double residual;
+  bool kernel;
 };
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
+Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr,
+                ZEM_Filter filter = ZEM_FILTER_CLASSIC);
 
 // Where pixel x of row y of a picture turned by `turns` quarter turns
 // clockwise (1: Rotate90, 2: Rotate180, 3: Rotate270) lies in the source,
@@ -171,7 +174,10 @@ bool ShearCanvasFits(const ShearGeometry& geometry);
 // no palette, transparency or resolution on the result; the source's
 // capability is kAnyAngle. The corners are of `background` (see
 // BackdropOf), which BackgroundAvailable must allow.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr);
+// The passes split their bands of columns and runs of rows over `threads`
+// threads (0 or 1: the caller's alone); the bytes are the same for any count.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns = 0, const ZEM_Colour* background = nullptr,
+                         int threads = 1);
 
 // A shift of `shift` pixels as a whole-pixel offset, floor(d), and a weight in
 // 256ths of a pixel, 1..255, for the shears. With wholePixels the shift is
@@ -346,7 +352,7 @@ struct FirstShear {
 // them, in a few KB. Column from goes to column 0 of `destination`, which
 // is at least to - from wide. False when that memory cannot be had.
 bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
-                            const Shift* columnShifts, int bandWidth);
+                            const Shift* columnShifts, int bandWidth, int threads = 1);
 
 }  // namespace zem
 

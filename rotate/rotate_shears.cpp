@@ -8,6 +8,8 @@
 // addition, so the same input always gives the same bytes.
 #include "rotate_internal.h"
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -48,6 +50,7 @@ struct Shears {
   bool premultiplied;       // varying alpha: sheared alpha-weighted
   Background background;
   Bilevel bits;             // how a 1-bit input's result is thresholded and filled
+  int threads;              // threads the passes may use (0 or 1: the caller's alone)
 };
 
 Shift ShiftFor(const Shears& shears, double shift) { return SplitShift(shift, shears.wholePixels); }
@@ -125,15 +128,35 @@ bool ShearColumns(FIBITMAP* image, const Shears& shears, SecondPass& second) {
   const FirstShear first{image, shears.turns, geometry.width, geometry.height, shears.bpp == 1, shears.lowIsLight,
                          shears.premultiplied, shears.layout, rowShifts.get(), shears.background};
   const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
-  return ShearFirstShearColumns(first, second.image.get(), 0, kept, columnShifts.get(), bandWidth) &&
-         (!second.beyond ||
-          ShearFirstShearColumns(first, second.beyond.get(), kept, firstWidth, columnShifts.get(), bandWidth));
+  return ShearFirstShearColumns(first, second.image.get(), 0, kept, columnShifts.get(), bandWidth, shears.threads) &&
+         (!second.beyond || ShearFirstShearColumns(first, second.beyond.get(), kept, firstWidth, columnShifts.get(),
+                                                   bandWidth, shears.threads));
 }
 
-// Pass 3: row y moves right by tangent x y, less (W - 1) x tangent x sine,
-// into ResultWidth columns, thresholded to 1 bit for a 1-bit input by its
-// light bit. The rows of FirstWidth pixels come from the second pass; the
-// result is its image itself when the pass runs in place.
+// Pass 3's shifts: row y moves right by tangent x y, less (W - 1) x
+// tangent x sine, carried from row to row by repeated addition. Null when
+// they cannot be held.
+std::unique_ptr<Shift[]> LastShifts(const Shears& shears, long long height) {
+  const ShearGeometry& geometry = shears.geometry;
+  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(height)]);
+  if (!shifts) return nullptr;
+  const double tangent = geometry.tangent, sine = geometry.sine;
+  double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
+                          : -(((geometry.width - 1) * tangent) * sine);
+  for (long long row = 0; row < height; ++row) {
+    shifts[row] = ShiftFor(shears, shift);
+    shift = shift + tangent;
+  }
+  return shifts;
+}
+
+// Rows of pass 3 that one thread takes at a time.
+const long long kRowsPerPiece = 64;
+
+// Pass 3 into ResultWidth columns, thresholded to 1 bit for a 1-bit input
+// by its light bit. The rows of FirstWidth pixels come from the second
+// pass; the result is its image itself when the pass runs in place. Runs
+// of rows go to the threads; each run has its own scratch row.
 OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   const ShearGeometry& geometry = shears.geometry;
   const long long firstWidth = geometry.FirstWidth();
@@ -142,46 +165,53 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   const long long height = FreeImage_GetHeight(rows);
   const bool inPlace = LastPassInPlace(shears);
   const bool toBits = shears.bpp == 1;
-  std::unique_ptr<BYTE[]> scratch;
+  const std::unique_ptr<Shift[]> shifts = LastShifts(shears, height);
+  if (!shifts) return nullptr;
   OwnedImage result;
-  if (inPlace) {
-    scratch.reset(new (std::nothrow) BYTE[std::size_t(firstWidth) * shears.layout.PixelBytes()]);
-    if (!scratch) return nullptr;
-  } else {
+  if (!inPlace) {
     result = AllocateCanvas(resultWidth, height, shears.layout.type, shears.bpp);
     if (!result) return nullptr;
   }
   FIBITMAP* target = inPlace ? rows : result.get();
+  FIBITMAP* beyond = second.beyond.get();
   // The second intermediate's rows: bytes, and for a 1-bit input grey levels.
   const SampleLayout rowLayout = toBits ? SampleLayout{FIT_BITMAP, 1, 1, -1} : shears.layout;
   const unsigned rowBpp = WorkingBpp(shears);
-  const double tangent = geometry.tangent, sine = geometry.sine;
-  double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
-                          : -(((geometry.width - 1) * tangent) * sine);
-  for (long long row = 0; row < height; ++row) {
-    const Shift split = ShiftFor(shears, shift);
+  const std::size_t scratchBytes = inPlace ? std::size_t(firstWidth) * shears.layout.PixelBytes() : 0;
+  auto shearRun = [&](long long piece) {
+    std::unique_ptr<BYTE[]> scratch;
     if (inPlace) {
-      FIBITMAP* beyond = second.beyond.get();
-      const BYTE* rest = beyond ? RowAt(FreeImage_GetBits(beyond), FreeImage_GetPitch(beyond), row) : nullptr;
-      ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
-                      shears.background, scratch.get(), rest);
-    } else {
-      // Grey levels of a 1-bit input are brightness: low is dark.
-      const SourceRow source{RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row),
-                             static_cast<int>(firstWidth), rowBpp, false, rowLayout};
-      ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
-                   toBits ? &shears.bits : nullptr);
+      scratch.reset(new (std::nothrow) BYTE[scratchBytes]);
+      if (!scratch) return false;
     }
-    if (shears.premultiplied) {
-      UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row), resultWidth);
+    const long long end = std::min(height, (piece + 1) * kRowsPerPiece);
+    for (long long row = piece * kRowsPerPiece; row < end; ++row) {
+      const Shift split = shifts[row];
+      if (inPlace) {
+        const BYTE* rest = beyond ? RowAt(FreeImage_GetBits(beyond), FreeImage_GetPitch(beyond), row) : nullptr;
+        ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
+                        shears.background, scratch.get(), rest);
+      } else {
+        // Grey levels of a 1-bit input are brightness: low is dark.
+        const SourceRow source{RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row),
+                               static_cast<int>(firstWidth), rowBpp, false, rowLayout};
+        ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
+                     toBits ? &shears.bits : nullptr);
+      }
+      if (shears.premultiplied) {
+        UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row),
+                         resultWidth);
+      }
     }
-    shift = shift + tangent;
-  }
+    return true;
+  };
+  if (!ForEachPiece((height + kRowsPerPiece - 1) / kRowsPerPiece, shears.threads, shearRun)) return nullptr;
   return inPlace ? std::move(second.image) : std::move(result);
 }
 
-Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour) {
+Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour, int threads) {
   Shears shears{};
+  shears.threads = threads;
   shears.geometry = GeometryOf(image, angle, turns);
   shears.bpp = FreeImage_GetBPP(image);
   CapabilityOf(image, &shears.layout);
@@ -225,8 +255,8 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
 // The three passes; the first is made inside the second, so that the only
 // images made are the second pass's and, unless the last pass works in
 // place, the result.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
-  const Shears shears = ShearsFor(image, angle, turns, background);
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background, int threads) {
+  const Shears shears = ShearsFor(image, angle, turns, background, threads);
   SecondPass second;
   if (!ShearColumns(image, shears, second)) return nullptr;
   return ShearRowsLast(std::move(second), shears).release();

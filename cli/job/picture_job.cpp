@@ -54,7 +54,9 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    FIBITMAP* rotated = TurnPicture(sources.all[i], {job.angle, job.background, job.outputFormat, job.options->compression}, reason);
+    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
+                    job.options->filter, job.options->compression};
+    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason);
     if (!rotated) {
       if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
       ReportFailure(job.inputName, reason);
@@ -91,7 +93,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   {
     DescriptorStream output(job.outputFd, "w+b");
     saved = SavePagesToStream(results.all, job.outputFormat, output, reason,
-                              {job.options->compression, ThreadCount(*job.options)});
+                              {job.options->compression, ThreadCount(job.options->threads)});
   }
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);

@@ -34,7 +34,7 @@ struct RunOptions {
   bool progress = false;       // progress lines on standard error
   SkewUse skew = SkewUse::kNone;
   Crop crop = Crop::kNone;
-  std::string filter = "classic";  // the shears' filter, by name
+  ZEM_Filter filter = ZEM_FILTER_CLASSIC;  // the shears' kernel
 };
 
 #endif

@@ -2,32 +2,31 @@
 
 #include <sched.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
-namespace {
+const char kThreadsVariable[] = "ZEM_ROT_THREADS";
 
-const int kMostThreads = 4096;
-
-int FromEnvironment() {
-  const char* text = std::getenv("ZEM_ROT_THREADS");
-  if (!text || !*text) return 0;
+bool ThreadsFromEnvironment(int& threads, std::string& reason) {
+  threads = 0;
+  const char* text = std::getenv(kThreadsVariable);
+  if (!text) return true;
   char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return *end == '\0' && value >= 1 && value <= kMostThreads ? int(value) : 0;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || number < 1 || number > 4096) {
+    reason = "give a number of threads from 1 to 4096";
+    return false;
+  }
+  threads = int(number);
+  return true;
 }
 
-int Cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
-}
-
-}  // namespace
-
-int ThreadCount(const RunOptions& options) {
-  if (options.threads > 0) return options.threads;
-  const int asked = FromEnvironment();
-  return asked > 0 ? asked : Cores();
+int ThreadCount(int chosen) {
+  if (chosen >= 1) return chosen;
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+  const unsigned machine = std::thread::hardware_concurrency();
+  return machine > 0 ? int(machine) : 1;
 }

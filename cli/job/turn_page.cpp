@@ -47,7 +47,11 @@ FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason) 
   if (!CanStore(turn.format, seen, reason)) return nullptr;
   TiffLayout layout;
   if (turn.format == FIF_TIFF && !LayoutOf(seen, turn.compression, layout, reason)) return nullptr;
-  FIBITMAP* rotated = ZEM_RotateOnBackground(seen, turn.angle, turn.background);
+  ZEM_RotateOptions options{};
+  options.background = turn.background;
+  options.threads = turn.threads;
+  options.filter = turn.filter;
+  FIBITMAP* rotated = ZEM_RotateWith(seen, turn.angle, &options);
   if (!rotated) {
     reason = ExplainRotationFailure(seen, turn.angle, turn.background);
     return nullptr;

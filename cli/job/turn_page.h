@@ -14,6 +14,8 @@ struct Turn {
   double angle;              // degrees, counter-clockwise
   const Colour* background;  // the corners' colour, or null for the picture's own
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
+  int threads = 1;           // threads the engine may use
+  ZEM_Filter filter = ZEM_FILTER_CLASSIC;
   TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 

@@ -101,7 +101,7 @@
  * precision, without contraction.
  *
  * The call prints nothing, throws nothing, keeps no state between calls and
- * starts no thread.
+ * starts no thread (ZEM_RotateWith starts those it is asked for).
  *
  *   ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
  *
@@ -140,6 +140,43 @@
  * transparent background that the shears need
  * (ZEM_REFUSE_NO_CLEAR_ENTRY). Quarter and half turns and copies have no
  * corners and are the same whatever the background.
+ *
+ *   FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle,
+ *                            const ZEM_RotateOptions *options);
+ *
+ * ZEM_RotateOnBackground with the choices in `options` (NULL, or a
+ * zero-initialised struct, for every default):
+ *   - background: as ZEM_RotateOnBackground's; NULL for the picture's own.
+ *   - threads: how many threads the shears may use, the caller's own
+ *     included; 0 or 1 runs everything on the caller's thread, as every
+ *     other call does. The column shear hands out bands of columns and the
+ *     last row shear runs of 64 rows; each is independent of the others, so
+ *     the bytes are the same for every count. Threads that cannot be
+ *     started leave their share to the others. Quarter and half turns and
+ *     copies use the caller's thread alone. Beyond the memory stated above,
+ *     each thread holds its own band's working state and one row.
+ *   - filter: the kernel the shears move rows and columns with, for
+ *     pictures of continuous tones (grey, colour and every deeper sample
+ *     type); 1-bit pictures and 8-bit pictures moved by whole pixels keep
+ *     the classic shears, whatever the filter. ZEM_FILTER_CLASSIC is the
+ *     blending described above, bytes for bytes the other calls' results.
+ *     Every other filter samples its kernel at the fractional shift of each
+ *     row or column (the weights normalised to add up to 1, so flat areas
+ *     stay flat), about the exact centres of the source and of the canvas,
+ *     so that a turn and its inverse give the picture back in place. Each
+ *     pass rounds to the sample type and clamps integer samples to its
+ *     range (no ringing past 0 or the largest value); floating-point
+ *     samples are not clamped. Pictures with transparency are blended
+ *     alpha-weighted as above. The canvas is the classic one, a pixel
+ *     wider or higher where it would grow by an odd number of pixels (so
+ *     that the centres fall on the pixel grid and a turn and its inverse
+ *     leave the picture on whole pixels, at the centre). Cost per
+ *     pixel and pass: 4, 6 and 16 multiply-adds per sample for CUBIC,
+ *     LANCZOS3 and BEST; memory: both intermediate images of the shears and
+ *     the result, each of the picture's type, and for a turn past 45
+ *     degrees the quarter-turned source too.
+ * New fields may be added at the end of ZEM_RotateOptions; zero stays the
+ * default for each, so a zero-initialised struct keeps its meaning.
  */
 #ifndef ZEM_ROTATE_H
 #define ZEM_ROTATE_H
@@ -183,6 +220,23 @@ typedef struct ZEM_Colour {
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
 ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
                                                              const ZEM_Colour *background);
+
+/* How the shears move rows and columns by fractions of a pixel. */
+typedef enum ZEM_Filter {
+  ZEM_FILTER_CLASSIC = 0,  /* two neighbours blended in 256ths, integer arithmetic */
+  ZEM_FILTER_CUBIC = 1,    /* Keys' cubic convolution, a = -0.5: 4 taps */
+  ZEM_FILTER_LANCZOS3 = 2, /* sinc(x) sinc(x/3): 6 taps */
+  ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
+} ZEM_Filter;
+
+/* Choices for ZEM_RotateWith; zero-initialised is every default. */
+typedef struct ZEM_RotateOptions {
+  const ZEM_Colour *background; /* the corners' colour; NULL for the picture's own */
+  int threads;                  /* threads to use, the caller's included; 0 or 1: the caller's alone */
+  ZEM_Filter filter;            /* the shears' kernel; ZEM_FILTER_CLASSIC by default */
+} ZEM_RotateOptions;
+
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
 
 #ifdef __cplusplus
 }

@@ -42,7 +42,9 @@ for shared in OFF ON; do
 
     if [[ $shared == ON ]]; then
       exported=$(nm -D --defined-only "$libdir/libzem_rotate.so" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-      [[ "$exported" == "ZEM_RotateClassic ZEM_RotateOnBackground ZEM_RotationPathFor ZEM_RotationPathOnBackground " ]] || { echo "exported: $exported"; exit 1; }
+      # Exactly the calls the public header declares.
+      declared=$(grep -o 'ZEM_ROTATE_API [^(]*' "$includedir/zem_rotate.h" | grep -o 'ZEM_[A-Za-z]*$' | sort | tr '\n' ' ')
+      [[ "$exported" == "$declared" ]] || { echo "exported: $exported; declared: $declared"; exit 1; }
       # Outputs are read whole before grep -q, which stops at the first match
       # and would leave the writer to die of SIGPIPE under pipefail.
       grep -q 'SONAME.*libzem_rotate.so.0' <<< "$(readelf -d "$libdir/libzem_rotate.so")"

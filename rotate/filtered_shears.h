@@ -1,0 +1,43 @@
+// Three-shear rotation with a resampling kernel, centred exactly.
+//
+//   UsesKernel      whether a picture is turned with the kernel it is given
+//   RotateFiltered  the turn itself
+#ifndef ZEM_ROTATE_FILTERED_SHEARS_H
+#define ZEM_ROTATE_FILTERED_SHEARS_H
+
+#include "zem_rotate.h"
+
+#include <FreeImage.h>
+
+namespace zem {
+
+// Whether `filter` applies to `image`: a kernel other than classic, on a
+// picture of continuous tones (grey, colour, and every deeper sample type).
+// 1-bit pictures and 8-bit pictures moved by whole pixels keep the classic
+// shears.
+bool UsesKernel(FIBITMAP* image, ZEM_Filter filter);
+
+// Notes:
+//  1. Turns `image` by `angle` degrees clockwise as displayed, in (-45, 45]
+//     or (315, 360] and never 0, after `turns` exact quarter turns
+//     clockwise; the canvas is that of the classic shears.
+//  2. Each shear moves a row or column by a fraction of a pixel with the
+//     kernel of `filter` (kernels.h), the picture's edges meeting the
+//     background as if it went on outside. The shears are centred: the
+//     centre of the canvas is the turned centre of the source, so a turn
+//     and its inverse give the picture back in place.
+//  3. Every pass rounds to the sample type and clamps integer samples to
+//     its range, so no ringing passes 0 or the type's largest value;
+//     floating-point samples are not clamped. Pictures with varying alpha
+//     are sheared on premultiplied colours, as the classic shears are.
+//  4. The passes hand out runs of rows to `threads` threads; the bytes are
+//     the same for any number.
+//  5. Memory: the quarter-turned source when `turns` is not 0, both
+//     intermediates of the shears and the result, each of the picture's
+//     type. Returns nullptr when any cannot be had.
+FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter filter,
+                         const ZEM_Colour* background, int threads);
+
+}  // namespace zem
+
+#endif
