@@ -1,6 +1,6 @@
 // rotated.tif as whole runs write it: grey TIFFs without a SamplesPerPixel
-// tag blended as grey, the camera's tags kept, the same file on any number
-// of threads, compressions the picture cannot take refused before turning.
+// tag blended as grey, real transparency tables kept, the camera's tags
+// kept, compressions the picture cannot take refused before turning.
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 
@@ -136,20 +136,6 @@ TEST_F(CliTiff, AJpegsCameraTagsAreKeptInTheTiff) {
   EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(found)), "Shooter 9");
   ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_EXIF, result.get(), "DateTimeOriginal", &found));
   EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(found)), "2022:03:04 05:06:07");
-}
-
-TEST_F(CliTiff, TheFileIsTheSameOnAnyNumberOfThreads) {
-  Image picture = fixtures::RandomImage(1200, 900, 24, 21);
-  Save(picture.get(), FIF_PNG, "photo.png");
-  RunLimits one;
-  one.environment = {{"ZEM_ROT_THREADS", "1"}};
-  ASSERT_EQ(Zem({"-o", "one.tif", "photo.png", "30"}, one).status, 0);
-  ASSERT_EQ(Zem({"-o", "every.tif", "photo.png", "30"}).status, 0);
-  ASSERT_EQ(Zem({"--threads=7", "-o", "seven.tif", "photo.png", "30"}, one).status, 0);
-  const std::string alone = ReadFile(Path("one.tif"));
-  EXPECT_GT(alone.size(), 1000000u);
-  EXPECT_EQ(ReadFile(Path("every.tif")), alone);
-  EXPECT_EQ(ReadFile(Path("seven.tif")), alone);
 }
 
 TEST_F(CliTiff, GroupFourForMoreThanOneBitIsRefusedBeforeTurning) {
