@@ -176,22 +176,27 @@ std::vector<std::uint8_t> IptcBlock(FIBITMAP* picture) {
 
 bool HasTags(FIBITMAP* picture, FREE_IMAGE_MDMODEL model) { return FreeImage_GetMetadataCount(model, picture) > 0; }
 
+// Starting a directory does not free the one before it; each is freed here.
+bool WriteCameraDirectory(TIFF* tiff, FIBITMAP* picture, FREE_IMAGE_MDMODEL model, std::uint64_t& offset) {
+  if (!HasTags(picture, model)) return true;
+  TIFFFreeDirectory(tiff);
+  if ((model == FIMD_EXIF_EXIF ? TIFFCreateEXIFDirectory(tiff) : TIFFCreateGPSDirectory(tiff)) != 0) return false;
+  SetModel(tiff, picture, model);
+  if (model == FIMD_EXIF_EXIF) {
+    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, std::uint32_t(FreeImage_GetWidth(picture)));
+    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, std::uint32_t(FreeImage_GetHeight(picture)));
+  }
+  return TIFFWriteCustomDirectory(tiff, &offset) != 0;
+}
+
 }  // namespace
 
 bool WriteExifDirectories(TIFF* tiff, FIBITMAP* picture, ExifOffsets& offsets) {
-  if (HasTags(picture, FIMD_EXIF_EXIF)) {
-    if (TIFFCreateEXIFDirectory(tiff) != 0) return false;
-    SetModel(tiff, picture, FIMD_EXIF_EXIF);
-    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, std::uint32_t(FreeImage_GetWidth(picture)));
-    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, std::uint32_t(FreeImage_GetHeight(picture)));
-    if (!TIFFWriteCustomDirectory(tiff, &offsets.exif)) return false;
-  }
-  if (HasTags(picture, FIMD_EXIF_GPS)) {
-    if (TIFFCreateGPSDirectory(tiff) != 0) return false;
-    SetModel(tiff, picture, FIMD_EXIF_GPS);
-    if (!TIFFWriteCustomDirectory(tiff, &offsets.gps)) return false;
-  }
-  return offsets.exif == 0 && offsets.gps == 0 ? true : TIFFCreateDirectory(tiff) == 0;
+  const bool written = WriteCameraDirectory(tiff, picture, FIMD_EXIF_EXIF, offsets.exif) &&
+                       WriteCameraDirectory(tiff, picture, FIMD_EXIF_GPS, offsets.gps);
+  if (offsets.exif == 0 && offsets.gps == 0) return written;
+  TIFFFreeDirectory(tiff);
+  return TIFFCreateDirectory(tiff) == 0 && written;
 }
 
 void SetPageMetadata(TIFF* tiff, FIBITMAP* picture, const ExifOffsets& offsets) {
