@@ -1,9 +1,11 @@
-// Fuzzes ZEM_RotateOnBackground with pictures described by the input
-// bytes: sample type and depth, palette, background, size, angle (any
-// double, NaN and infinities included) and pixel bytes (so floating-point
-// samples take every value, NaN and infinities too). Checks what can be
-// checked cheaply: that the result is what ZEM_RotationPathOnBackground
-// said it would be, of the source's type and depth.
+// Fuzzes ZEM_RotateOnBackground and ZEM_Orient with pictures described by
+// the input bytes: sample type and depth, palette, background, size, angle
+// (any double, NaN and infinities included) and pixel bytes (so
+// floating-point samples take every value, NaN and infinities too). Checks
+// what can be checked cheaply: that the result is what
+// ZEM_RotationPathOnBackground said it would be, of the source's type and
+// depth, that ZEM_RotationBytes counts at least its pixels, and that an
+// orientation keeps the pixel count.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -89,7 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The engine says what it will do; the result must bear it out.
   const ZEM_RotationPath path = ZEM_RotationPathOnBackground(source, angle, background);
+  const unsigned long long bytes = ZEM_RotationBytes(source, angle, background);
   FIBITMAP* result = ZEM_RotateOnBackground(source, angle, background);
+  Check((bytes == 0) == (path > ZEM_ROTATE_SHEARS));
+  if (result) {
+    Check(bytes >= static_cast<unsigned long long>(FreeImage_GetPitch(result)) * FreeImage_GetHeight(result));
+  }
   const unsigned w = unsigned(width), h = unsigned(height);
   switch (path) {
     case ZEM_ROTATE_COPY:
@@ -111,6 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result) {
     Check(FreeImage_GetBPP(result) == kind.bpp && FreeImage_GetImageType(result) == kind.type);
     FreeImage_Unload(result);
+  }
+
+  // Orientations move every picture the engine turns by quarter turns.
+  const int orientation = int(std::fmod(std::fabs(std::isfinite(angle) ? angle : 0.0), 10.0));
+  FIBITMAP* seen = ZEM_Orient(source, orientation);
+  const bool moves = orientation >= 1 && orientation <= 8 && ZEM_RotationPathFor(source, 90.0) != ZEM_REFUSE_TYPE;
+  Check((seen != nullptr) == moves);
+  if (seen) {
+    Check(FreeImage_GetWidth(seen) * FreeImage_GetHeight(seen) == w * h);
+    Check(FreeImage_GetBPP(seen) == kind.bpp && FreeImage_GetImageType(seen) == kind.type);
+    FreeImage_Unload(seen);
   }
   FreeImage_Unload(source);
   return 0;

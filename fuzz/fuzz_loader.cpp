@@ -8,6 +8,10 @@
 #include "job/library_messages.h"
 #include "job/load_image.h"
 #include "files/output_file.h"
+#include "job/embedded_profile.h"
+#include "job/exif_block.h"
+#include "job/jpeg_quality.h"
+#include "job/tiff_tags.h"
 #include "job/progress.h"
 #include "job/save_output.h"
 #include "zem_rotate.h"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     DescriptorStream stream(input.Descriptor(), "rb");
     source = LoadInput(stream, "input", progress, reason, warning);
+    // The program's own readers of what the library leaves out, on every
+    // input whatever its format.
+    EmbeddedProfile(stream, FIF_PNG);
+    EmbeddedProfile(stream, FIF_JP2);
+    JpegQuality(stream);
+    TiffOrientations(stream);
   }
+  std::vector<unsigned char> block(data, data + size);
+  SetBlockOrientationToUpright(block.data(), block.size());
   if (!source) {
     if (reason.empty()) std::abort();  // every failure has a reason
     return 0;

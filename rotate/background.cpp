@@ -1,6 +1,8 @@
 // What is light and what is background in a picture: the rules the shears
 // fill and threshold by, decided here once for every pass.
-#include "rotate_internal.h"
+#include "background.h"
+
+#include "transparency.h"
 
 #include <cmath>
 
@@ -8,6 +10,26 @@ namespace zem {
 namespace {
 
 int Brightness(const RGBQUAD& entry) { return entry.rgbRed + entry.rgbGreen + entry.rgbBlue; }
+
+// The picture's own background byte for a picture without varying alpha:
+// for an 8-bit picture the lowest fully transparent palette index, or else
+// the index nearest to white (the largest red + green + blue, ties going to
+// the highest index); 255 for every other.
+int OwnBackgroundByte(FIBITMAP* image) {
+  const RGBQUAD* palette = FreeImage_GetPalette(image);
+  if (FreeImage_GetBPP(image) != 8 || !palette) return 255;
+  const int clear = ClearIndexOf(image);
+  if (clear >= 0) return clear;
+  int best = 0;
+  int bestSum = -1;
+  for (int i = 0; i < 256; ++i) {
+    if (Brightness(palette[i]) >= bestSum) {
+      best = i;
+      bestSum = Brightness(palette[i]);
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -31,22 +53,6 @@ bool LowIsLight(FIBITMAP* image) {
     case 8: return FreeImage_GetColorType(image) == FIC_MINISWHITE;
     default: return false;
   }
-}
-
-int BackgroundOf(FIBITMAP* image) {
-  const RGBQUAD* palette = FreeImage_GetPalette(image);
-  if (FreeImage_GetBPP(image) != 8 || !palette) return 255;
-  const int clear = ClearIndexOf(image);
-  if (clear >= 0) return clear;
-  int best = 0;
-  int bestSum = -1;
-  for (int i = 0; i < 256; ++i) {
-    if (Brightness(palette[i]) >= bestSum) {
-      best = i;
-      bestSum = Brightness(palette[i]);
-    }
-  }
-  return best;
 }
 
 // Blending two palette indices makes up a colour, or an opacity, that
@@ -143,7 +149,7 @@ Backdrop BackdropOf(FIBITMAP* image, const SampleLayout& layout, const ZEM_Colou
   const AlphaUse alpha = AlphaUseOf(image);
   if (!colour) {
     backdrop.premultiplied = alpha == AlphaUse::kVarying;
-    backdrop.background = backdrop.premultiplied ? Background::Transparent() : Background(BackgroundOf(image));
+    backdrop.background = backdrop.premultiplied ? Background::Transparent() : Background(OwnBackgroundByte(image));
     return backdrop;
   }
   if (IsPalettePicture(image)) {
@@ -151,7 +157,7 @@ Backdrop BackdropOf(FIBITMAP* image, const SampleLayout& layout, const ZEM_Colou
     if (FreeImage_GetBPP(image) == 8) {
       backdrop.background = Background(entry);
     } else {
-      backdrop.bits.fillBit = entry;
+      backdrop.oneBit.fillBit = entry;
       backdrop.background = Background(entry == lightBit ? 255 : 0);  // the grey levels of the passes
     }
     return backdrop;

@@ -1,5 +1,4 @@
-// Bands of neighbouring columns, sheared together: the machinery behind
-// ShearColumnBand and the second pass.
+// Bands of neighbouring columns, sheared together: the second pass.
 //
 // Row r of column i holds B(r - offset_i) of that column, where B(y) is
 // source row y blended with row y - 1 for 0 <= y <= Hs, the background
@@ -17,7 +16,11 @@
 #ifndef ZEM_ROTATE_COLUMN_BAND_H
 #define ZEM_ROTATE_COLUMN_BAND_H
 
-#include "rotate_internal.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "shear_row.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <climits>
@@ -125,15 +128,6 @@ inline void CopyRun(BYTE* to, const BYTE* from, std::size_t n) {
   }
 }
 
-// Rows are far apart in memory, and a band reads or writes only a few cache
-// lines of each: asking for them some rows ahead (kPrefetchRows) hides most
-// of the wait.
-template <int ForWriting>
-void Prefetch(const BYTE* from, int bytes) {
-  for (int j = 0; j < bytes; j += 64) __builtin_prefetch(from + j, ForWriting);
-  __builtin_prefetch(from + bytes - 1, ForWriting);
-}
-
 // B(y) into `row`. The first and last blended rows, which take the
 // background's part, are rare and done apart, so that the loop over the
 // rows between vectorises.
@@ -200,14 +194,15 @@ void StoreRuns(BYTE* row, const BYTE* window, std::ptrdiff_t place, const Plan<M
 template <class Math, class Rows>
 class BandShear {
  public:
-  // False when the band's offsets spread over more than kMaxBandSpread
-  // rows or its window of blended rows cannot be had.
+  // False when its window of blended rows cannot be had. The window holds
+  // the band's spread of offsets (the largest less the smallest, plus one:
+  // at most about 182 rows for 256 columns, the sine being at most that of
+  // 45 degrees) and kBandSlide rows more.
   bool Start(const Band& band, unsigned channels, const Background& background, Rows* source) {
     band_ = band;
     source_ = source;
     PlanBand(band_, channels, background, plan_);
-    if (plan_.highest - plan_.lowest > kMaxBandSpread) return false;
-    const long long capacity = plan_.highest - plan_.lowest + 1 + kBandSlide;
+    const long long capacity = WindowRows(plan_.highest - plan_.lowest);
     memory_.reset(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan_.rowBytes)]);
     window_ = Window{memory_.get(), capacity, LLONG_MIN, LLONG_MIN};
     next_ = 0;
@@ -248,15 +243,6 @@ class BandShear {
   Window window_{};
   long long next_ = 0;
 };
-
-// The whole band for one sample type; false as for BandShear::Start.
-template <class Math, class Rows>
-bool ShearBandOf(const Band& band, unsigned channels, const Background& background, Rows& source) {
-  std::unique_ptr<BandShear<Math, Rows>> shear(new (std::nothrow) BandShear<Math, Rows>);
-  if (!shear || !shear->Start(band, channels, background, &source)) return false;
-  shear->Through(band.destinationHeight - 1);
-  return true;
-}
 
 }  // namespace band
 }  // namespace zem

@@ -6,7 +6,13 @@
 
 #include "kernels.h"
 #include "parallel.h"
-#include "rotate_internal.h"
+#include "background.h"
+#include "exact_turns.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "transparency.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +466,28 @@ FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter fi
     result = ThreePasses<Sample>(turn, source, geometry);
   });
   return result;
+}
+
+unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_Filter filter, int threads) {
+  SampleLayout layout{};
+  CapabilityOf(image, &layout);
+  const unsigned bpp = FreeImage_GetBPP(image);
+  const ShearGeometry geometry = GeometryOf(image, angle, turns);
+  const long long width = geometry.width, height = geometry.height;
+  const long long firstWidth = EvenGrowth(geometry.FirstWidth(), width);
+  const long long secondHeight = EvenGrowth(geometry.SecondHeight(), height);
+  const long long resultWidth = EvenGrowth(geometry.ResultWidth(), width);
+  unsigned long long bytes = PixelBlockBytes(firstWidth, height, bpp) + PixelBlockBytes(resultWidth, secondHeight, bpp);
+  if (firstWidth > resultWidth) bytes += PixelBlockBytes(firstWidth - resultWidth, secondHeight, bpp);
+  if (turns != 0) bytes += PixelBlockBytes(width, height, bpp);
+  // Each thread's lines: a group of source and output lines as sums of
+  // double precision at most, and a premultiplied row.
+  const long long longest = std::max({firstWidth, secondHeight, resultWidth}) + 2 * KernelRadius(filter) + 1;
+  const unsigned long long group = static_cast<unsigned long long>(GroupFor(layout.PixelBytes()));
+  const unsigned long long perThread = 2 * group * static_cast<unsigned long long>(longest) * layout.channels *
+                                           sizeof(double) +
+                                       static_cast<unsigned long long>(longest) * layout.PixelBytes();
+  return bytes + static_cast<unsigned long long>(std::max(threads, 1)) * perThread;
 }
 
 }  // namespace zem

@@ -2,6 +2,7 @@
 //
 //   UsesKernel      whether a picture is turned with the kernel it is given
 //   RotateFiltered  the turn itself
+//   FilteredBytes   the memory it holds
 #ifndef ZEM_ROTATE_FILTERED_SHEARS_H
 #define ZEM_ROTATE_FILTERED_SHEARS_H
 
@@ -37,6 +38,11 @@ bool UsesKernel(FIBITMAP* image, ZEM_Filter filter);
 //     type. Returns nullptr when any cannot be had.
 FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter filter,
                          const ZEM_Colour* background, int threads);
+
+// The most bytes RotateFiltered with these arguments holds at once besides
+// the source: its images (as note 5 says) exactly, and a bound for each
+// thread's line buffers.
+unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_Filter filter, int threads);
 
 }  // namespace zem
 

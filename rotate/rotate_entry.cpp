@@ -1,87 +1,45 @@
-// The public entry: what is done with a picture and an angle (Decide), the
-// angle's reduction, and the palette, transparency, profile and resolution
-// that the rotation steps leave unset.
+// The public calls of the rotation: the path Decide picks, the rotation
+// itself, and the memory it needs.
 #include "zem_rotate.h"
 
+#include "carry_over.h"
+#include "decide.h"
+#include "exact_turns.h"
 #include "filtered_shears.h"
-#include "rotate_internal.h"
+#include "image_rows.h"
+#include "rotate_shears.h"
+#include "samples.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace zem {
 namespace {
 
-// Brings an angle into [0, 360). A negative angle so close to zero that
-// adding 360 rounds to 360 comes out as exactly 360.
-double ReduceToOneTurn(double angle) {
-  double reduced = std::fmod(angle, 360.0);
-  if (reduced < 0) reduced += 360.0;
-  return reduced;
+// The bytes of a new image of the given size and depth: its pixel block and
+// its palette.
+unsigned long long ImageBytes(unsigned long long width, unsigned long long height, unsigned bpp) {
+  return PixelBlockBytes(static_cast<long long>(width), static_cast<long long>(height), bpp) +
+         (bpp <= 8 ? (4ull << bpp) : 0);
 }
 
-// Copies the palette entries that `from` uses (2 for 1 bit, 256 for 8 bits,
-// reserved bytes included) onto `to`; nothing for pictures without one.
-void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
-  RGBQUAD* source = FreeImage_GetPalette(from);
-  RGBQUAD* target = FreeImage_GetPalette(to);
-  if (!source || !target) return;
-  const unsigned entries = FreeImage_GetBPP(from) == 1 ? 2 : 256;
-  std::memcpy(target, source, entries * sizeof(RGBQUAD));
+// What a result takes on besides its pixels: the colour profile.
+unsigned long long ProfileBytes(FIBITMAP* image) {
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(image);
+  return profile && profile->data ? profile->size : 0;
 }
 
-// The quarter turns (clockwise) for a reduced angle, and the residual they
-// leave. Each interval is closed at its upper bound; (315, 360] is sheared
-// as is, the same turn as angle - 360.
-int QuarterTurnsFor(double reduced, double& residual) {
-  residual = reduced;
-  if (reduced <= 45 || reduced > 315) return 0;
-  const int turns = reduced <= 135 ? 1 : reduced <= 225 ? 2 : 3;
-  residual = reduced - 90.0 * turns;
-  return turns;
-}
-
-// Turning a picture leaves the meaning of its colours as it was, so the
-// result keeps the source's colour profile.
-void CopyProfile(FIBITMAP* source, FIBITMAP* result) {
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(source);
-  if (!profile || profile->size == 0 || !profile->data) return;
-  if (FreeImage_GetICCProfile(result)->size != 0) return;  // a copy carries it already
-  FreeImage_CreateICCProfile(result, profile->data, static_cast<long>(profile->size));
-}
-
-void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
-  FreeImage_SetDotsPerMeterX(result, FreeImage_GetDotsPerMeterX(source));
-  FreeImage_SetDotsPerMeterY(result, FreeImage_GetDotsPerMeterY(source));
+// The choices of a ZEM_RotateOptions, NULL being every default.
+struct Choices {
+  const ZEM_Colour* background;
+  int threads;
+  ZEM_Filter filter;
+};
+Choices ChoicesOf(const ZEM_RotateOptions* options) {
+  if (!options) return {nullptr, 1, ZEM_FILTER_CLASSIC};
+  return {options->background, options->threads > 1 ? options->threads : 1, options->filter};
 }
 
 }  // namespace
-
-Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background, ZEM_Filter filter) {
-  Decision decision{ZEM_ROTATE_COPY, 0, 0, false};
-  if (!image) return {ZEM_REFUSE_NO_IMAGE, 0, 0, false};
-  if (!(angle < 0.0 || angle > 0.0)) return decision;  // zero or NaN
-  const Capability capability = CapabilityOf(image);
-  if (capability == Capability::kNone) return {ZEM_REFUSE_TYPE, 0, 0, false};
-  if (!std::isfinite(angle)) return {ZEM_REFUSE_INFINITE, 0, 0, false};
-
-  const double internalAngle = angle * -1.0;  // the engine turns clockwise
-  decision.turns = QuarterTurnsFor(ReduceToOneTurn(internalAngle), decision.residual);
-  if (decision.residual == 0) {
-    decision.path = decision.turns == 0 ? ZEM_ROTATE_COPY : ZEM_ROTATE_EXACT;
-  } else if (capability != Capability::kAnyAngle) {
-    decision.path = ZEM_REFUSE_NEEDS_SHEARS;
-  } else if (!ShearCanvasFits(GeometryOf(image, decision.residual, decision.turns))) {
-    decision.path = ZEM_REFUSE_TOO_LARGE;
-  } else if (!BackgroundAvailable(image, background)) {
-    decision.path = ZEM_REFUSE_NO_CLEAR_ENTRY;
-  } else {
-    decision.path = ZEM_ROTATE_SHEARS;
-    decision.kernel = UsesKernel(image, filter);
-  }
-  return decision;
-}
-
 }  // namespace zem
 
 extern "C" ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP* image, double angle) {
@@ -105,24 +63,49 @@ extern "C" FIBITMAP* ZEM_RotateOnBackground(FIBITMAP* image, double angle, const
 
 extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
-  const ZEM_Colour* background = options ? options->background : nullptr;
-  const int threads = options && options->threads > 1 ? options->threads : 1;
-  const ZEM_Filter filter = options ? options->filter : ZEM_FILTER_CLASSIC;
-  const Decision decision = Decide(image, angle, background, filter);
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
   FIBITMAP* result = nullptr;
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
     case ZEM_ROTATE_SHEARS:
-      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, filter, background, threads)
-                               : RotateByShears(image, decision.residual, decision.turns, background, threads);
+      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, choices.filter,
+                                                choices.background, choices.threads)
+                               : RotateByShears(image, decision.residual, decision.turns, choices.background,
+                                                choices.threads);
       break;
     default: return nullptr;
   }
   if (!result) return nullptr;
-  CopyPalette(image, result);
-  CopyTransparency(image, result);
-  CopyProfile(image, result);
-  CopyResolution(image, result);
+  CarryOver(image, result);
   return result;
+}
+
+extern "C" unsigned long long ZEM_RotationBytes(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  return ZEM_RotationBytesWith(image, angle, &options);
+}
+
+extern "C" unsigned long long ZEM_RotationBytesWith(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
+  using namespace zem;
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
+  if (decision.path > ZEM_ROTATE_SHEARS) return 0;
+  const unsigned bpp = FreeImage_GetBPP(image);
+  const unsigned long long width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  // What the result carries over: its profile and at most 256 transparency entries.
+  const unsigned long long carried = ProfileBytes(image) + 256;
+  switch (decision.path) {
+    case ZEM_ROTATE_COPY: return ImageBytes(width, height, bpp) + carried;
+    case ZEM_ROTATE_EXACT: {
+      const bool quarter = decision.turns % 2 == 1;
+      return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + carried;
+    }
+    default:
+      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, choices.filter,
+                                                        choices.threads)
+                                        : ShearBytes(image, decision.residual, decision.turns, choices.threads));
+  }
 }

@@ -1,14 +1,22 @@
 // Three-shear rotation (Paeth): a row shear by tan(a/2), a column shear by
-// -sin(a) and a second row shear by tan(a/2) compose a turn by a, clockwise
-// as displayed for a positive a. A 1-bit picture is sheared as 8-bit
-// brightness and thresholded back to 1 bit by the last pass.
+// -sin(a) and a second row shear by tan(a/2) compose a turn by a. A 1-bit
+// picture is sheared as grey levels and thresholded back to 1 bit by the
+// last pass.
 //
 // The per-row and per-column shifts follow one fixed order of double
 // operations, carried from one column or row to the next by repeated
 // addition, so the same input always gives the same bytes.
-#include "rotate_internal.h"
+#include "rotate_shears.h"
 
+#include "background.h"
+#include "first_pass.h"
 #include "parallel.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "shear_row.h"
+#include "transparency.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,8 +28,6 @@
 
 namespace zem {
 namespace {
-
-const double kRadiansPerDegree = 0.017453292519943295;
 
 // A new image of the given type and depth, or nullptr when the library
 // cannot make it or a side would not leave row sizes room in an int.
@@ -49,7 +55,7 @@ struct Shears {
   bool wholePixels;         // palette indices that must not be blended
   bool premultiplied;       // varying alpha: sheared alpha-weighted
   Background background;
-  Bilevel bits;             // how a 1-bit input's result is thresholded and filled
+  OneBitFill oneBit;        // how a 1-bit input's result is thresholded and filled
   int threads;              // threads the passes may use (0 or 1: the caller's alone)
 };
 
@@ -60,7 +66,7 @@ unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.
 
 // Pass 1: every row moves right by tangent x (row + 0.5), or the mirror of
 // that for a negative tangent, into FirstWidth columns. Its rows are made a
-// band at a time by pass 2 (ShearFirstShearBand), from the input's own rows
+// band at a time by pass 2 (ShearFirstShearColumns), from the input's own rows
 // or those of the input turned by shears.turns quarter turns; this is
 // where each row's shift is decided. Null when the shifts cannot be held.
 std::unique_ptr<Shift[]> FirstShifts(const Shears& shears) {
@@ -164,7 +170,6 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   FIBITMAP* rows = second.image.get();
   const long long height = FreeImage_GetHeight(rows);
   const bool inPlace = LastPassInPlace(shears);
-  const bool toBits = shears.bpp == 1;
   const std::unique_ptr<Shift[]> shifts = LastShifts(shears, height);
   if (!shifts) return nullptr;
   OwnedImage result;
@@ -174,9 +179,6 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   }
   FIBITMAP* target = inPlace ? rows : result.get();
   FIBITMAP* beyond = second.beyond.get();
-  // The second intermediate's rows: bytes, and for a 1-bit input grey levels.
-  const SampleLayout rowLayout = toBits ? SampleLayout{FIT_BITMAP, 1, 1, -1} : shears.layout;
-  const unsigned rowBpp = WorkingBpp(shears);
   const std::size_t scratchBytes = inPlace ? std::size_t(firstWidth) * shears.layout.PixelBytes() : 0;
   auto shearRun = [&](long long piece) {
     std::unique_ptr<BYTE[]> scratch;
@@ -192,11 +194,9 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
         ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
                         shears.background, scratch.get(), rest);
       } else {
-        // Grey levels of a 1-bit input are brightness: low is dark.
-        const SourceRow source{RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row),
-                               static_cast<int>(firstWidth), rowBpp, false, rowLayout};
-        ShearRowFrom(source, target, static_cast<int>(row), split.offset, split.weight, shears.background,
-                     toBits ? &shears.bits : nullptr);
+        ShearRowToBits(RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row), static_cast<int>(firstWidth),
+                       target, static_cast<int>(row), split.offset, split.weight,
+                       static_cast<BYTE>(shears.background.byte), shears.oneBit);
       }
       if (shears.premultiplied) {
         UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row),
@@ -221,21 +221,11 @@ Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* col
   const Backdrop backdrop = BackdropOf(image, shears.layout, colour);
   shears.premultiplied = backdrop.premultiplied;
   shears.background = backdrop.background;
-  shears.bits = backdrop.bits;
+  shears.oneBit = backdrop.oneBit;
   return shears;
 }
 
 }  // namespace
-
-Shift SplitShift(double shift, bool wholePixels) {
-  if (wholePixels) return {static_cast<int>(std::floor(shift + 0.5)), 1};
-  const int offset = static_cast<int>(std::floor(shift));
-  const int weight = static_cast<int>((shift - offset) * 255.0 + 1.0);
-  // shift - offset rounds to exactly 1.0 only for a tiny negative shift:
-  // that row or column is really not moved at all.
-  if (weight == 256) return {offset + 1, 1};
-  return {offset, weight};
-}
 
 ShearGeometry GeometryOf(FIBITMAP* image, double angle, int turns) {
   const double radians = angle * kRadiansPerDegree;
@@ -256,10 +246,49 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
 // images made are the second pass's and, unless the last pass works in
 // place, the result.
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background, int threads) {
+  if (!ShearCanvasFits(GeometryOf(image, angle, turns))) return nullptr;
   const Shears shears = ShearsFor(image, angle, turns, background, threads);
   SecondPass second;
   if (!ShearColumns(image, shears, second)) return nullptr;
   return ShearRowsLast(std::move(second), shears).release();
+}
+
+unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, int threads) {
+  const ShearGeometry geometry = GeometryOf(image, angle, turns);
+  SampleLayout layout{};
+  CapabilityOf(image, &layout);
+  Shears shears{};
+  shears.geometry = geometry;
+  shears.bpp = FreeImage_GetBPP(image);
+  shears.layout = layout;
+  const unsigned working = WorkingBpp(shears);
+  const bool inPlace = LastPassInPlace(shears);
+  const long long firstWidth = geometry.FirstWidth(), height = geometry.SecondHeight();
+  const long long width = inPlace ? geometry.ResultWidth() : firstWidth, kept = std::min(width, firstWidth);
+  auto imageBytes = [](long long w, long long h, unsigned bpp) {
+    return PixelBlockBytes(w, h, bpp) + (bpp <= 8 ? (4ull << bpp) : 0);
+  };
+  // Images alive from the second pass to the end.
+  const unsigned long long second =
+      imageBytes(width, height, working) + (firstWidth > kept ? imageBytes(firstWidth - kept, height, working) : 0);
+  // The second pass: the shifts, and one band at a time.
+  const int bandWidth = ColumnBandFor(layout.PixelBytes());
+  const FirstShear first{image, turns, geometry.width, geometry.height, shears.bpp == 1, false, false, layout,
+                         nullptr, Background()};
+  const long long spread = static_cast<long long>(std::ceil((bandWidth - 1) * std::fabs(geometry.sine))) + 1;
+  const unsigned long long shifts = sizeof(Shift) * static_cast<unsigned long long>(geometry.height + firstWidth);
+  // Each thread works on a band of its own, and in the last pass on a run
+  // of rows with a scratch row of its own; no more threads than pieces.
+  const long long bands = (firstWidth + bandWidth - 1) / bandWidth, runs = (height + kRowsPerPiece - 1) / kRowsPerPiece;
+  const unsigned long long bandThreads = std::min<long long>(std::max(threads, 1), bands);
+  const unsigned long long runThreads = std::min<long long>(std::max(threads, 1), runs);
+  const unsigned long long secondPass = second + shifts + bandThreads * BandWorkingBytes(first, bandWidth, spread);
+  // The last pass: its shifts, and a row of scratch per thread or the 1-bit result.
+  const unsigned long long lastPass =
+      second + sizeof(Shift) * static_cast<unsigned long long>(height) +
+      (inPlace ? runThreads * static_cast<unsigned long long>(firstWidth) * layout.PixelBytes()
+               : imageBytes(geometry.ResultWidth(), height, shears.bpp));
+  return std::max(secondPass, lastPass);
 }
 
 }  // namespace zem

@@ -1,17 +1,21 @@
-// Row shear: moves one row sideways by offset + weight/256 pixels.
+// Row shears of the last pass: moves one row sideways by offset +
+// weight/256 pixels.
 //
 // Every sample p of a source pixel is split into its left part (samples.h:
 // (p * weight) >> 8 for bytes), which moves on to the next pixel to the
 // right, and the rest, p - left, which stays. Destination pixel x + offset
 // receives
 //   p(x) - left(x) + left(x - 1),
-// a value that never leaves the sample's range. The same-type shear is
-// written once over the sample type; 1-bit rows have paths of their own,
-// to and from bytes. The background stands in for the pixel
-// before the run and the one after it, so the first and the last source
-// pixel are blended with the background like every other pixel with its
-// neighbour, and nothing of the row is lost.
-#include "rotate_internal.h"
+// a value that never leaves the sample's range. The shear is written once
+// over the sample type; a 1-bit result has a path of its own, from grey
+// levels. The background stands in for the pixel before the run and the
+// one after it, so the first and the last source pixel are blended with
+// the background like every other pixel with its neighbour, and nothing of
+// the row is lost.
+#include "shear_row.h"
+
+#include "bits.h"
+#include "image_rows.h"
 
 #include <algorithm>
 #include <cassert>
@@ -20,6 +24,9 @@
 
 namespace zem {
 namespace {
+
+// Bytes, blended as every other integer sample (samples.h).
+using ByteMath = SampleMath<BYTE>;
 
 struct RowSpan {
   int sourceWidth;
@@ -31,11 +38,6 @@ struct RowSpan {
 template <class Fill, class Edge>
 void FinishRow(const RowSpan& span, Fill fill, Edge edge) {
   FinishOutsideRun(span.sourceWidth, span.offset, span.destinationWidth, fill, edge);
-}
-
-void PutBit(BYTE* row, long long x, bool on) {
-  const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
-  row[x >> 3] = on ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
 }
 
 // The run of a same-depth row, sample by sample: sample j of the source
@@ -94,44 +96,6 @@ void ShearSameType(const BYTE* in, BYTE* out, const RowSpan& span, const SampleL
   });
 }
 
-// 1 bit to 8-bit brightness: 255 for the light bit, 0 for the dark one.
-// A pixel is 0 or 255, so its left part is 0 or left(255) = passed, and its
-// value is (light ? 255 - passed : 0) plus the left part of the pixel
-// before it (of the background for pixel 0). Whole source bytes are done
-// eight pixels at a time, the bytes never carrying into each other since
-// each sum is at most 255.
-void ShearBitsToBytes(const BYTE* in, BYTE* out, const RowSpan& span, bool lowIsLight,
-                      unsigned weight, BYTE background) {
-  const long long offset = span.offset;
-  const long long first = std::max(0LL, -offset);
-  const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
-  const unsigned passed = ByteMath::Left(255, weight), kept = 255 - passed;
-  auto isLight = [&](long long x) { return BitAt(in, x) != lowIsLight; };
-  unsigned carry = ByteMath::Left(background, weight);
-  if (first > 0 && first < stop) carry = isLight(first - 1) ? passed : 0;
-  auto one = [&](long long x) {
-    const bool light = isLight(x);
-    out[x + offset] = static_cast<BYTE>((light ? kept : 0) + carry);
-    carry = light ? passed : 0;
-  };
-  long long x = first;
-  for (; x < stop && (x & 7); ++x) one(x);
-  const std::uint64_t keptBytes = kept * 0x0101010101010101ull, passedBytes = passed * 0x0101010101010101ull;
-  const std::uint64_t flip = lowIsLight ? ~0ull : 0;
-  for (; x + 8 <= stop; x += 8) {
-    const std::uint64_t light = kExpand.bytes[in[x >> 3]] ^ flip;
-    const std::uint64_t values = (light & keptBytes) + ((light << 8) & passedBytes) + carry;
-    std::memcpy(out + x + offset, &values, 8);
-    carry = (light >> 56) != 0 ? passed : 0;
-  }
-  for (; x < stop; ++x) one(x);
-  FinishRow(
-      span, [&](long long from, long long to) { std::fill(out + from, out + to, background); },
-      [&](long long at) {
-        out[at] = static_cast<BYTE>(ByteMath::Blend(background, isLight(span.sourceWidth - 1) ? 255 : 0, weight));
-      });
-}
-
 // Sets bits from..to - 1 of a 1-bit row to `bit(i)` for i = 0, 1, ...;
 // whole bytes are written at once, the bits around the span kept.
 template <class Bit>
@@ -146,40 +110,29 @@ void WriteBits(BYTE* row, long long from, long long to, Bit bit) {
   for (; x < to; ++x) PutBit(row, x, bit(x - from));
 }
 
-// The top bits of eight bytes, the first byte's as the top bit of the
-// result: each top bit moved down to the bottom of its byte, then a multiply
-// gathers bit i of byte i's place into bit 7 - i of the top byte.
-unsigned TopBitsOf(const BYTE* eight) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, eight, 8);
-  const std::uint64_t tops = (bytes >> 7) & 0x0101010101010101ull;
-  return static_cast<unsigned>((tops * 0x8040201008040201ull) >> 56);
-}
-
 // Bits from..to - 1 of a 1-bit row from values[0], values[1], ...: the light
-// bit for a value of 128 or more (below 128 for a darkness source), the
-// dark bit otherwise. A value's top bit says which, so eight values make a
-// byte at once; the bits around the span are kept.
-void WriteThresholded(BYTE* row, long long from, long long to, const BYTE* values,
-                      bool darknessSource, bool lightBit) {
-  auto bit = [&](long long k) { return ((values[k] >= 128) != darknessSource) ? lightBit : !lightBit; };
+// bit for a value of 128 or more, the dark bit otherwise. A value's top bit
+// says which, so eight values make a byte at once; the bits around the span
+// are kept.
+void WriteThresholded(BYTE* row, long long from, long long to, const BYTE* values, bool lightBit) {
+  auto bit = [&](long long k) { return values[k] >= 128 ? lightBit : !lightBit; };
   long long x = from;
   for (; x < to && (x & 7); ++x) PutBit(row, x, bit(x - from));
-  const unsigned flip = darknessSource == lightBit ? 0xFF : 0;
-  for (; x + 8 <= to; x += 8) row[x >> 3] = static_cast<BYTE>(TopBitsOf(values + (x - from)) ^ flip);
+  const unsigned flip = lightBit ? 0 : 0xFF;
+  for (; x + 8 <= to; x += 8) row[x >> 3] = static_cast<BYTE>(PackTopBits(values + (x - from)) ^ flip);
   for (; x < to; ++x) PutBit(row, x, bit(x - from));
 }
 
-// 8 bits to 1 bit: a value of 128 or more is light (for a darkness source,
-// below 128 is light), and gets bits.lightBit; everything outside the run
-// and its blended edge gets bits.fillBit. The run is blended a chunk at a
-// time into a small buffer (as in BlendBytes), then thresholded.
-void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darknessSource,
-                      const Bilevel& bits, unsigned weight, BYTE background) {
+// Grey levels to 1 bit: a level of 128 or more is light and gets
+// oneBit.lightBit; everything outside the run and its blended edge gets
+// oneBit.fillBit. The run is blended a chunk at a time into a small
+// buffer, then thresholded.
+void ShearLevelsToBits(const BYTE* in, BYTE* out, const RowSpan& span, const OneBitFill& oneBit, unsigned weight,
+                       BYTE background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
-  const bool lightBit = bits.lightBit != 0;
+  const bool lightBit = oneBit.lightBit != 0;
   BYTE values[256];
   for (long long x0 = first; x0 < stop; x0 += 256) {
     const int count = static_cast<int>(std::min<long long>(256, stop - x0));
@@ -189,50 +142,25 @@ void ShearBytesToBits(const BYTE* in, BYTE* out, const RowSpan& span, bool darkn
       i = 1;
     }
     for (; i < count; ++i) values[i] = static_cast<BYTE>(ByteMath::Blend(in[x0 + i], in[x0 + i - 1], weight));
-    WriteThresholded(out, x0 + offset, x0 + offset + count, values, darknessSource, lightBit);
+    WriteThresholded(out, x0 + offset, x0 + offset + count, values, lightBit);
   }
   FinishRow(
       span,
-      [&](long long from, long long to) { WriteBits(out, from, to, [&](long long) { return bits.fillBit != 0; }); },
+      [&](long long from, long long to) { WriteBits(out, from, to, [&](long long) { return oneBit.fillBit != 0; }); },
       [&](long long at) {
         const BYTE edge = static_cast<BYTE>(ByteMath::Blend(background, in[span.sourceWidth - 1], weight));
-        WriteThresholded(out, at, at + 1, &edge, darknessSource, lightBit);
+        WriteThresholded(out, at, at + 1, &edge, lightBit);
       });
 }
 
 }  // namespace
 
-void ShearRowFrom(const SourceRow& source, FIBITMAP* destination, int row, int offset, int weight,
-                  const Background& background, const Bilevel* bilevel) {
-  assert(source.bpp == 1 || CapabilityOf(destination) == Capability::kAnyAngle);
-  const RowSpan span{source.width, static_cast<int>(FreeImage_GetWidth(destination)), offset};
+void ShearRowToBits(const BYTE* levels, int width, FIBITMAP* destination, int row, int offset, int weight,
+                    BYTE background, const OneBitFill& oneBit) {
+  assert(FreeImage_GetBPP(destination) == 1);
+  const RowSpan span{width, static_cast<int>(FreeImage_GetWidth(destination)), offset};
   BYTE* out = RowAt(FreeImage_GetBits(destination), FreeImage_GetPitch(destination), row);
-  const unsigned weightByte = static_cast<unsigned>(weight) & 0xFF;
-  const BYTE fill = static_cast<BYTE>(background.byte);
-
-  if (source.bpp == 1) {
-    ShearBitsToBytes(source.pixels, out, span, source.lowIsLight, weightByte, fill);
-  } else if (bilevel) {
-    ShearBytesToBits(source.pixels, out, span, source.lowIsLight, *bilevel, weightByte, fill);
-  } else {
-    ShearSameType(source.pixels, out, span, source.layout, weight, background);
-  }
-}
-
-void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset,
-              int weight, const Background& background, int toBilevel) {
-  SampleLayout layout{};
-  const Capability capability = CapabilityOf(source, &layout);
-  assert(capability == Capability::kAnyAngle);
-  (void)capability;
-  const SourceRow from{RowAt(FreeImage_GetBits(source), FreeImage_GetPitch(source), row),
-                       static_cast<int>(FreeImage_GetWidth(source)), FreeImage_GetBPP(source),
-                       LowIsLight(source), layout};
-  // The destination's palette says which bit is light.
-  Bilevel bits{1, 1};
-  if (toBilevel) bits.lightBit = bits.fillBit = LightBitOf(destination);
-  ShearRowFrom(from, destination, row, offset, weight, background,
-               toBilevel && from.bpp == 8 ? &bits : nullptr);
+  ShearLevelsToBits(levels, out, span, oneBit, static_cast<unsigned>(weight) & 0xFF, background);
 }
 
 void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,

@@ -4,7 +4,9 @@
 // transparent background, so that a half-transparent edge keeps its colour
 // instead of taking on that of the transparent pixels beside it. Palette
 // pictures keep their transparency table.
-#include "rotate_internal.h"
+#include "transparency.h"
+
+#include "image_rows.h"
 
 #include <algorithm>
 #include <cassert>
@@ -49,7 +51,6 @@ AlphaUse AlphaUseOf(FIBITMAP* image) {
   }
 }
 
-bool HasVaryingAlpha(FIBITMAP* image) { return AlphaUseOf(image) == AlphaUse::kVarying; }
 
 namespace {
 

@@ -32,12 +32,12 @@ inline int ColumnBandFor(unsigned pixelBytes) {
   return columns < 128 ? columns : 128;
 }
 
-// The column band's window of blended rows: bands whose offsets spread over
-// more than kMaxBandSpread rows go a column at a time; the window holds
-// kBandSlide rows more than the spread, so that it moves rarely.
-const int kMaxBand = 256;  // columns ShearColumnBand takes at most
-const long long kMaxBandSpread = 4096;
+// Pass 2's bands take at most kMaxBand columns; a band's window of blended
+// rows holds kBandSlide rows more than its offsets spread over, so that it
+// moves rarely.
+const int kMaxBand = 256;
 const long long kBandSlide = 64;
+inline long long WindowRows(long long spread) { return spread + 1 + kBandSlide; }
 
 // A band of pass 2 goes down the picture kBandStepRows source rows at a
 // time, asking the memory for the next step's rows as it starts a step.

@@ -62,6 +62,8 @@ unsigned DescriptorStream::Read(void* buffer, unsigned size, unsigned count, fi_
   const std::size_t got = std::fread(buffer, size, count, stream->file_);
   if (got < count) stream->readPastEnd_ = true;
   stream->position_ += long(got * size);
+  stream->bytesRead_ += got * size;
+  if (stream->watch_) stream->watch_(stream->bytesRead_);
   return unsigned(got);
 }
 

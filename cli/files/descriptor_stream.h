@@ -5,8 +5,11 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 // A stdio stream over a duplicate of `fd`, with callbacks for
 // FreeImage_LoadFromHandle, FreeImage_GetFileTypeFromHandle,
@@ -41,6 +44,13 @@ class DescriptorStream {
   bool Flush();
   // errno of the first failed write, or 0.
   int WriteError() const { return writeError_; }
+  // From now on, after every read, calls `watch` with the bytes that reads
+  // have given since this call (rewinds do not take them back): for a
+  // progress report. An empty function stops it.
+  void WatchReads(std::function<void(std::uint64_t bytesRead)> watch) {
+    watch_ = std::move(watch);
+    bytesRead_ = 0;
+  }
 
   // Bytes written between two requests to start writing back.
   static constexpr long kWritebackBytes = 8L << 20;
@@ -72,6 +82,8 @@ class DescriptorStream {
   long unstarted_ = 0;    // bytes written since writeback was last started
   bool readPastEnd_ = false;
   int writeError_ = 0;
+  std::function<void(std::uint64_t)> watch_;
+  std::uint64_t bytesRead_ = 0;  // since WatchReads
 };
 
 #endif

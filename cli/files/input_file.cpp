@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 InputFile::~InputFile() {
@@ -37,7 +38,48 @@ bool InputFile::Open(const char* path, std::string& reason) {
   return false;
 }
 
-bool InputFile::OpenStandardInput(std::string& reason) {
+namespace {
+
+std::string MegabytesText(std::uint64_t bytes) {
+  return bytes >= (10u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += wrote;
+    size -= std::size_t(wrote);
+  }
+  return true;
+}
+
+// Ignores SIGXFSZ while it lives, so that passing the file-size limit is a
+// failed write (EFBIG) rather than the end of the program.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &saved_);
+  }
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
+}  // namespace
+
+bool InputFile::OpenStandardInput(std::uint64_t mostBytes, const char* capVariable, std::string& reason) {
   // Decoders seek, and the reading bound wants the size: the bytes are
   // gathered into a file held in memory first.
   const int fd = memfd_create("zem_rot standard input", MFD_CLOEXEC);
@@ -45,6 +87,7 @@ bool InputFile::OpenStandardInput(std::string& reason) {
     reason = std::string("cannot make room for the picture: ") + std::strerror(errno);
     return false;
   }
+  const FileSizeSignalIgnored fileSizeSignal;
   char buffer[1 << 16];
   std::uint64_t total = 0;
   for (;;) {
@@ -56,8 +99,17 @@ bool InputFile::OpenStandardInput(std::string& reason) {
       return false;
     }
     if (got == 0) break;
-    if (write(fd, buffer, size_t(got)) != got) {
-      reason = std::string("cannot hold the picture in memory: ") + std::strerror(errno);
+    if (total + std::uint64_t(got) > mostBytes) {
+      reason = "holds more than " + MegabytesText(mostBytes) +
+               ", the most taken from standard input; give the picture as a file, or allow more with " +
+               capVariable + "=<bytes>";
+      close(fd);
+      return false;
+    }
+    if (!WriteAll(fd, buffer, std::size_t(got))) {
+      reason = errno == EFBIG ? "holds more than the file-size limit (ulimit -f) lets zem_rot keep in memory; "
+                                "give the picture as a file, or raise the limit"
+                              : std::string("cannot hold the picture in memory: ") + std::strerror(errno);
       close(fd);
       return false;
     }

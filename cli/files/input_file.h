@@ -20,8 +20,11 @@ class InputFile {
   bool Open(const char* path, std::string& reason);
 
   // Reads the whole of standard input, a pipe or a file, into memory and
-  // opens that. On failure returns false and sets `reason`.
-  bool OpenStandardInput(std::string& reason);
+  // opens that, taking at most `mostBytes` bytes: more is refused, as is
+  // more than the file-size limit (ulimit -f) lets a file hold. On failure
+  // returns false and sets `reason`; `capVariable` names the setting that
+  // allows more.
+  bool OpenStandardInput(std::uint64_t mostBytes, const char* capVariable, std::string& reason);
 
   int Descriptor() const { return fd_; }
   std::uint64_t Bytes() const { return bytes_; }  // the file's size when opened

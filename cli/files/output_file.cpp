@@ -1,11 +1,15 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +29,22 @@ std::string BaseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// A fresh ".<base>.XXXXXX" beside `name`, its six letters random.
+// The longest name a file in `folder` may have.
+std::size_t LongestNameIn(const std::string& folder) {
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? std::size_t(longest) : std::size_t(NAME_MAX);
+}
+
+// `base` cut to at most `bytes` bytes, never inside a UTF-8 character.
+std::string CutName(const std::string& base, std::size_t bytes) {
+  if (base.size() <= bytes) return base;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+  return base.substr(0, end);
+}
+
+// A fresh ".<base>.XXXXXX" beside `name`, its six letters random; the base
+// is cut short where the whole would pass the longest name the folder takes.
 std::string TemporaryNameFor(const std::string& name) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6] = {};
@@ -37,7 +56,9 @@ std::string TemporaryNameFor(const std::string& name) {
   std::string suffix;
   for (unsigned char byte : bytes) suffix += letters[byte % (sizeof letters - 1)];
   const std::string folder = FolderOf(name);
-  return (folder == "." ? "" : folder + "/") + "." + BaseOf(name) + "." + suffix;
+  const std::size_t longest = LongestNameIn(folder);
+  const std::size_t room = longest > suffix.size() + 2 ? longest - suffix.size() - 2 : 1;
+  return (folder == "." ? "" : folder + "/") + "." + CutName(BaseOf(name), room) + "." + suffix;
 }
 
 bool CannotLinkByDescriptor() {
@@ -60,10 +81,47 @@ std::string FolderText(const std::string& folder) {
   return folder == "." ? "the current folder" : "the folder " + folder;
 }
 
-// The whole of the finished file `fd`, onto standard output.
-bool CopyToStandardOutput(int fd, std::string& reason) {
+// Standard output, written so that no write can block: for a pipe, a
+// description of its own, not blocking (one shared with other programs
+// keeps its flags); for a socket, sends that do not wait; for anything else
+// (a file, a device), standard output itself.
+class StandardOutputWriter {
+ public:
+  StandardOutputWriter() {
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) != 0) return;
+    socket_ = S_ISSOCK(info.st_mode);
+    if (S_ISFIFO(info.st_mode)) {
+      own_ = open(("/proc/self/fd/" + std::to_string(STDOUT_FILENO)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      // Without one, a write of PIPE_BUF bytes into a pipe with room never blocks.
+      if (own_ < 0) most_ = PIPE_BUF;
+    }
+  }
+  ~StandardOutputWriter() {
+    if (own_ >= 0) close(own_);
+  }
+  StandardOutputWriter(const StandardOutputWriter&) = delete;
+  StandardOutputWriter& operator=(const StandardOutputWriter&) = delete;
+
+  ssize_t Write(const char* bytes, std::size_t size) const {
+    size = std::min(size, most_);
+    if (socket_) return send(STDOUT_FILENO, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(own_ >= 0 ? own_ : STDOUT_FILENO, bytes, size);
+  }
+
+ private:
+  int own_ = -1;
+  bool socket_ = false;
+  std::size_t most_ = std::size_t(-1);
+};
+
+// The finished file `fd` from byte `at` on, onto standard output, waiting
+// for room in it but never past the moment `stop` becomes readable (when it
+// is a descriptor): then false, with `stopped` set and `at` where to go on.
+bool CopyToStandardOutput(int fd, off_t& at, int stop, bool& stopped, std::string& reason) {
+  const StandardOutputWriter out;
   char buffer[1 << 16];
-  for (off_t at = 0;;) {
+  for (;;) {
     const ssize_t got = pread(fd, buffer, sizeof buffer, at);
     if (got < 0) {
       reason = ErrnoText("cannot read the result back");
@@ -71,8 +129,19 @@ bool CopyToStandardOutput(int fd, std::string& reason) {
     }
     if (got == 0) return true;
     for (ssize_t put = 0; put < got;) {
-      const ssize_t wrote = write(STDOUT_FILENO, buffer + put, size_t(got - put));
-      if (wrote < 0 && errno == EINTR) continue;
+      pollfd ready[2] = {{STDOUT_FILENO, POLLOUT, 0}, {stop, POLLIN, 0}};
+      if (poll(ready, stop >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+        reason = ErrnoText("cannot write");
+        return false;
+      }
+      if (stop >= 0 && (ready[1].revents & POLLIN)) {
+        stopped = true;
+        at += put;  // resumed from there
+        return false;
+      }
+      if (!(ready[0].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
+      const ssize_t wrote = out.Write(buffer + put, size_t(got - put));
+      if (wrote < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (wrote <= 0) {
         reason = ErrnoText("cannot write");
         return false;
@@ -144,8 +213,9 @@ bool OutputFile::FlushToDisk(std::string& reason) {
 
 bool OutputFile::Commit(std::string& reason) {
   if (toStandardOutput_) {
-    const bool copied = CopyToStandardOutput(fd_, reason);
-    Discard();
+    stopped_ = false;
+    const bool copied = CopyToStandardOutput(fd_, copied_, stop_, stopped_, reason);
+    if (!stopped_) Discard();
     return copied;
   }
   if (!FlushToDisk(reason)) return false;
@@ -198,6 +268,7 @@ bool OutputFile::IsAtName() const {
 
 void OutputFile::Discard() {
   toStandardOutput_ = false;
+  copied_ = 0;
   if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
   temporaryName_.clear();
   if (fd_ >= 0) close(fd_);

@@ -3,6 +3,8 @@
 #ifndef ZEM_CLI_OUTPUT_FILE_H
 #define ZEM_CLI_OUTPUT_FILE_H
 
+#include <sys/types.h>
+
 #include <string>
 
 // True when `name` is absent or a file the user may write; otherwise false,
@@ -44,6 +46,12 @@ class OutputFile {
   // swapped it meanwhile).
   bool Commit(std::string& reason);
 
+  // For a file that goes to standard output: Commit gives up waiting for
+  // room in it as soon as `fd` becomes readable (a signal arrived), and
+  // Stopped() then tells so; the next Commit goes on where it stopped.
+  void StopWhenReadable(int fd) { stop_ = fd; }
+  bool Stopped() const { return stopped_; }
+
   // Closes the file and removes any temporary name; a file never committed
   // leaves nothing behind. Safe to call more than once.
   void Discard();
@@ -58,6 +66,9 @@ class OutputFile {
   std::string temporaryName_;  // empty for an unnamed file, and once committed
   int fd_ = -1;
   bool toStandardOutput_ = false;
+  int stop_ = -1;
+  bool stopped_ = false;
+  off_t copied_ = 0;  // bytes already on standard output
 };
 
 #endif

@@ -1,7 +1,10 @@
 #include "job/load_image.h"
 
+#include "job/icon_check.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "job/tiff_pages.h"
+#include "job/tiff_tags.h"
 #include "tiff/tiff_samples.h"
 
 #include <algorithm>
@@ -46,6 +49,7 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
     picture.height = FreeImage_GetHeight(header);
     picture.bpp = FreeImage_GetBPP(header);
     picture.bytes = std::uint64_t(FreeImage_GetPitch(header)) * picture.height;
+    progress.declaredPixels = std::uint64_t(picture.width) * picture.height;
     progress.declared = true;
     FreeImage_Unload(header);
   }
@@ -68,6 +72,11 @@ void DropFalseTransparency(DescriptorStream& stream, const std::vector<FIBITMAP*
   }
 }
 
+// The reason for a sound TIFF page of a kind the library does not decode.
+std::string UnreadableKind(const std::string& kind) {
+  return "holds " + kind + ", which the image library cannot read; convert it to 8 or 16-bit samples first";
+}
+
 }  // namespace
 
 FIBITMAP* LoadAnyImage(DescriptorStream& stream, const char* name, int flags) {
@@ -87,6 +96,7 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
     reason = "looks like " + FormatName(fif) + ", which cannot be read; convert it to PNG or TIFF";
     return nullptr;
   }
+  if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
   DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
@@ -96,6 +106,8 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = progress.declared ? MemoryShortfall(progress.picture, progress.memoryLimit) : "";
+    const std::string kind = reason.empty() && fif == FIF_TIFF ? SoundPageKind(stream, 0) : "";
+    if (!kind.empty()) reason = UnreadableKind(kind);
     if (reason.empty()) {
       reason = "could not be decoded as " + FormatName(fif) + "; the file may be truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
@@ -115,7 +127,14 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif) {
   fif = FindFormat(stream, name);
-  if (fif != FIF_TIFF && fif != FIF_GIF && fif != FIF_ICO) return 1;
+  if (fif == FIF_TIFF) {
+    // Every page the chain of directories holds, readable or not.
+    TiffPages list;
+    const int count = ListTiffPages(stream, list) ? std::max(1, list.chained) : 1;
+    TakeCodecErrors();
+    return count;
+  }
+  if (fif != FIF_GIF && fif != FIF_ICO) return 1;
   SetLibraryMessagesQuiet(true);
   int count = 1;
   if (FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), 0)) {
@@ -129,27 +148,97 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
   return count;
 }
 
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning) {
+namespace {
+
+std::string PageName(std::size_t index, int count) {
+  return "page " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+// A multi-page TIFF: its chain of directories walked once, each page then
+// read as a file of its own.
+bool LoadTiffPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, Progress& progress, std::string& reason,
+                   std::string& warning) {
   TakeCodecErrors();
   TakeLibraryMessages();
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(FIF_TIFF, stream.IO(), stream.Handle(), 0);
+  TiffPages list;
+  if (!ListTiffPages(stream, list)) {
+    reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+    const std::string codecErrors = TakeCodecErrors();
+    if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+    return false;
+  }
+  std::uint64_t pixels = 0;
+  for (const TiffPage& page : list.pages) pixels += std::uint64_t(page.picture.width) * page.picture.height;
+  progress.declaredPixels = pixels;
+  progress.pages = unsigned(list.chained);
+  const std::string listing = TakeCodecErrors();
+  if (int(list.pages.size()) < list.chained) {
+    reason = PageName(list.pages.size(), list.chained) + " cannot be read, so nothing is written; the file may be "
+             "truncated or damaged";
+    if (!listing.empty()) reason += " (" + listing + ")";
+    return false;
+  }
+  std::vector<std::string> said;
+  for (std::size_t i = 0; i < list.pages.size(); ++i) {
+    progress.picture = list.pages[i].picture;
+    progress.declared = true;
+    FIBITMAP* page = LoadTiffPage(stream, list, list.pages[i]);
+    const std::string codecErrors = TakeCodecErrors();
+    if (!page) {
+      reason = MemoryShortfall(progress.picture, progress.memoryLimit);
+      const std::string kind = reason.empty() ? SoundPageKind(stream, int(i)) : "";
+      if (!kind.empty()) {
+        reason = PageName(i, list.chained) + " " + UnreadableKind(kind);
+      } else if (reason.empty()) {
+        reason = PageName(i, list.chained) + " could not be decoded, so nothing is written; the file may be "
+                 "truncated or damaged";
+        if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+      } else {
+        reason = PageName(i, list.chained) + ": " + reason;
+      }
+      return false;
+    }
+    pages.push_back(page);
+    if (!codecErrors.empty() && said.size() < 3) said.push_back("page " + std::to_string(i + 1) + ": " + codecErrors);
+  }
+  DropFalseTransparency(stream, pages);
+  for (const std::string& one : said) warning = Joined(warning, one);
+  warning = Joined(warning, TakeLibraryMessages());
+  return true;
+}
+
+// The frames of a GIF or the pictures of an icon file, through the
+// library's multi-page reader.
+bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+                   std::string& reason, std::string& warning) {
+  TakeCodecErrors();
+  TakeLibraryMessages();
+  const int flags = fif == FIF_GIF && composed ? GIF_PLAYBACK : 0;
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmapFromHandle(fif, stream.IO(), stream.Handle(), flags);
   const int count = book ? FreeImage_GetPageCount(book) : 0;
   for (int i = 0; i < count; ++i) {
     FIBITMAP* page = FreeImage_LockPage(book, i);
     FIBITMAP* copy = page ? FreeImage_Clone(page) : nullptr;
     if (page) FreeImage_UnlockPage(book, page, FALSE);
     if (!copy) {
-      reason = "page " + std::to_string(i + 1) + " of " + std::to_string(count) +
-               " could not be decoded; the file may be truncated or damaged";
       const std::string codecErrors = TakeCodecErrors();
+      reason = PageName(std::size_t(i), count) + " could not be decoded, so nothing is written; the file may be "
+               "truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
       break;
     }
     pages.push_back(copy);
   }
   if (book) FreeImage_CloseMultiBitmap(book, 0);
-  if (book) DropFalseTransparency(stream, pages);
-  if (!book) reason = "could not be decoded as a multi-page TIFF; the file may be truncated or damaged";
+  if (!book) reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
   return book && int(pages.size()) == count;
+}
+
+}  // namespace
+
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+               Progress& progress, std::string& reason, std::string& warning) {
+  if (fif == FIF_TIFF) return LoadTiffPages(stream, pages, progress, reason, warning);
+  return LoadBookPages(stream, fif, composed, pages, reason, warning);
 }

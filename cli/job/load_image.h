@@ -30,10 +30,18 @@ FIBITMAP* LoadInput(DescriptorStream& stream, const char* name, Progress& progre
 // (found as LoadAnyImage finds it). The stream is rewound.
 int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& fif);
 
-// Loads every page of the multi-page TIFF in `stream` into `pages`, in
-// order; the caller owns and unloads them, also on failure. False, with
-// `reason` naming the page that could not be decoded, when any page fails.
-// What the decoders said of pages they still gave goes into `warning`.
-bool LoadPages(DescriptorStream& stream, std::vector<FIBITMAP*>& pages, std::string& reason, std::string& warning);
+// Loads every page of the multi-page TIFF, GIF or icon file in `stream`
+// (of format `fif`) into `pages`, in order: a TIFF's pages each reached
+// once, in time that grows with their number; a GIF's frames, when
+// `composed`, as the animation shows them (32 bits each), otherwise as
+// they are stored (8 bits, each with its place and timing in the
+// FIMD_ANIMATION metadata). The caller owns and unloads them, also on
+// failure. For a TIFF, before any pixels, the number of pages and the
+// pixels that all their directories declare go into `progress`, and each
+// page's own before it is read. False, with `reason` naming the page, when
+// any page cannot be read or decoded. What the decoders said of pages they
+// still gave goes into `warning`.
+bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, std::vector<FIBITMAP*>& pages,
+               Progress& progress, std::string& reason, std::string& warning);
 
 #endif

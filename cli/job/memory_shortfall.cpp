@@ -1,18 +1,26 @@
 #include "job/memory_shortfall.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
+// This process's /proc/self/statm, opened once and read again from its
+// start for every answer, so that a process that may open nothing more
+// can still tell its size.
+int OwnSizeFile() {
+  static const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
 std::uint64_t OwnSizeBytes() {
-  unsigned long long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
+  char text[128];
+  const ssize_t got = OwnSizeFile() >= 0 ? pread(OwnSizeFile(), text, sizeof text - 1, 0) : -1;
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  return std::strtoull(text, nullptr, 10) * std::uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
@@ -25,3 +33,5 @@ std::string MemoryShortfall(const DeclaredPicture& picture, std::uint64_t limit)
          " pixels of " + std::to_string(picture.bpp) + " bits, which need about " + Megabytes(picture.bytes) +
          " of memory, more than the " + Megabytes(limit) + " this run may use";
 }
+
+void PrepareMemoryShortfall() { OwnSizeFile(); }

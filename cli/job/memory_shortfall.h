@@ -13,4 +13,8 @@
 // the sizes; otherwise "".
 std::string MemoryShortfall(const DeclaredPicture& picture, std::uint64_t limit);
 
+// Opens what MemoryShortfall reads of this process, for a process that will
+// be allowed to open nothing later. Call it in that process (after a fork).
+void PrepareMemoryShortfall();
+
 #endif

@@ -9,9 +9,9 @@
 // tag): 1 to 8, or 1 when there is none or its value is not one of those.
 int CameraOrientation(FIBITMAP* image);
 
-// `image` shown as orientation 2 to 8 says it is seen: mirrored and turned
-// by quarter turns, pixels moved, never changed, the orientation then set
-// to 1 (nothing left to apply). A new image; nullptr when memory runs out.
+// `image` shown as orientation 2 to 8 says it is seen (the engine's
+// ZEM_Orient), with its metadata, the orientation then set to 1 (nothing
+// left to apply). A new image; nullptr when memory runs out.
 FIBITMAP* AsSeen(FIBITMAP* image, int orientation);
 
 #endif

@@ -1,13 +1,24 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "job/embedded_profile.h"
+#include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/output_format.h"
+#include "job/tiff_tags.h"
 #include "text/report.h"
 #include "job/save_output.h"
+#include "job/straighten.h"
 #include "job/thread_count.h"
 #include "job/turn_page.h"
+#include "text/progress_report.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,75 +39,183 @@ bool Keep(FIBITMAP* picture, Pictures& pictures) {
   return picture != nullptr;
 }
 
-// Loads the input's pictures: every page of a multi-page TIFF, or the one
-// picture (the first frame) of any other file, saying how many frames of
-// an animation or icon file are left out. False after reporting a failure.
-bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures) {
+// What the library's readers leave out, taken from the file itself: the
+// colour profile of a PNG or JPEG 2000 file, and each TIFF page's
+// Orientation tag.
+void AddWhatTheReaderLeft(DescriptorStream& input, FREE_IMAGE_FORMAT fif, Pictures& pictures) {
+  if (fif == FIF_PNG || fif == FIF_JP2) {
+    for (FIBITMAP* picture : pictures.all) AddEmbeddedProfile(input, fif, picture);
+  }
+  if (fif == FIF_TIFF) {
+    const std::vector<int> orientations = TiffOrientations(input);
+    for (std::size_t i = 0; i < pictures.all.size() && i < orientations.size(); ++i) {
+      TakeTiffOrientation(pictures.all[i], orientations[i]);
+    }
+  }
+}
+
+// A stored animation frame's offset in the animation's screen, or 0.
+int FrameOffset(FIBITMAP* frame, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || !tag || FreeImage_GetTagType(tag) != FIDT_SHORT) return 0;
+  return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
+// Whether every stored frame of an animation covers the whole screen (at
+// 0, 0 and of the first frame's size), so that each can be turned alone
+// and the turned frames still make the animation.
+bool FramesFillTheScreen(const Pictures& frames) {
+  for (FIBITMAP* frame : frames.all) {
+    if (FrameOffset(frame, "FrameLeft") != 0 || FrameOffset(frame, "FrameTop") != 0 ||
+        FreeImage_GetWidth(frame) != FreeImage_GetWidth(frames.all[0]) ||
+        FreeImage_GetHeight(frame) != FreeImage_GetHeight(frames.all[0])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Loads the input's pictures: every page of a multi-page TIFF, every frame
+// of an animated GIF as it is shown, every picture of an icon file, when
+// the output is a TIFF that can hold them all; every stored frame of an
+// animated GIF for a GIF output, when each covers the whole picture;
+// otherwise the one picture (the first page or frame), saying how many are
+// left out. `fif` is set to the input's format. False after reporting a
+// failure.
+bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pictures& pictures,
+                  FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
-  FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   const int frames = FrameCountOf(input, job.inputName, fif);
-  const bool loaded = fif == FIF_TIFF && frames > 1
-                          ? LoadPages(input, pictures.all, reason, warning)
-                          : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  // Loading has come as far as the share of the file's bytes read; it is
+  // done only once the decoder has given the picture.
+  struct stat file;
+  const double bytes = fstat(job.inputFd, &file) == 0 && file.st_size > 0 ? double(file.st_size) : 0;
+  if (bytes > 0) {
+    input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
+  }
+  const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
+  const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
+  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures.all, progress, reason, warning)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);
     return false;
   }
-  if (pictures.all.size() == 1 && frames > 1) {
-    ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " +
-                                     std::to_string(frames - 1) + " left out");
+  AddWhatTheReaderLeft(input, fif, pictures);
+  const bool frameByFrame = every && gifToGif && FramesFillTheScreen(pictures);
+  if (every && gifToGif && !frameByFrame) {
+    for (std::size_t i = 1; i < pictures.all.size(); ++i) FreeImage_Unload(pictures.all[i]);
+    pictures.all.resize(1);
+    ReportWarning(job.outputName, "the animation's frames do not each cover the whole picture, so only the first of "
+                                  "its " + std::to_string(frames) + " frames is turned and written; write a TIFF to "
+                                  "keep them all");
+  } else if (pictures.all.size() == 1 && frames > 1) {
+    const std::string left = std::to_string(frames - 1) + " left out";
+    if (job.outputFormat == FIF_TIFF) {
+      ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);
+    } else {
+      ReportWarning(job.outputName, "holds one picture, so only the first of the input's " + std::to_string(frames) +
+                                        " pages is turned and written (" + left + "); write a TIFF to keep them all");
+    }
   }
   if (!warning.empty()) ReportWarning(job.inputName, warning);
   return true;
 }
 
+std::string PageReason(const Pictures& pictures, std::size_t page, const std::string& reason) {
+  return pictures.all.size() > 1 ? "page " + std::to_string(page + 1) + ": " + reason : reason;
+}
+
 // Turns every picture; a page that cannot be turned fails the whole run.
+// Straightened pages are each turned by their own skew, and their angle
+// lines say so, page by page.
 bool TurnPictures(const PictureJob& job, const Pictures& sources, Pictures& results) {
+  Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
+  turn.straighten = job.options->skew == SkewUse::kStraighten;
+  turn.crop = job.options->crop;
+  turn.fullColour = job.options->fullColour;
+  turn.compression = job.options->compression;
   for (std::size_t i = 0; i < sources.all.size(); ++i) {
     std::string reason;
-    const Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads),
-                    job.options->filter, job.options->compression};
-    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason);
+    double turnedBy = job.angle;
+    FIBITMAP* rotated = TurnPicture(sources.all[i], turn, reason, &turnedBy);
     if (!rotated) {
-      if (sources.all.size() > 1) reason = "page " + std::to_string(i + 1) + ": " + reason;
-      ReportFailure(job.inputName, reason);
+      ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
     results.all.push_back(rotated);
+    if (turn.straighten && !job.options->quiet) {
+      std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
+    }
+    ReportProgress(Stage::kTurning, double(i + 1) / double(sources.all.size()));
   }
   return true;
+}
+
+// --find-skew: the skew of every page, one line each on standard output;
+// nothing is written. A page without one fails the run, after the others.
+int PrintSkews(const PictureJob& job, const Pictures& sources) {
+  int status = 0;
+  for (std::size_t i = 0; i < sources.all.size(); ++i) {
+    std::string reason;
+    double angle = 0;
+    if (!MeasureSkew(sources.all[i], angle, reason)) {
+      status = ReportFailure(job.inputName, PageReason(sources, i, reason));
+      continue;
+    }
+    std::printf("%s\n", SkewText(angle).c_str());
+  }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return ReportFailure(kStandardOutput, std::string("cannot write: ") + std::strerror(errno ? errno : EIO));
+  }
+  return status;
 }
 
 }  // namespace
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
+  ReportProgress(Stage::kLoading, 0);
   std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pictures sources;
-  if (!ReadPictures(job, input, progress, sources)) return kStatusFailed;
+  FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
+  if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
+  ReportProgress(Stage::kLoading, 1);
+  const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
+  const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
 
   progress.stage = Progress::kRotating;
-  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  const SkewUse skew = job.options->skew;
+  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
+  if (skew == SkewUse::kNone && !job.options->quiet) {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
+    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  }
+  ReportProgress(Stage::kTurning, 0);
   Pictures results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.Release();
 
-  if (results.all.size() > 1 && job.outputFormat != FIF_TIFF) {
-    ReportWarning(job.outputName, "holds one picture, so only the first of the " + std::to_string(results.all.size()) +
-                                      " pages is written; write a TIFF to keep them all");
+  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results.all[0])) {
+    ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a PNG cannot "
+                                  "carry it; written without it");
+    FreeImage_DestroyICCProfile(results.all[0]);
   }
   progress.stage = Progress::kWriting;
+  ReportProgress(Stage::kWriting, 0);
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");
-    saved = SavePagesToStream(results.all, job.outputFormat, output, reason,
+    saved = SavePagesToStream(results.all, job.outputFormat, saveFlags, output, reason,
                               {job.options->compression, ThreadCount(job.options->threads)});
   }
   results.Release();
   if (!saved) return ReportFailure(job.outputName, reason);
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
   return 0;
 }

@@ -20,9 +20,10 @@ struct PictureJob {
   const RunOptions* options; // everything else the user chose
 };
 
-// Loads the input, prints any decoder warning and the angle line, rotates
-// and writes the result into the output descriptor, keeping `progress` up
-// to date. Every failure is reported as one line on standard error.
+// Loads the input, prints any decoder warning and the angle line (unless
+// the options ask for quiet), rotates and writes the result into the output
+// descriptor, keeping `progress` up to date and telling each stage's
+// progress to the progress report (see ReportProgress). Every failure is reported as one line on standard error.
 // Returns the exit status: 0, or kStatusFailed.
 int RunPictureJob(const PictureJob& job, Progress& progress);
 

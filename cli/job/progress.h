@@ -20,7 +20,11 @@ struct Progress {
   std::atomic<int> stage{kStarting};
   // The input's header, once read; `declared` is set before pixels are.
   std::atomic<bool> declared{false};
-  DeclaredPicture picture;
+  DeclaredPicture picture;  // of a multi-page file: the page being read
+  // What the reading bound counts: the pixels that the headers of all the
+  // input's pictures declare, and how many pages it has (0 for one picture).
+  std::atomic<std::uint64_t> declaredPixels{0};
+  std::atomic<unsigned> pages{0};
   std::atomic<std::uint64_t> memoryLimit{0};  // bytes, 0 for none
   // The status the worker chose, set just before it exits; -1 until then.
   std::atomic<int> status{-1};

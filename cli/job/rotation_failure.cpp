@@ -2,26 +2,21 @@
 
 #include "zem_rotate.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
 
-// About what a rotation by `angle` needs besides the source: two images of
-// the turned picture's size (see the engine's manual), in MB.
-std::uint64_t RotationMegabytes(FIBITMAP* image, double angle) {
-  const double radians = std::fmod(angle, 180.0) * M_PI / 180.0;
-  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-  const double width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
-  const double turnedPixels = (width * c + height * s + 1) * (width * s + height * c + 1);
-  return std::uint64_t(std::ceil(2 * turnedPixels * FreeImage_GetBPP(image) / 8 / (1 << 20)));
+// What the engine says a rotation needs besides the source, in MB rounded up.
+std::uint64_t RotationMegabytes(FIBITMAP* image, double angle, const ZEM_RotateOptions& options) {
+  const std::uint64_t mb = 1 << 20;
+  return (ZEM_RotationBytesWith(image, angle, &options) + mb - 1) / mb;
 }
 
 }  // namespace
 
-std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background) {
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_RotateOptions& options) {
   const std::string size = std::to_string(FreeImage_GetWidth(image)) + " x " + std::to_string(FreeImage_GetHeight(image));
-  switch (ZEM_RotationPathOnBackground(image, angle, background)) {
+  switch (ZEM_RotationPathOnBackground(image, angle, options.background)) {
     case ZEM_REFUSE_TYPE:
       if (FreeImage_GetImageType(image) == FIT_BITMAP) {
         return std::to_string(FreeImage_GetBPP(image)) +
@@ -34,11 +29,12 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colo
     case ZEM_REFUSE_INFINITE:
       return "the angle is infinite; give a finite number of degrees";
     case ZEM_REFUSE_NO_CLEAR_ENTRY:
-      return "its palette has no transparent entry for the corners of -b none; give a colour instead";
+      return "its palette has no transparent entry for the corners of -b none; give a colour instead, or add "
+             "--full-colour to turn it in colour with transparency";
     case ZEM_REFUSE_TOO_LARGE:
       return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
     default:
-      return "the rotated " + size + " picture needs about " + std::to_string(RotationMegabytes(image, angle)) +
-             " MB of memory at this angle, more than this run may use; try a smaller picture";
+      return "the rotated " + size + " picture needs about " + std::to_string(RotationMegabytes(image, angle, options)) +
+             " MB of memory at this angle besides the picture itself, more than this run may use; try a smaller picture";
   }
 }

@@ -9,9 +9,9 @@
 #include "zem_rotate.h"
 
 // The engine reports a failure only as a missing image; this asks it why
-// (ZEM_RotationPathOnBackground) and says so in words for `image` turned by
-// `angle` degrees on `background` (null for its own): its type or depth, its
-// size, its palette, or memory.
-std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr);
+// (ZEM_RotationPathOnBackground, ZEM_RotationBytesWith) and says so in words
+// for `image` turned by `angle` degrees with `options`: its type or depth,
+// its size, its palette, or memory.
+std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_RotateOptions& options);
 
 #endif

@@ -5,16 +5,57 @@
 
 #include <cstring>
 
+namespace {
+
+// An animation's screen made the size of its turned frames, which all
+// have the first one's size.
+void SetScreenSize(FIBITMAP* first) {
+  for (const char* key : {"LogicalWidth", "LogicalHeight"}) {
+    const WORD size = WORD(key[7] == 'W' ? FreeImage_GetWidth(first) : FreeImage_GetHeight(first));
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag) return;
+    FreeImage_SetTagKey(tag, key);
+    FreeImage_SetTagType(tag, FIDT_SHORT);
+    FreeImage_SetTagCount(tag, 1);
+    FreeImage_SetTagLength(tag, sizeof size);
+    FreeImage_SetTagValue(tag, &size);
+    FreeImage_SetMetadata(FIMD_ANIMATION, first, key, tag);
+    FreeImage_DeleteTag(tag);
+  }
+}
+
+// A TIFF or an animated GIF of `pages`, written into `stream`. The library
+// makes a new multi-page document only under a file name, so it is begun
+// in memory from the first page and the others are appended to it.
+bool WritePages(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  if (!memory) return false;
+  if (fif == FIF_GIF) SetScreenSize(pages[0]);
+  bool written = false;
+  if (FreeImage_SaveToMemory(fif, pages[0], memory, 0)) {
+    if (FIMULTIBITMAP* book = FreeImage_LoadMultiBitmapFromMemory(fif, memory, 0)) {
+      for (std::size_t i = 1; i < pages.size(); ++i) FreeImage_AppendPage(book, pages[i]);
+      written = FreeImage_GetPageCount(book) == int(pages.size()) &&
+                FreeImage_SaveMultiBitmapToHandle(fif, book, stream.IO(), stream.Handle(), 0);
+      FreeImage_CloseMultiBitmap(book, 0);
+    }
+  }
+  FreeImage_CloseMemory(memory);
+  return written;
+}
+
+}  // namespace
+
 bool SaveToStream(FIBITMAP* image, const char* name, DescriptorStream& stream, std::string& reason) {
   const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name);
   if (fif == FIF_UNKNOWN) {
     reason = "the image library knows no format for this file name";
     return false;
   }
-  return SavePagesToStream({image}, fif, stream, reason);
+  return SavePagesToStream({image}, fif, 0, stream, reason);
 }
 
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
@@ -22,9 +63,13 @@ bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fi
   }
   TakeCodecErrors();
   std::string tiffReason;
-  const bool written = fif == FIF_TIFF
-                           ? WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason)
-                           : FreeImage_SaveToHandle(fif, pages[0], stream.IO(), stream.Handle(), 0);
+  bool written;
+  if (fif == FIF_TIFF) {
+    written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason);
+  } else {
+    written = pages.size() == 1 || fif != FIF_GIF ? FreeImage_SaveToHandle(fif, pages[0], stream.IO(), stream.Handle(), flags)
+                                                  : WritePages(pages, fif, stream);
+  }
   const bool flushed = stream.Flush();
   const std::string codecErrors = TakeCodecErrors();
   if (written && flushed && codecErrors.empty()) return true;

@@ -23,9 +23,12 @@ struct TiffChoices {
 };
 
 // Writes one or more pages into `stream` in format `fif`: a TIFF, written
-// by the program's own writer, holds them all, in order; any other format
-// gets the first page alone, from the library's writer.
-bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream,
+// by the program's own writer with `tiff`'s choices, holds them all, in
+// order, and so does a GIF, as the frames of an animation (the screen made
+// the first page's size); any other format gets the first page alone,
+// written with the library's save `flags` for that format (see
+// SaveFlagsFor).
+bool SavePagesToStream(const std::vector<FIBITMAP*>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff = {});
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "job/run_options.h"
 #include "text/colour.h"
 #include "tiff/tiff_compression.h"
 
@@ -16,15 +17,34 @@ struct Turn {
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
   int threads = 1;           // threads the engine may use
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;
+  bool straighten = false;   // turn by the page's skew, then by `angle`
+  Crop crop = Crop::kNone;   // what is kept of the turned canvas
+  bool fullColour = false;   // palette and 1-bit pictures turned as 24 or 32 bits
   TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 
-// Turns `picture` as the program does: a 4- or 16-bit bitmap widened first,
-// a camera picture shown as its EXIF orientation says it was seen, and the
-// picture's metadata carried to the result (which has no orientation left
-// to apply). Before it is rotated, the picture is checked against what the
-// output format can store. `picture` is only read. Returns the new result,
-// or nullptr with `reason` set.
-FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason);
+// Turns `picture` as the program does: a 4- or 16-bit bitmap widened first
+// (and a palette or 1-bit one made full colour when asked), a camera
+// picture shown as its EXIF orientation says it was seen, and the
+// picture's metadata carried to the result, which has no orientation left
+// to apply (its raw EXIF block says so too). Before it is rotated, the
+// picture is checked against what the output format can store: a
+// see-through picture for a format without transparency is flattened over
+// an opaque background, or refused; a 32-bit picture without transparency
+// loses its unused fourth byte where the format takes 24 bits alone. The
+// result's resolution is the picture's, horizontal and vertical exchanged
+// when it ends up turned on its side. `picture` is only read. Returns the
+// new result, or nullptr with `reason` set. `turnedBy`, when given, gets
+// the angle the picture was turned by (with `straighten`, the skew plus
+// the angle).
+FIBITMAP* TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+
+// The angle that straightens `picture` as TurnPicture shows it (widened
+// and oriented): false with `reason` set when no skew can be found.
+bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
+
+// Whether turning by `angle` (degrees, counter-clockwise) puts the picture
+// on its side: an odd number of the quarter turns the engine takes out.
+bool TurnsOnItsSide(double angle);
 
 #endif

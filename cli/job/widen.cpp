@@ -1,5 +1,7 @@
 #include "job/widen.h"
 
+#include <cstring>
+
 namespace {
 
 // Whether a 4-bit palette is the 16-level grey ramp, black first or white
@@ -76,4 +78,67 @@ FIBITMAP* WithOpaqueAlpha(FIBITMAP* image) {
   }
   CarryOver(image, wide);
   return wide;
+}
+
+namespace {
+
+BYTE Over(unsigned colour, unsigned alpha, unsigned background) {
+  return BYTE((colour * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
+FIBITMAP* InFullColour(FIBITMAP* image) {
+  const BYTE* table = FreeImage_GetTransparencyTable(image);
+  bool seeThrough = false;
+  for (unsigned i = 0; table && i < FreeImage_GetTransparencyCount(image); ++i) seeThrough |= table[i] < 255;
+  FIBITMAP* full = seeThrough ? FreeImage_ConvertTo32Bits(image) : FreeImage_ConvertTo24Bits(image);
+  if (full) CarryOver(image, full);
+  return full;
+}
+
+FIBITMAP* WithoutAlpha(FIBITMAP* image) {
+  const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  FIBITMAP* narrow = FreeImage_Allocate(int(width), int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  if (!narrow) return nullptr;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* from = FreeImage_GetScanLine(image, int(y));
+    BYTE* to = FreeImage_GetScanLine(narrow, int(y));
+    for (unsigned x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
+  }
+  CarryOver(image, narrow);
+  return narrow;
+}
+
+FIBITMAP* Flattened(FIBITMAP* image, BYTE red, BYTE green, BYTE blue) {
+  if (FreeImage_GetBPP(image) <= 8) {
+    FIBITMAP* flat = FreeImage_Clone(image);
+    if (!flat) return nullptr;
+    const BYTE* table = FreeImage_GetTransparencyTable(image);
+    const unsigned entries = FreeImage_GetTransparencyCount(image);
+    RGBQUAD* palette = FreeImage_GetPalette(flat);
+    for (unsigned i = 0; i < entries && i < FreeImage_GetColorsUsed(flat); ++i) {
+      palette[i].rgbRed = Over(palette[i].rgbRed, table[i], red);
+      palette[i].rgbGreen = Over(palette[i].rgbGreen, table[i], green);
+      palette[i].rgbBlue = Over(palette[i].rgbBlue, table[i], blue);
+    }
+    FreeImage_SetTransparencyTable(flat, nullptr, 0);
+    FreeImage_SetTransparent(flat, FALSE);
+    return flat;
+  }
+  const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  FIBITMAP* flat = FreeImage_Allocate(int(width), int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  if (!flat) return nullptr;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* from = FreeImage_GetScanLine(image, int(y));
+    BYTE* to = FreeImage_GetScanLine(flat, int(y));
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned alpha = from[4 * x + FI_RGBA_ALPHA];
+      to[3 * x + FI_RGBA_RED] = Over(from[4 * x + FI_RGBA_RED], alpha, red);
+      to[3 * x + FI_RGBA_GREEN] = Over(from[4 * x + FI_RGBA_GREEN], alpha, green);
+      to[3 * x + FI_RGBA_BLUE] = Over(from[4 * x + FI_RGBA_BLUE], alpha, blue);
+    }
+  }
+  CarryOver(image, flat);
+  return flat;
 }

@@ -1,5 +1,8 @@
-// 4-bit and 16-bit (555 or 565) bitmaps, which the engine does not turn,
-// widened to depths that it does.
+// Pictures changed in depth or colour before they are turned: 4-bit and
+// 16-bit (555 or 565) bitmaps, which the engine does not turn, widened to
+// depths that it does; palette pictures made full colour on request; and
+// see-through pictures flattened for formats that cannot keep
+// transparency. Each keeps the picture's profile, metadata and resolution.
 #ifndef ZEM_CLI_WIDEN_H
 #define ZEM_CLI_WIDEN_H
 
@@ -18,5 +21,22 @@ FIBITMAP* Widened(FIBITMAP* image);
 // background can be given to its corners; its profile, metadata and
 // resolution kept. A new image; nullptr when memory runs out.
 FIBITMAP* WithOpaqueAlpha(FIBITMAP* image);
+
+// A 1-, 4- or 8-bit picture as 24 bits, or as 32 bits when its
+// transparency table makes an entry less than opaque, so that the engine
+// blends it rather than moving whole pixels. A new image; nullptr when
+// memory runs out.
+FIBITMAP* InFullColour(FIBITMAP* image);
+
+// A 32-bit bitmap without its fourth byte (for a picture that has no
+// transparency). A new image; nullptr when memory runs out.
+FIBITMAP* WithoutAlpha(FIBITMAP* image);
+
+// `image` composited over the opaque colour `red`, `green`, `blue`: a
+// 32-bit bitmap as 24 bits, each channel (c x a + background x (255 - a))
+// / 255 rounded; a palette picture keeps its depth and pixels, its
+// palette's entries composited by their transparency and its
+// transparency table dropped. A new image; nullptr when memory runs out.
+FIBITMAP* Flattened(FIBITMAP* image, BYTE red, BYTE green, BYTE blue);
 
 #endif

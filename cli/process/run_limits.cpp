@@ -18,6 +18,7 @@
 #endif
 
 const char kReadTimeoutVariable[] = "ZEM_ROT_READ_TIMEOUT";
+const char kStandardInputCapVariable[] = "ZEM_ROT_STDIN_LIMIT";
 
 namespace {
 
@@ -25,12 +26,14 @@ const double kBaseSeconds = 5.0;
 const double kBytesPerSecond = 1e6;
 const double kPixelsPerSecond = 1e6;
 const double kMostPixelsPerByte = 2000.0;
+const double kPagesPerSecond = 100.0;
 
 }  // namespace
 
-double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels) {
+double ReadingBoundSeconds(std::uint64_t fileBytes, std::uint64_t declaredPixels, unsigned pages) {
   const double credible = std::min(double(declaredPixels), kMostPixelsPerByte * double(fileBytes));
-  return kBaseSeconds + double(fileBytes) / kBytesPerSecond + credible / kPixelsPerSecond;
+  return kBaseSeconds + double(fileBytes) / kBytesPerSecond + credible / kPixelsPerSecond +
+         double(pages) / kPagesPerSecond;
 }
 
 bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reason) {
@@ -44,6 +47,26 @@ bool ReadTimeoutFromEnvironment(bool& given, double& seconds, std::string& reaso
     reason = "give a number of seconds that reading a picture may take (0 for no limit)";
     return false;
   }
+  return true;
+}
+
+bool StandardInputCap(std::uint64_t& bytes, std::string& reason) {
+  bytes = kDefaultStandardInputCap;
+  if (const char* text = std::getenv(kStandardInputCapVariable)) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(text, &end, 10);
+    int shift = 0;
+    if (end != text && *end && !end[1]) shift = *end == 'K' ? 10 : *end == 'M' ? 20 : *end == 'G' ? 30 : -1;
+    const bool whole = end != text && (*end == '\0' || shift > 0) && text[0] >= '0' && text[0] <= '9';
+    if (!whole || errno != 0 || number == 0 || (shift > 0 && number > (~0ull >> shift))) {
+      reason = "give the most bytes that standard input may carry, as a number, or with K, M or G after it";
+      return false;
+    }
+    bytes = std::uint64_t(number) << shift;
+  }
+  const std::uint64_t memory = MemoryLimitBytes();
+  if (memory > 0) bytes = std::min(bytes, memory);
   return true;
 }
 

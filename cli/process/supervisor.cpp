@@ -7,6 +7,8 @@
 #include "job/progress.h"
 #include "text/report.h"
 #include "process/run_limits.h"
+#include "process/sandbox.h"
+#include "process/worker_state.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -108,6 +110,14 @@ void PassOn(int capture) {
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
   LimitWorkingProcess();
   progress.memoryLimit = MemoryLimitBytes();
+  PrepareMemoryShortfall();
+  std::string reason;
+  if (!ConfineWorker(reason)) {
+    ReportFailure(job.inputName, reason);
+    std::fflush(stderr);
+    progress.status = kStatusFailed;
+    std::exit(kStatusFailed);
+  }
 
   const int status = RunPictureJob(job, progress);
   std::fflush(stderr);
@@ -116,7 +126,7 @@ void PassOn(int capture) {
 }
 
 struct Ending {
-  enum Kind { kExited, kSignalled, kTimedOut, kInterrupted } kind;
+  enum Kind { kExited, kSignalled, kTimedOut, kInterrupted, kHeldStopped } kind;
   int code;      // exit status, or signal number
   double bound;  // for kTimedOut: the reading bound in seconds
 };
@@ -129,9 +139,7 @@ class ReadingClock {
   // The bound in seconds for what the worker has declared so far; 0 for none.
   double Bound(const Progress& progress) const {
     if (fixed_) return fixedSeconds_;
-    const std::uint64_t pixels =
-        progress.declared ? std::uint64_t(progress.picture.width) * progress.picture.height : 0;
-    return ReadingBoundSeconds(fileBytes_, pixels);
+    return ReadingBoundSeconds(fileBytes_, progress.declaredPixels, progress.pages);
   }
   double Elapsed() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -150,17 +158,25 @@ Ending StopWorker(pid_t worker, Ending ending) {
   return ending;
 }
 
-// Waits for the worker to end, for a terminating signal, or for reading to
-// outlast its bound, whichever comes first.
+// How often the supervisor looks whether the worker is held stopped, in
+// milliseconds.
+const int kStopCheckMilliseconds = 500;
+
+// Waits for the worker to end, for a terminating signal, for reading to
+// outlast its bound, or for the worker to stay stopped from outside for
+// longer than kHeldStoppedSeconds, whichever comes first.
 Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& clock) {
+  StoppedClock stopped;
   for (;;) {
-    int timeout = -1;  // milliseconds
+    int timeout = kStopCheckMilliseconds;
     const double bound = progress.stage <= Progress::kReading ? clock.Bound(progress) : 0;
     if (bound > 0) {
       const double remaining = bound - clock.Elapsed();
       if (remaining <= 0) return StopWorker(worker, {Ending::kTimedOut, 0, bound});
-      timeout = int(std::ceil(std::min(remaining, 3600.0) * 1000));
+      timeout = std::min(timeout, int(std::ceil(remaining * 1000)));
     }
+    stopped.Note(IsStopped(worker));
+    if (stopped.Seconds() > kHeldStoppedSeconds) return StopWorker(worker, {Ending::kHeldStopped, 0, 0});
     pollfd ready{signals, POLLIN, 0};
     poll(&ready, 1, timeout);
     signalfd_siginfo info;
@@ -168,6 +184,7 @@ Ending Watch(pid_t worker, int signals, const Progress& progress, ReadingClock& 
       const int signal = int(info.ssi_signo);
       if (signal == SIGCONT) {
         clock.Restart();  // time spent stopped is not reading time
+        stopped.Restart();
       } else if (signal != SIGCHLD) {
         return StopWorker(worker, {Ending::kInterrupted, signal, 0});
       }
@@ -210,28 +227,61 @@ int ReportAbnormalEnd(const Ending& ending, const Progress& progress, const RunR
 
 std::string WholeSeconds(double seconds) { return std::to_string((long long)std::lround(seconds)); }
 
-int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-             int capture) {
+// Turns `ending` into an interruption when a terminating signal is pending.
+bool TakePendingSignal(int signals, Ending& ending) {
+  signalfd_siginfo info;
+  while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
+    const int signal = int(info.ssi_signo);
+    if (signal != SIGCHLD && signal != SIGCONT) {
+      ending = {Ending::kInterrupted, signal, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+int Interrupted(int signal, OutputFile& output) {
+  output.Discard();
+  if (signal == SIGPIPE) {
+    return ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE); nothing was written");
+  }
+  DieOf(signal);
+}
+
+// Gives the result its name, or copies it to standard output; a terminating
+// signal that comes while the copy waits for room ends the run.
+int Deliver(const RunRequest& request, OutputFile& output, int signals) {
   std::string reason;
+  output.StopWhenReadable(signals);
+  while (!output.Commit(reason)) {
+    if (!output.Stopped()) return ReportFailure(request.outputName, reason);
+    Ending ending{};
+    if (TakePendingSignal(signals, ending)) return Interrupted(ending.code, output);
+  }
+  return 0;
+}
+
+int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
+             int capture, int signals) {
   switch (ending.kind) {
     case Ending::kInterrupted:
-      output.Discard();
-      if (ending.code == SIGPIPE) {
-        return ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE); nothing was written");
-      }
-      DieOf(ending.code);
+      return Interrupted(ending.code, output);
     case Ending::kTimedOut:
       output.Discard();
       return ReportFailure(request.inputName,
                            "stopped: reading took longer than " + WholeSeconds(ending.bound) +
                                " s; if the file is sound but slow to read, allow more with " +
                                kReadTimeoutVariable + "=<seconds>");
+    case Ending::kHeldStopped:
+      output.Discard();
+      return ReportFailure(progress.stage == Progress::kWriting ? request.outputName : request.inputName,
+                           "stopped: the working process was held stopped from outside (a stop signal or a "
+                           "debugger) for over " + WholeSeconds(kHeldStoppedSeconds) + " s; nothing was written");
     case Ending::kExited:
       if (ending.code == progress.status) {
         PassOn(capture);
-        if (ending.code != 0) return ending.code;
-        if (!output.Commit(reason)) return ReportFailure(request.outputName, reason);
-        return 0;
+        if (ending.code != 0 || output.Descriptor() < 0) return ending.code;
+        return Deliver(request, output, signals);
       }
       if (progress.status >= 0) {
         // The job was done, but the worker's exit failed (a leak report
@@ -249,25 +299,18 @@ int Conclude(const Ending& ending, const Progress& progress, const RunRequest& r
   return ReportAbnormalEnd(ending, progress, request);
 }
 
-// Turns `ending` into an interruption when a terminating signal is pending.
-bool TakePendingSignal(int signals, Ending& ending) {
-  signalfd_siginfo info;
-  while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
-    const int signal = int(info.ssi_signo);
-    if (signal != SIGCHLD && signal != SIGCONT) {
-      ending = {Ending::kInterrupted, signal, 0};
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int RunSupervised(const RunRequest& request) {
   std::string reason;
+  std::uint64_t standardInputCap = 0;
+  if (request.standardInput && !StandardInputCap(standardInputCap, reason)) {
+    return ReportFailure(kStandardInputCapVariable, reason);
+  }
   InputFile input;
-  const bool opened = request.standardInput ? input.OpenStandardInput(reason) : input.Open(request.inputName, reason);
+  const bool opened = request.standardInput
+                          ? input.OpenStandardInput(standardInputCap, kStandardInputCapVariable, reason)
+                          : input.Open(request.inputName, reason);
   if (!opened) return ReportFailure(request.inputName, reason);
   bool fixedBound = false;
   double fixedSeconds = 0;
@@ -279,12 +322,14 @@ int RunSupervised(const RunRequest& request) {
   const sigset_t watched = WatchedSignals();
   sigprocmask(SIG_BLOCK, &watched, nullptr);
 
-  if (!request.standardOutput && !MayReplace(request.outputName, reason)) {
+  // Finding the skew writes no picture.
+  const bool writes = request.options.skew != SkewUse::kFind;
+  if (writes && !request.standardOutput && !MayReplace(request.outputName, reason)) {
     return ReportFailure(request.outputName, reason);
   }
   OutputFile output;
-  const bool created = request.standardOutput ? output.CreateForStandardOutput(reason)
-                                              : output.Create(request.outputName, reason);
+  const bool created = !writes || (request.standardOutput ? output.CreateForStandardOutput(reason)
+                                                          : output.Create(request.outputName, reason));
   if (!created) return ReportFailure(request.outputName, reason);
   Progress* progress = MakeSharedProgress();
   if (!progress) return ReportFailure(request.inputName, std::string("cannot start: ") + std::strerror(errno));
@@ -311,12 +356,12 @@ int RunSupervised(const RunRequest& request) {
   Ending ending = Watch(worker, signals, *progress, clock);
   // A terminating signal that comes while the result goes to disk still
   // cancels it; once it has its name, none changes anything.
-  if (ending.kind == Ending::kExited && ending.code == 0 && progress->status == 0) {
+  if (writes && ending.kind == Ending::kExited && ending.code == 0 && progress->status == 0) {
     if (!output.FlushToDisk(reason)) {
       PassOn(capture);
       return ReportFailure(request.outputName, reason);
     }
     TakePendingSignal(signals, ending);
   }
-  return Conclude(ending, *progress, request, output, capture);
+  return Conclude(ending, *progress, request, output, capture, signals);
 }

@@ -61,6 +61,4 @@ AngleText ParseAngle(const char* text, double& degrees) {
   return IsWholeNumber(text, ',', start) ? AngleText::kDecimalComma : AngleText::kNotANumber;
 }
 
-bool IsUsableAngle(double angle) {
-  return (angle < 0.0 || angle > 0.0) && std::isfinite(angle);
-}
+bool IsUsableAngle(double angle) { return std::isfinite(angle); }

@@ -17,8 +17,8 @@ enum class AngleText {
 // value too large for a double reads as infinite.
 AngleText ParseAngle(const char* text, double& degrees);
 
-// True for an angle that can be rotated by: not zero of either sign, not
-// NaN, not infinite.
+// True for an angle that can be rotated by: a finite one. Zero of either
+// sign is an angle like any other (the picture comes back unchanged).
 bool IsUsableAngle(double angle);
 
 #endif

@@ -1,5 +1,6 @@
 #include "text/report.h"
 
+#include "text/progress_report.h"
 #include "text/shown_text.h"
 
 #include <cerrno>
@@ -18,12 +19,14 @@ void SendMessagesToStandardError() { messages = stderr; }
 
 int ReportFailure(const std::string& name, const std::string& reason) {
   std::fflush(stdout);
+  EndProgressLine();
   std::fprintf(stderr, "zem_rot: %s: %s\n", ShowName(name).c_str(), reason.c_str());
   return kStatusFailed;
 }
 
 void ReportWarning(const std::string& name, const std::string& text) {
   std::fflush(stdout);
+  EndProgressLine();
   std::fprintf(stderr, "zem_rot: %s: warning: %s\n", ShowName(name).c_str(), text.c_str());
 }
 

@@ -8,7 +8,8 @@
 const int kStatusFailed = 1;
 
 // Prints "zem_rot: <name>: <reason>" on standard error, after whatever
-// standard output holds, with the name shown safely (see ShowName).
+// standard output holds, with the name shown safely (see ShowName), and
+// on a line of its own after an unfinished progress line.
 // Returns kStatusFailed.
 int ReportFailure(const std::string& name, const std::string& reason);
 

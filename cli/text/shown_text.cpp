@@ -1,5 +1,6 @@
 #include "text/shown_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -69,4 +70,18 @@ std::string EscapeControls(const std::string& text) {
 
 std::string ShowName(const std::string& name) {
   return NeedsEscapes(name) ? "$'" + Escaped(name, true) + "'" : name;
+}
+
+std::string ShowValue(const std::string& value) {
+  std::size_t kept = 0;  // bytes shown: whole characters, or single bytes that are escaped
+  while (kept < value.size()) {
+    const std::size_t length = std::max<std::size_t>(1, ShowableSequence(value, kept));
+    if (kept + length > kShownValueBytes) break;
+    kept += length;
+  }
+  const std::string shown = value.substr(0, kept);
+  const bool plain = !NeedsEscapes(shown) && shown.find('\'') == std::string::npos;
+  std::string quoted = plain ? "'" + shown + "'" : "$'" + Escaped(shown, true) + "'";
+  if (kept < value.size()) quoted += "... (" + std::to_string(value.size()) + " bytes)";
+  return quoted;
 }

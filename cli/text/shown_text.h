@@ -14,4 +14,12 @@ std::string EscapeControls(const std::string& text);
 // back into a command and can never move the cursor or recolour a terminal.
 std::string ShowName(const std::string& name);
 
+// A value from the command line (an option, its value, an argument) as
+// messages show it: in single quotes when it holds nothing to escape,
+// otherwise in the $'...' quoting of ShowName; either way cut, at a
+// character's end, after kShownValueBytes bytes, with "..." and the
+// value's whole length after the closing quote.
+std::string ShowValue(const std::string& value);
+constexpr std::size_t kShownValueBytes = 60;
+
 #endif

@@ -1,44 +1,41 @@
-/* zem_rotate.h - rotate a FreeImage bitmap by any angle.
+/* zem_rotate.h - turn a FreeImage bitmap by any angle, or put it the way
+ * its EXIF orientation says it is seen.
  *
- *   FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+ * Overview
+ *   ZEM_RotateClassic / ZEM_RotateOnBackground   turn by any angle
+ *   ZEM_RotateWith                               the same with options:
+ *                                                background, threads, filter
+ *   ZEM_RotationPathFor / ZEM_RotationPathOnBackground
+ *                                                what a turn would do
+ *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
+ *   ZEM_Orient                                   apply an EXIF orientation
+ *   ZEM_FindSkew                                 the slant of a page's text
+ *   ZEM_CropWindowFor / ZEM_RotateWindow         a turn cut to a window
  *
- * Turns `image` by `angle` degrees. A positive angle turns the picture
- * counter-clockwise as displayed (the top row moves to the left), a negative
- * angle clockwise.
+ * Angles are in degrees; a positive angle turns the picture counter-
+ * clockwise as displayed (the top row moves to the left), a negative angle
+ * clockwise. Whole quarter turns are exact (pixels moved, never changed);
+ * any other angle is brought to within 45 degrees of a quarter turn, that
+ * quarter turn is made exactly, and the rest by three shears (Paeth) that
+ * blend neighbouring pixels in 256ths. The canvas grows to hold the whole
+ * turned picture; its corners are background.
  *
- * Whole quarter turns are exact: pixels are moved, never changed. Any other
- * angle is first brought to within 45 degrees of a quarter turn, that quarter
- * turn is made exactly, and the rest is done by three shears (Paeth's
- * three-shear rotation) that blend neighbouring pixels in 256ths: each
- * sample (each channel of a pixel) keeps p - left(p) of itself and takes the
- * left part of its neighbour, where left(p) = floor(p x weight / 256),
- * computed exactly, for integer samples, and p x (weight / 256) in the
- * sample's own precision, without fused multiply-adds, for floating-point
- * samples. The canvas grows to hold the whole turned picture; corners that
- * no source pixel reaches are background:
- *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
- *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
- *   - other sample types: the type's largest value in every sample (65535,
- *     32767, 4294967295, 2147483647), 1.0 for floating point; for RGBA16
- *     and RGBAF pictures with transparency, transparent white;
- *   - 8 bits: the lowest palette index that the transparency table makes
- *     fully transparent, or else the index whose colour is nearest to white;
- *   - 1 bit: the bit of the lighter of the picture's two colours (for a
- *     colour palette, the entry with the larger red + green + blue; entry 1
- *     when they are equal), or the entry that the transparency table makes
- *     fully transparent when it makes exactly one so.
- * The picture's outermost pixels are blended with the background as if it
- * went on outside the picture, like any two neighbours inside it, so no row
- * or column of the picture is lost and a picture one pixel wide keeps its
- * ink; at an angle a hair from a quarter turn the picture comes through
- * whole, with one extra column and row of background.
+ * Common to every call:
+ *   - `image` is only read, never changed or released; NULL is refused.
+ *   - A returned image is new, of the source's type and depth; the caller
+ *     releases it with FreeImage_Unload. Nothing is left allocated when no
+ *     image (NULL) is returned.
+ *   - Same input, same bytes, on any machine: shifts follow one fixed order
+ *     of double operations, blending is exact integer arithmetic or IEEE
+ *     arithmetic in the sample's precision, without contraction.
+ *   - Each call runs on the caller's thread (ZEM_RotateWith also on the
+ *     threads it is asked for), prints nothing, throws nothing, and keeps
+ *     no state between calls; calls on different images may run at once.
+ *   - Calls are never changed to take more arguments: later choices come
+ *     as new fields at the end of ZEM_RotateOptions (zero staying the
+ *     default) or as new calls beside these, which keep their promises.
  *
- * Quarter turns, as displayed (angle = 90 turns counter-clockwise):
- *
- *     A B        90:  B D      180:  D C      270 (or -90):  C A
- *     C D             A C            B A                     D B
- *
- * Types and depths handled (FreeImage_GetImageType, FreeImage_GetBPP):
+ * Types and depths (FreeImage_GetImageType, FreeImage_GetBPP):
  *   - 1 bit: blended as grey levels and thresholded back to 1 bit; the result
  *     keeps the source's black/white order, or its two palette colours.
  *   - 8 bits: the result gets the source's palette. Greyscale palettes are
@@ -64,64 +61,91 @@
  *     + a div 2) div a) for 16 bits, c x a and back as c / a for floats;
  *     alpha 0 (for floats, 0 or below) comes out as transparent white.
  *   - FIT_COMPLEX: exact quarter and half turns only.
- *   - Anything else (4 and 16-bit bitmaps among them): no image, except an
+ *   - Anything else (4 and 16-bit bitmaps among them): refused, except an
  *     unchanged copy for an angle of zero or NaN.
- * The result has the source's type and depth. Its resolution is the
- * source's, horizontal to horizontal and vertical to vertical; the result
- * gets the source's ICC colour profile, and a 1- or 8-bit result its palette
- * and transparency table. Nothing else is carried over (no metadata).
+ */
+#ifndef ZEM_ROTATE_H
+#define ZEM_ROTATE_H
+
+#include <FreeImage.h>
+
+#if defined(ZEM_ROTATE_BUILDING) && defined(__GNUC__)
+#define ZEM_ROTATE_API __attribute__((visibility("default")))
+#else
+#define ZEM_ROTATE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The ways a turn can go. New values may be added at the end. */
+typedef enum ZEM_RotationPath {
+  ZEM_ROTATE_COPY = 0,       /* an unchanged copy: zero, NaN or whole turns */
+  ZEM_ROTATE_EXACT = 1,      /* quarter or half turns: pixels moved, never changed */
+  ZEM_ROTATE_SHEARS = 2,     /* an exact quarter turn if any, then three shears */
+  ZEM_REFUSE_NO_IMAGE = 3,   /* image is NULL */
+  ZEM_REFUSE_TYPE = 4,       /* a type or depth the engine does not turn */
+  ZEM_REFUSE_NEEDS_SHEARS = 5, /* the type is only turned by quarter turns */
+  ZEM_REFUSE_INFINITE = 6,   /* the angle is infinite */
+  ZEM_REFUSE_TOO_LARGE = 7,  /* the turned canvas would be too large */
+  ZEM_REFUSE_NO_CLEAR_ENTRY = 8 /* a transparent background for a palette with no transparent entry */
+} ZEM_RotationPath;
+
+/* A background colour: 0 to 255 each; alpha 0 is transparent, 255 opaque. */
+typedef struct ZEM_Colour {
+  unsigned char red, green, blue, alpha;
+} ZEM_Colour;
+
+/* Turns `image` by `angle` degrees (positive counter-clockwise as
+ * displayed), on the picture's own background.
  *
- * Ownership: `image` is only read, never changed or released. The result is
- * a new image that the caller releases with FreeImage_Unload. Nothing is
- * left allocated when no image is returned.
+ * Sense: angle = 90 turns counter-clockwise, 270 (or -90) clockwise:
  *
- * No image (NULL) is returned when ZEM_RotationPathFor names a refusal
- * (ZEM_REFUSE_...), or when an allocation fails. An angle of zero (of
- * either sign) or NaN gives an unchanged copy, for any type and depth.
+ *     A B        90:  B D      180:  D C      270 (or -90):  C A
+ *     C D             A C            B A                     D B
  *
- * Memory: besides the source, the result is the one image of the turned
- * picture's size that exists: a quarter or half turn makes it directly, and
- * the shears make it in place, the first shear's rows being made a band of
- * columns at a time as the column shear reads them. Beyond the source and
- * the result, while the shears run: one shift per row and per column (8
- * bytes each, under a megabyte for a picture of 50000 x 45000), under half
- * a megabyte of blended rows, source pixels and working state for the band
- * of columns at hand, and one row of pixels; and also
- *   - when the first shear is wider than the result (a picture wider than
- *     high, turned by an angle whose tangent is more than its height over
- *     its width), its columns past the result's width, kept until the last
- *     shear reads them: a strip of up to about 40% of the result for a very
- *     wide picture near 45 degrees, a few MB for a photo;
- *   - for a 1-bit picture, the shears' grey levels: a byte per pixel of the
- *     result's size, beside the 1-bit result.
+ * Size: a quarter turn swaps width and height; for other angles the
+ * canvas holds the whole turned picture: round(|sin a| H + W cos a) + 1
+ * wide and round(cos a H + W |sin a|) + 1 high, W x H being the picture
+ * after the nearest quarter turn and a the angle left after it. An angle of zero (either sign) or NaN gives an
+ * unchanged copy (FreeImage_Clone), for any type and depth; whole turns
+ * likewise.
  *
- * Determinism: the same input and angle always give the same bytes, on any
- * machine: shifts follow one fixed order of double operations and the
- * blending is exact integer arithmetic or IEEE arithmetic in the sample's
- * precision, without contraction.
+ * Background (the corners that no source pixel reaches):
+ *   - 24 and 32 bits: 255 in every byte (white, and opaque alpha); for a
+ *     32-bit picture with transparency, transparent white (255, 255, 255, 0);
+ *   - other sample types: the type's largest value in every sample (65535,
+ *     32767, 4294967295, 2147483647), 1.0 for floating point; for RGBA16
+ *     and RGBAF pictures with transparency, transparent white;
+ *   - 8 bits: the lowest palette index that the transparency table makes
+ *     fully transparent, or else the index whose colour is nearest to white;
+ *   - 1 bit: the bit of the lighter of the picture's two colours (for a
+ *     colour palette, the entry with the larger red + green + blue; entry 1
+ *     when they are equal), or the entry that the transparency table makes
+ *     fully transparent when it makes exactly one so.
+ * The picture's outermost pixels are blended with the background as if it
+ * went on outside the picture, like any two neighbours inside it, so no row
+ * or column of the picture is lost and a picture one pixel wide keeps its
+ * ink; at an angle a hair from a quarter turn the picture comes through
+ * whole, with one extra column and row of background.
  *
- * The call prints nothing, throws nothing, keeps no state between calls and
- * starts no thread (ZEM_RotateWith starts those it is asked for).
+ * Carried over: resolution (horizontal to horizontal, vertical to
+ * vertical), the ICC colour profile, and for 1 and 8 bits the palette and
+ * transparency table. No metadata (a copy carries what FreeImage_Clone
+ * does).
  *
- *   ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
+ * Memory: besides the source, about one image of the turned picture's
+ * size; ZEM_RotationBytes says exactly how much.
  *
- * What ZEM_RotateClassic does with `image` and `angle`, without doing it:
- * the path it takes, or why it gives no image. It looks only at the
- * picture's type, depth, size and palette, never at its pixels, and costs
- * next to nothing. A path that makes an image can still end in no image
- * when memory runs out.
- *
- *   FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle,
- *                                    const ZEM_Colour *background);
- *   ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image,
- *       double angle, const ZEM_Colour *background);
- *
- * ZEM_RotateClassic and ZEM_RotationPathFor with the corners and fills of
- * the colour `background` (red, green, blue and alpha, 0 to 255 each; alpha
- * 0 is transparent) instead of the picture's own; NULL is the picture's
- * own, so ZEM_RotateClassic(image, angle) is
- * ZEM_RotateOnBackground(image, angle, NULL). What each picture takes of
- * the colour:
+ * Failure: NULL when ZEM_RotationPathFor names a refusal (ZEM_REFUSE_...),
+ * or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
+
+/* ZEM_RotateClassic with the corners of the colour `background` instead of
+ * the picture's own; NULL is the picture's own, so ZEM_RotateClassic(image,
+ * angle) is ZEM_RotateOnBackground(image, angle, NULL). What each picture
+ * takes of the colour:
  *   - 24 bits: its red, green and blue (a 24-bit picture holds no alpha).
  *   - 32 bits, RGBA16, RGBAF: its colour and alpha. With an alpha below 255
  *     the picture is blended alpha-weighted, as a picture with transparency
@@ -136,16 +160,42 @@
  *     transparent.
  *   - 1 bit: the nearer of its two colours, in the same sense; for alpha 0,
  *     its fully transparent entry.
- * A palette picture with no fully transparent entry gives no image for a
- * transparent background that the shears need
- * (ZEM_REFUSE_NO_CLEAR_ENTRY). Quarter and half turns and copies have no
- * corners and are the same whatever the background.
+ * Quarter and half turns and copies have no corners and are the same
+ * whatever the background. `background` is only read, during the call.
  *
- *   FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle,
- *                            const ZEM_RotateOptions *options);
- *
- * ZEM_RotateOnBackground with the choices in `options` (NULL, or a
- * zero-initialised struct, for every default):
+ * Failure: as ZEM_RotateClassic; also NULL for a transparent background
+ * that the shears need on a palette picture with no fully transparent
+ * entry (ZEM_REFUSE_NO_CLEAR_ENTRY). */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
+
+/* What ZEM_RotateClassic (or ZEM_RotateOnBackground with `background`)
+ * does with `image` and `angle`, without doing it: the path it takes, or
+ * why it gives no image. Looks only at the picture's type, depth, size and
+ * palette, never at its pixels, and costs next to nothing. A path that
+ * makes an image can still end in no image when memory runs out. */
+ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
+ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
+                                                             const ZEM_Colour *background);
+
+/* How the shears move rows and columns by fractions of a pixel. */
+typedef enum ZEM_Filter {
+  ZEM_FILTER_CLASSIC = 0,  /* two neighbours blended in 256ths, integer arithmetic */
+  ZEM_FILTER_CUBIC = 1,    /* Keys' cubic convolution, a = -0.5: 4 taps */
+  ZEM_FILTER_LANCZOS3 = 2, /* sinc(x) sinc(x/3): 6 taps */
+  ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
+} ZEM_Filter;
+
+/* Choices for ZEM_RotateWith; zero-initialised is every default. New
+ * fields may be added at the end; zero stays the default for each, so a
+ * zero-initialised struct keeps its meaning. */
+typedef struct ZEM_RotateOptions {
+  const ZEM_Colour *background; /* the corners' colour; NULL for the picture's own */
+  int threads;                  /* threads to use, the caller's included; 0 or 1: the caller's alone */
+  ZEM_Filter filter;            /* the shears' kernel; ZEM_FILTER_CLASSIC by default */
+} ZEM_RotateOptions;
+
+/* ZEM_RotateOnBackground with the choices in `options` (NULL, or a
+ * zero-initialised struct, for every default; only read, during the call):
  *   - background: as ZEM_RotateOnBackground's; NULL for the picture's own.
  *   - threads: how many threads the shears may use, the caller's own
  *     included; 0 or 1 runs everything on the caller's thread, as every
@@ -153,8 +203,9 @@
  *     last row shear runs of 64 rows; each is independent of the others, so
  *     the bytes are the same for every count. Threads that cannot be
  *     started leave their share to the others. Quarter and half turns and
- *     copies use the caller's thread alone. Beyond the memory stated above,
- *     each thread holds its own band's working state and one row.
+ *     copies use the caller's thread alone. Beyond the memory of
+ *     ZEM_RotateClassic, each thread holds its own band's working state
+ *     and one row.
  *   - filter: the kernel the shears move rows and columns with, for
  *     pictures of continuous tones (grey, colour and every deeper sample
  *     type); 1-bit pictures and 8-bit pictures moved by whole pixels keep
@@ -175,68 +226,160 @@
  *     LANCZOS3 and BEST; memory: both intermediate images of the shears and
  *     the result, each of the picture's type, and for a turn past 45
  *     degrees the quarter-turned source too.
- * New fields may be added at the end of ZEM_RotateOptions; zero stays the
- * default for each, so a zero-initialised struct keeps its meaning.
- */
-#ifndef ZEM_ROTATE_H
-#define ZEM_ROTATE_H
-
-#include <FreeImage.h>
-
-#if defined(ZEM_ROTATE_BUILDING) && defined(__GNUC__)
-#define ZEM_ROTATE_API __attribute__((visibility("default")))
-#else
-#define ZEM_ROTATE_API
-#endif
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-/* angle: degrees, positive counter-clockwise as displayed. */
-ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
-
-/* The ways ZEM_RotateClassic can go. New values may be added at the end. */
-typedef enum ZEM_RotationPath {
-  ZEM_ROTATE_COPY = 0,       /* an unchanged copy: zero, NaN or whole turns */
-  ZEM_ROTATE_EXACT = 1,      /* quarter or half turns: pixels moved, never changed */
-  ZEM_ROTATE_SHEARS = 2,     /* an exact quarter turn if any, then three shears */
-  ZEM_REFUSE_NO_IMAGE = 3,   /* image is NULL */
-  ZEM_REFUSE_TYPE = 4,       /* a type or depth the engine does not turn */
-  ZEM_REFUSE_NEEDS_SHEARS = 5, /* the type is only turned by quarter turns */
-  ZEM_REFUSE_INFINITE = 6,   /* the angle is infinite */
-  ZEM_REFUSE_TOO_LARGE = 7,  /* the turned canvas would be too large */
-  ZEM_REFUSE_NO_CLEAR_ENTRY = 8 /* a transparent background for a palette with no transparent entry */
-} ZEM_RotationPath;
-
-ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP *image, double angle);
-
-/* A background colour: 0 to 255 each; alpha 0 is transparent, 255 opaque. */
-typedef struct ZEM_Colour {
-  unsigned char red, green, blue, alpha;
-} ZEM_Colour;
-
-/* background: NULL for the picture's own. */
-ZEM_ROTATE_API FIBITMAP *ZEM_RotateOnBackground(FIBITMAP *image, double angle, const ZEM_Colour *background);
-ZEM_ROTATE_API ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP *image, double angle,
-                                                             const ZEM_Colour *background);
-
-/* How the shears move rows and columns by fractions of a pixel. */
-typedef enum ZEM_Filter {
-  ZEM_FILTER_CLASSIC = 0,  /* two neighbours blended in 256ths, integer arithmetic */
-  ZEM_FILTER_CUBIC = 1,    /* Keys' cubic convolution, a = -0.5: 4 taps */
-  ZEM_FILTER_LANCZOS3 = 2, /* sinc(x) sinc(x/3): 6 taps */
-  ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
-} ZEM_Filter;
-
-/* Choices for ZEM_RotateWith; zero-initialised is every default. */
-typedef struct ZEM_RotateOptions {
-  const ZEM_Colour *background; /* the corners' colour; NULL for the picture's own */
-  int threads;                  /* threads to use, the caller's included; 0 or 1: the caller's alone */
-  ZEM_Filter filter;            /* the shears' kernel; ZEM_FILTER_CLASSIC by default */
-} ZEM_RotateOptions;
-
+ *
+ * Failure: as ZEM_RotateOnBackground. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
+
+/* The most bytes ZEM_RotateOnBackground(image, angle, background) holds at
+ * once besides the source: the pixel blocks and palettes of the images it
+ * makes (the result among them), its shifts and working buffers, and what
+ * the result carries over; the library's own bookkeeping (a few hundred
+ * bytes an image) aside. For a turn by the shears that is:
+ *   - the second shear's image, of the result's size (of bytes, one per
+ *     pixel, for a 1-bit picture);
+ *   - when the first shear is wider than the result (a picture wider than
+ *     high, turned near 45 degrees), a strip of its columns past the
+ *     result's width: up to about 40% of the result for a very wide
+ *     picture, a few MB for a photo;
+ *   - for a 1-bit picture, the 1-bit result beside that image;
+ *   - one shift per row and per column (8 bytes each) and under half a
+ *     megabyte for the band of columns at hand.
+ * Looks at the same as ZEM_RotationPathFor, never at the pixels. 0 when
+ * that path is a refusal. */
+ZEM_ROTATE_API unsigned long long ZEM_RotationBytes(FIBITMAP *image, double angle, const ZEM_Colour *background);
+
+/* ZEM_RotationBytes for ZEM_RotateWith(image, angle, options): also each
+ * thread's band state and rows, and for a filter its images (the
+ * quarter-turned source, both intermediates, the result) and a bound for
+ * each thread's line buffers. */
+ZEM_ROTATE_API unsigned long long ZEM_RotationBytesWith(FIBITMAP *image, double angle,
+                                                        const ZEM_RotateOptions *options);
+
+/* `image` put the way EXIF orientation `orientation` (1 to 8, the TIFF and
+ * EXIF Orientation tag) says it is seen, by exact moves only: pixels moved,
+ * never changed.
+ *   1: as stored (an unchanged copy, FreeImage_Clone)
+ *   2: mirrored left to right           3: turned by 180 degrees
+ *   4: mirrored top to bottom           5: mirrored along the main diagonal
+ *   6: turned 90 degrees clockwise      7: mirrored along the other diagonal
+ *   8: turned 90 degrees counter-clockwise
+ * (for 5 to 8 width and height swap). Every type and depth that
+ * ZEM_RotateClassic turns by quarter turns: 1, 8, 24 and 32-bit bitmaps,
+ * every sample type above, FIT_COMPLEX. Carried over as by
+ * ZEM_RotateClassic: resolution, colour profile, palette and transparency
+ * table; no metadata, so the caller sets the result's orientation.
+ *
+ * Memory: the result alone, of the picture's size; never two copies.
+ *
+ * Failure: NULL for a NULL image, an orientation outside 1 to 8, a type or
+ * depth refused, or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_Orient(FIBITMAP *image, int orientation);
+
+/* The ways ZEM_FindSkew can end. */
+typedef enum ZEM_SkewResult {
+  ZEM_SKEW_FOUND = 0,
+  ZEM_SKEW_NO_INK = 1,
+  ZEM_SKEW_NO_LINES = 2,
+  ZEM_SKEW_NO_IMAGE = 3,
+  ZEM_SKEW_NO_MEMORY = 4
+} ZEM_SkewResult;
+
+/* Finds how far the lines of text (or of a table, or the edges of blocks)
+ * on the page in `image` lie askew, and sets *angle to the angle in degrees
+ * that straightens them: ZEM_RotateClassic(image, *angle) makes them
+ * level. A positive angle turns counter-clockwise as displayed, as for
+ * ZEM_RotateClassic; it lies in [-45, 45]. Lines can only be told apart
+ * from columns within that range: a page turned by more than 45 degrees is
+ * taken for one turned by the angle less a quarter turn.
+ *
+ * Every type and depth is read: a 1-bit picture's ink is its darker
+ * colour; any other is read as brightness (palette entries by their
+ * colour, other sample types converted to 8-bit grey), split into paper
+ * and ink at the level that best separates the two (Otsu's), and a pixel
+ * counts as ink in proportion to how dark it is between the two, so that
+ * the grey edges of letters keep their place to a fraction of a pixel.
+ * Large areas of solid ink, such as a scanner's dark border or the dark
+ * parts of a photo, are left out; their edges count like any other line.
+ *
+ * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
+ * longer side, never less than a pixel); the grid's projection profiles
+ * along candidate directions are scored; a sweep over -45 to 45 degrees
+ * in whole degrees on a coarse grid finds the peak (scored by the sum of
+ * the squared differences of adjacent bins), which finer grids and
+ * least-squares parabolas through the scores near it narrow to about a
+ * thousandth of a degree (scored by the sum of the squared bins, which
+ * still changes when lines spread by less than a cell). Columns of text
+ * side by side, found from the gutters between them, are scored each on
+ * its own, so that their lines need not lie at the same heights.
+ *
+ * Accuracy, on 60 pages of prose, tables, photos, two columns, sparse and
+ * landscape pages at 200 to 300 dpi, turned by up to 44 degrees, as G4
+ * TIFF, grey PNG and colour JPEG: a median error of 0.002 degrees, 95% of
+ * pages within 0.013, none beyond 0.035. Pages much smaller than a few
+ * hundred pixels, or whose lines run into the picture's edges, do less
+ * well.
+ *
+ * Memory: four bytes per cell of the reduced grids, and 13 bytes per
+ * inked cell (a few MB for a page at 300 dpi), plus, for types other than
+ * 1, 8, 24 and 32-bit bitmaps, an 8-bit grey copy of the picture.
+ *
+ * The same picture always gives the same angle. `image` is only read.
+ *
+ * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
+ *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
+ *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
+ *                      marks): the best direction's score is less than
+ *                      5 times the median score of the sweep (pages of
+ *                      text score 15 and more, photos about 2.5);
+ *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
+ *                      or of a type that cannot be read as brightness;
+ *   ZEM_SKEW_NO_MEMORY its working memory could not be had. */
+ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+
+/* Cropping a turn. A window is a rectangle of `width` x `height` pixels of
+ * the turned canvas (the whole turned picture that ZEM_RotateWith makes),
+ * centred on it and then moved `right` and `down` pixels as displayed;
+ * centred means (canvas width - width) / 2 pixels from the left and
+ * (canvas height - height) / 2 from the top, rounded down. Parts of the
+ * window outside the canvas are background, as the canvas's corners are. */
+typedef enum ZEM_CropKind { ZEM_CROP_LARGEST = 1, ZEM_CROP_SAME = 2 } ZEM_CropKind;
+
+typedef struct ZEM_Window {
+  int width, height; /* pixels */
+  int right, down;   /* from the centred place, as displayed */
+} ZEM_Window;
+
+/* Sets *window to the centred window of `kind` for `image` turned by
+ * `angle` degrees and returns 1:
+ *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle that holds no
+ *     background: for a W x H picture turned by a, the closed form of the
+ *     largest rectangle inscribed in the turned rectangle (with sine s and
+ *     cosine c of a, both taken positive: when the shorter side S is at
+ *     most 2 s c times the longer side, S / (2 s) along the longer side
+ *     and S / (2 c) along the shorter; otherwise (W c - H s) / (c^2 - s^2)
+ *     by (H c - W s) / (c^2 - s^2)), rounded down and less 3 pixels each
+ *     way, which keeps it clear of the blended edge wherever the shears
+ *     place it; quarter turns and copies keep the whole picture.
+ *   ZEM_CROP_SAME: the picture's own W x H, as turning in a frame of the
+ *     picture's size gives it.
+ * Looks only at the picture's size.
+ *
+ * Failure: 0, leaving *window alone, for a NULL image or window, an empty
+ * picture, an infinite or NaN angle, or an unknown kind. */
+ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind kind, ZEM_Window *window);
+
+/* ZEM_RotateWith cut to `window` (NULL: the whole canvas): the same pixels
+ * where the window lies on the canvas, and the same type, depth, palette,
+ * transparency table, profile and resolution. `options` and `window` are
+ * only read, during the call.
+ *
+ * Memory: this form makes the whole turn first and then the window, so it
+ * needs the memory of both.
+ *
+ * Failure: NULL when ZEM_RotateWith gives none, for a window less than a
+ * pixel wide or high, or when memory runs out. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                          const ZEM_Window *window);
 
 #ifdef __cplusplus
 }

@@ -20,17 +20,26 @@ const char kRefusal[] = "The second parameter must be a value\n";
 using Cli = ProgramFolder;
 
 TEST_F(Cli, ArgumentCountsAndHelp) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.png"}, {"a", "30", "x"}}) {
+  // What was expected and what was given, on one line, then the usage.
+  const std::pair<std::vector<std::string>, const char*> counts[] = {
+      {{}, "zem_rot: expected the input file and the angle in degrees, given nothing\n"},
+      {{"a.png"}, "zem_rot: the angle is missing: expected the input file and the angle in degrees, given only "
+                  "'a.png'\n"},
+      {{"a", "30", "x"}, "zem_rot: expected the input file and the angle in degrees, given 3 arguments: 'a' '30' "
+                         "'x' (one picture is turned per run)\n"},
+  };
+  for (const auto& [args, err] : counts) {
     const Outcome run = Zem(args);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, err);
   }
-  for (const char* help : {"--help", "-h"}) {
+  for (const char* help : {"--help", "-h", "--he"}) {
     const Outcome run = Zem({help});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(kUsage, 0), 0u) << "the help begins with the usage";
-    for (const char* told : {"--output=FILE", "--background=COLOUR", "counter-clockwise", "rotated.tif", "255"}) {
+    for (const char* told : {"--output=FILE", "--background=COLOUR", "--quiet", "--progress", "counter-clockwise",
+                             "rotated.tif", "255"}) {
       EXPECT_NE(run.out.find(told), std::string::npos) << told;
     }
   }
@@ -43,9 +52,9 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
 TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
   Image image = fixtures::RandomImage(8, 8, 24, 1);
   Save(image.get(), FIF_PNG, "in.png");
-  // Zero, infinite, and anything that is not wholly a decimal number.
-  for (const char* angle : {"0", "0.0", "-0", "abc", "", "1e999", "-1e999", "inf", "nan", "  ", "30abc", "3O",
-                            "0x10", "1e", "--5", "1.2.3", "30 degrees"}) {
+  // Infinite, and anything that is not wholly a decimal number.
+  for (const char* angle : {"abc", "", "1e999", "-1e999", "inf", "nan", "  ", "30abc", "3O", "0x10", "1e",
+                            "1.2.3", "30 degrees"}) {
     const Outcome run = Zem({"in.png", angle});
     EXPECT_EQ(run.status, 255) << angle;
     EXPECT_EQ(run.out, kRefusal) << angle;

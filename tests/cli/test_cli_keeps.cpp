@@ -140,17 +140,6 @@ TEST_F(CliKeeps, APageThatCannotBeTurnedFailsTheWholeRun) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"book.tif", "rotated.tif"}));
 }
 
-TEST_F(CliKeeps, AnAnimationGivesItsFirstFrameAndSaysHowManyAreLeftOut) {
-  FIMULTIBITMAP* animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("moving.gif").c_str(), TRUE, FALSE, FALSE, 0);
-  ASSERT_TRUE(animation);
-  for (int i = 0; i < 3; ++i) FreeImage_AppendPage(animation, fixtures::RandomImage(12, 9, 8, i).get());
-  ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
-  const Outcome run = Zem({"moving.gif", "30"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "zem_rot: moving.gif: warning: only the first of its 3 frames is turned; 2 left out\n");
-  EXPECT_TRUE(HasOutput());
-}
-
 struct Narrow {
   const char* name;
   unsigned bpp, expectedBpp;

@@ -2,6 +2,7 @@
 // standard input and output, and how misuse is told.
 #include "support/fixtures.h"
 #include "support/program_folder.h"
+#include "text/colour.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -31,20 +32,17 @@ class CliOptions : public ProgramFolder {
 
 struct Misuse {
   std::vector<std::string> args;
-  std::string err;  // the one line on standard error, or "" for the bare usage
+  std::string err;  // the one line on standard error
 };
 
 TEST_F(CliOptions, MisusedOptionsNameWhatIsWrongThenShowTheUsage) {
   const Misuse cases[] = {
-      {{"-x", "in.png", "30"}, "zem_rot: unknown option -x\n"},
-      {{"--bogus", "in.png", "30"}, "zem_rot: unknown option --bogus\n"},
-      {{"-b", "white", "-o"}, "zem_rot: option -o needs a value\n"},
-      {{"-b", "purple", "in.png", "30"},
-       "zem_rot: -b: 'purple' is not a colour; give #rrggbb, #rrggbbaa, white, black or none\n"},
-      {{"-b", "#12345", "in.png", "30"},
-       "zem_rot: -b: '#12345' is not a colour; give #rrggbb, #rrggbbaa, white, black or none\n"},
-      {{"in.png", "30", "-o", "out.png"}, ""},  // options come first
-      {{"-o", "out.png", "in.png"}, ""},
+      {{"-x", "in.png", "30"}, "zem_rot: unknown option '-x'\n"},
+      {{"in.png", "30", "--bogus"}, "zem_rot: unknown option '--bogus'\n"},
+      {{"-b", "white", "-o"}, "zem_rot: option '-o' needs a value\n"},
+      {{"-b", "purple2", "in.png", "30"}, std::string("zem_rot: -b: 'purple2' is not a colour; ") + kColourForms + "\n"},
+      {{"in.png", "-o", "out.png"}, "zem_rot: the angle is missing: expected the input file and the angle in "
+                                    "degrees, given only 'in.png'\n"},
   };
   for (const Misuse& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -89,7 +87,8 @@ TEST_F(CliOptions, AnOutputThatCannotHoldThePictureIsRefusedUpFront) {
       {{"-o", "out.pcx", "in.png", "30"},
        "zem_rot: out.pcx: PCX pictures can be read but not written; end the name in .tif or .png instead\n"},
       {{"-o", "out.jpg", "alpha.png", "30"},
-       "zem_rot: alpha.png: JPEG cannot store 32-bit pictures; end the output's name in .tif or .png instead\n"},
+       "zem_rot: alpha.png: JPEG cannot store transparency; add -b white (or another opaque colour) to flatten the "
+       "picture over it, or end the output's name in .png or .tif\n"},
   };
   for (const Misuse& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -159,7 +158,7 @@ TEST_F(CliOptions, BackgroundColourReachesEveryKindOfPicture) {
   const Outcome none = Zem({"-b", "none", "-o", "out.tif", "palette.png", "30"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "zem_rot: palette.png: its palette has no transparent entry for the corners of -b none; "
-                      "give a colour instead\n");
+                      "give a colour instead, or add --full-colour to turn it in colour with transparency\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using fixtures::Image;
@@ -136,6 +137,22 @@ TEST_F(CliTiff, AJpegsCameraTagsAreKeptInTheTiff) {
   EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(found)), "Shooter 9");
   ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_EXIF, result.get(), "DateTimeOriginal", &found));
   EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(found)), "2022:03:04 05:06:07");
+}
+
+// Strips coded on several threads allocate and free memory on each of
+// them, which must not take the working process outside its system call
+// filter: a picture of two strips, and one of many.
+TEST_F(CliTiff, PicturesOfFewAndManyStripsAreWrittenOnSeveralThreads) {
+  for (const auto& [width, height] : {std::pair<int, int>{320, 240}, {2400, 1600}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    Image picture = fixtures::RandomImage(width, height, 24, 4);
+    Save(picture.get(), FIF_BMP, "photo.bmp");
+    const Outcome run = Zem({"--threads=12", "photo.bmp", "30"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image result(FreeImage_Load(FIF_TIFF, Path("rotated.tif").c_str(), 0));
+    ASSERT_TRUE(result);
+    EXPECT_GT(FreeImage_GetWidth(result.get()), unsigned(width));
+  }
 }
 
 TEST_F(CliTiff, GroupFourForMoreThanOneBitIsRefusedBeforeTurning) {

@@ -324,3 +324,51 @@ TEST_F(Hostile, InterruptedSaveNeverLeavesAPartialOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// An icon file of one 4 x 4 bitmap whose header declares `bits` per pixel,
+// with 256 bytes of pixels and mask after it.
+std::string IconDeclaring(int bits) {
+  std::string icon(6 + 16 + 40 + 256, '\0');
+  PutLittleEndian(icon, 2, 1, 2);   // an icon
+  PutLittleEndian(icon, 4, 1, 2);   // of one picture
+  icon[6] = 4;                       // 4 x 4
+  icon[7] = 4;
+  PutLittleEndian(icon, 6 + 4, 1, 2);
+  PutLittleEndian(icon, 6 + 6, std::uint32_t(bits), 2);
+  PutLittleEndian(icon, 6 + 8, 40 + 256, 4);
+  PutLittleEndian(icon, 6 + 12, 22, 4);
+  PutLittleEndian(icon, 22, 40, 4);  // the bitmap header: its size, width, twice the height
+  PutLittleEndian(icon, 26, 4, 4);
+  PutLittleEndian(icon, 30, 8, 4);
+  PutLittleEndian(icon, 34, 1, 2);
+  PutLittleEndian(icon, 36, std::uint32_t(bits), 2);
+  for (std::size_t k = 62; k < icon.size(); ++k) icon[k] = char(k * 7);
+  return icon;
+}
+
+// The icon decoder writes past its image for bit counts that bitmaps do not
+// have, and the run's end then depends on the memory it hit: such icons are
+// refused before they are decoded, alike in every build.
+TEST_F(Hostile, IconsOfImpossibleDepthsAreRefusedBeforeDecoding) {
+  for (int bits : {1, 4, 8, 16, 24, 32, 2, 9, 12, 48, 64, 255}) {
+    SCOPED_TRACE(bits);
+    const bool possible = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    WriteText("icon.ico", IconDeclaring(bits));
+    WriteText("rotated.tif", kPrevious);
+    const Outcome run = Zem({"icon.ico", "30"});
+    EXPECT_EQ(run.signal, 0);
+    if (possible) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zem_rot: icon.ico: is an icon whose picture declares " + std::to_string(bits) +
+                           " bits per pixel, which no bitmap has; the file is damaged or made to attack image "
+                           "readers\n");
+    EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
+  }
+}
+
+}  // namespace

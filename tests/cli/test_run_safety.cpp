@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -235,14 +236,21 @@ TEST_F(RunSafety, MemoryLimitBelowThePictureSaysSo) {
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
 
   // Loaded, but too big to turn under the limit.
-  Image square = fixtures::Filled(6000, 6000, 24, 255);  // 103 MB; turned by 45 degrees, two of 206 MB
+  // 103 MB; turned by 45 degrees, the shears' one image of 8486 x 8486 pixels (206 MB).
+  Image square = fixtures::Filled(6000, 6000, 24, 255);
   Save(square.get(), FIF_PNG, "square.png");
   square.reset();
   limits.memoryLimit = 300ll << 20;
   const Outcome turned = Zem({"square.png", "45"}, limits);
   EXPECT_EQ(turned.status, 1);
   EXPECT_EQ(CountLines(turned.err), 1) << turned.err;
-  EXPECT_NE(turned.err.find("picture needs about 4"), std::string::npos) << turned.err;
+  // The shears' image, and a few hundred KB for each thread.
+  const std::size_t about = turned.err.find("picture needs about ");
+  ASSERT_NE(about, std::string::npos) << turned.err;
+  const int megabytes = std::atoi(turned.err.c_str() + about + std::strlen("picture needs about "));
+  EXPECT_GE(megabytes, 207) << turned.err;
+  EXPECT_LE(megabytes, 240) << turned.err;
+  EXPECT_NE(turned.err.find(" MB of memory at this angle besides the picture itself"), std::string::npos) << turned.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/reference_shears.h"
 
-#include "rotate_internal.h"
+#include "background.h"
+#include "transparency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ double WhiteOf(FIBITMAP* image) {
 // before the run and the one after it, every other pixel outside the run
 // is background.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              double sampleBackground, int toBilevel) {
+              double sampleBackground, int toOneBit) {
   if (FreeImage_GetImageType(source) != FIT_BITMAP) {
     return WithSample(source, [&](auto sample) {
       ShearSampleRow<decltype(sample)>(source, destination, row, offset, weight, sampleBackground);
@@ -143,11 +144,11 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
   const unsigned w = weight & 0xFF;
   const unsigned fill = background & 0xFF;
   const bool lowIsLight = zem::LowIsLight(source);
-  const bool bilevel = bpp != 1 && toBilevel;
-  const bool lightBit = bilevel && zem::LightBitOf(destination) == 1;
-  const unsigned bytes = bpp == 1 || bilevel ? 1 : FreeImage_GetLine(source) / sourceWidth;
+  const bool oneBit = bpp != 1 && toOneBit;
+  const bool lightBit = oneBit && zem::LightBitOf(destination) == 1;
+  const unsigned bytes = bpp == 1 || oneBit ? 1 : FreeImage_GetLine(source) / sourceWidth;
   auto put = [&](int X, unsigned k, unsigned value) {
-    if (bilevel) PutBit(out, X, ((value >= 128) != lowIsLight) == lightBit);
+    if (oneBit) PutBit(out, X, ((value >= 128) != lowIsLight) == lightBit);
     else out[X * bytes + k] = BYTE(value);
   };
 
@@ -166,7 +167,7 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
     if (X >= offset && X < sourceWidth + offset) continue;
     for (unsigned k = 0; k < bytes; ++k) {
       if (X == sourceWidth + offset) put(X, k, fill - fill * w / 256 + carry[k]);
-      else if (bilevel) PutBit(out, X, lightBit);
+      else if (oneBit) PutBit(out, X, lightBit);
       else out[X * bytes + k] = BYTE(fill);
     }
   }
@@ -261,11 +262,29 @@ void PremultiplySamples(FIBITMAP* image, bool back) {
   }
 }
 
+// The background byte of a bitmap without varying alpha: for 8 bits the
+// lowest fully transparent entry, or else the highest of the entries with
+// the largest red + green + blue; 255 for other depths.
+int OwnBackground(FIBITMAP* image) {
+  if (FreeImage_GetBPP(image) != 8) return 255;
+  const BYTE* table = FreeImage_GetTransparencyTable(image);
+  for (int i = 0; i < int(FreeImage_GetTransparencyCount(image)) && i < 256; ++i) {
+    if (table[i] == 0) return i;
+  }
+  const RGBQUAD* palette = FreeImage_GetPalette(image);
+  int best = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int sum = palette[i].rgbRed + palette[i].rgbGreen + palette[i].rgbBlue;
+    if (sum >= palette[best].rgbRed + palette[best].rgbGreen + palette[best].rgbBlue) best = i;
+  }
+  return best;
+}
+
 }  // namespace
 
 FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
   const bool bitmap = FreeImage_GetImageType(image) == FIT_BITMAP;
-  if (zem::HasVaryingAlpha(image)) {
+  if (zem::AlphaUseOf(image) == zem::AlphaUse::kVarying) {
     FIBITMAP* premultiplied = bitmap ? Premultiplied(image) : FreeImage_Clone(image);
     if (!bitmap) PremultiplySamples(premultiplied, false);
     FIBITMAP* result = RotateByShearsOn(premultiplied, angle, 0);
@@ -274,7 +293,7 @@ FIBITMAP* RotateByShears(FIBITMAP* image, double angle) {
     else PremultiplySamples(result, true);
     return result;
   }
-  return RotateByShearsOn(image, angle, bitmap ? zem::BackgroundOf(image) : WhiteOf(image));
+  return RotateByShearsOn(image, angle, bitmap ? OwnBackground(image) : WhiteOf(image));
 }
 
 FIBITMAP* RotateByShearsOn(FIBITMAP* image, double angle, double background) {

@@ -12,7 +12,7 @@ namespace reference {
 // `background` is the value of every sample of a background pixel: a byte
 // for bitmaps, any value of the type for other samples.
 void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              double background, int toBilevel);
+              double background, int toOneBit);
 void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
                  double background);
 
@@ -20,7 +20,7 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
 // integer type, 1 for floating point, 255 for bitmaps.
 double WhiteOf(FIBITMAP* image);
 
-// Residual angle in the engine's sense (clockwise positive), as
+// A residual angle, clockwise as displayed for a positive angle, as
 // zem::RotateByShears takes it; nullptr when an allocation fails. A
 // picture with varying alpha (32-bit, RGBA16, RGBAF) is premultiplied,
 // sheared on a background of 0 and divided back.

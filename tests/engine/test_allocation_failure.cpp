@@ -1,17 +1,28 @@
-// Allocation failures inside the engine. This binary is linked with the
-// library's image constructors and FreeImage_Unload wrapped (ld --wrap), so
-// that the engine's n-th allocation can be made to fail and every image it
-// makes can be counted back.
+// Allocation failures inside the engine, and the memory it holds. This
+// binary is linked with the library's image constructors and
+// FreeImage_Unload wrapped (ld --wrap), so that the engine's n-th
+// allocation can be made to fail and every image it makes can be counted
+// back; it also replaces operator new, so that the engine's own buffers are
+// counted with its images' pixel blocks.
+#include "support/counted_memory.h"
 #include "support/fixtures.h"
 #include "support/wrapped_images.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The bytes of an image's pixel block and palette, as the engine counts them.
+unsigned long long ImageBytes(FIBITMAP* image) {
+  return static_cast<unsigned long long>(FreeImage_GetPitch(image)) * FreeImage_GetHeight(image) +
+         FreeImage_GetColorsUsed(image) * sizeof(RGBQUAD) * (FreeImage_GetBPP(image) <= 8);
+}
 
 struct Tracker {
   bool active = false;
@@ -19,13 +30,24 @@ struct Tracker {
   int failAt = -1;  // the call number that fails, or -1
   int live = 0;
   std::vector<std::pair<unsigned, unsigned>> sizes;
+  std::map<FIBITMAP*, unsigned long long> images;  // the pixel bytes each image counted
 
   FIBITMAP* Track(FIBITMAP* image) {
     if (image) {
+      counted_memory::Stop();  // the tracker's own records are not the engine's
       ++live;
       sizes.emplace_back(FreeImage_GetWidth(image), FreeImage_GetHeight(image));
+      images[image] = ImageBytes(image);
+      counted_memory::Resume();
+      counted_memory::Add(static_cast<long long>(ImageBytes(image)));
     }
     return image;
+  }
+  void Forget(FIBITMAP* image) {
+    const auto found = images.find(image);
+    if (found == images.end()) return;
+    counted_memory::Add(-static_cast<long long>(found->second));
+    images.erase(found);
   }
   bool ShouldFail() { return active && calls++ == failAt; }
 };
@@ -53,19 +75,23 @@ FIBITMAP* __wrap_FreeImage_Clone(FIBITMAP* image) {
 }
 void __wrap_FreeImage_Unload(FIBITMAP* image) {
   if (tracker.active && image) --tracker.live;
+  if (tracker.active && image) tracker.Forget(image);
   __real_FreeImage_Unload(image);
 }
 }
+
 
 namespace {
 
 // Runs one rotation under the tracker; returns the result (owned by the
 // caller, and no longer counted).
-FIBITMAP* TrackedRotation(FIBITMAP* source, double angle, int failAt) {
+FIBITMAP* TrackedRotation(FIBITMAP* source, double angle, int failAt, const ZEM_RotateOptions* options = nullptr) {
   tracker = Tracker();
   tracker.active = true;
   tracker.failAt = failAt;
-  FIBITMAP* result = ZEM_RotateClassic(source, angle);
+  counted_memory::Start();
+  FIBITMAP* result = ZEM_RotateWith(source, angle, options);
+  counted_memory::Stop();
   if (result) --tracker.live;
   tracker.active = false;
   return result;
@@ -113,6 +139,72 @@ TEST(AllocationFailure, ShearsMakeTheirImagesAtTheWorkedSizes) {
     ASSERT_TRUE(result);
     EXPECT_EQ(tracker.sizes, c.sizes) << c.bpp << " bits, " << c.width << " x " << c.height;
     EXPECT_EQ(tracker.live, 0);
+  }
+}
+
+// ZEM_RotationBytes against what a rotation really holds at its peak: the
+// pixel blocks and palettes of its images (the result's among them) and its
+// own buffers. It never says less, and says more only by its allowance for
+// a transparency table and by the bound it takes for a band's spread.
+TEST(RotationBytes, MatchesWhatTheRotationHolds) {
+  const struct {
+    int width, height;
+    unsigned bpp;
+    FREE_IMAGE_TYPE type;
+    double angle;
+  } cases[] = {
+      {300, 200, 24, FIT_BITMAP, 30},   {300, 200, 24, FIT_BITMAP, 100},  {700, 60, 24, FIT_BITMAP, 44},
+      {250, 300, 1, FIT_BITMAP, 30},    {250, 300, 1, FIT_BITMAP, -120},  {333, 111, 8, FIT_BITMAP, 10},
+      {200, 150, 32, FIT_BITMAP, 45},   {120, 90, 128, FIT_RGBAF, 20},    {90, 120, 64, FIT_DOUBLE, 250},
+      {300, 200, 24, FIT_BITMAP, 90},   {301, 201, 1, FIT_BITMAP, 180},   {300, 200, 48, FIT_RGB16, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.width << " x " << c.height
+                                      << ", " << c.angle << " degrees");
+    fixtures::Image source = fixtures::RandomImage(c.width, c.height, c.bpp, 3, c.type);
+    const unsigned long long promised = ZEM_RotationBytes(source.get(), c.angle, nullptr);
+    fixtures::Image result(TrackedRotation(source.get(), c.angle, -1));
+    ASSERT_TRUE(result);
+    const unsigned long long held = counted_memory::Peak();
+    EXPECT_GE(promised, held);
+    EXPECT_LE(promised, held + 256 + held / 50) << "held " << held;
+    EXPECT_GE(held, ImageBytes(result.get()));
+  }
+  fixtures::Image fourBits = fixtures::RandomImage(10, 10, 4, 1);
+  EXPECT_EQ(ZEM_RotationBytesWith(fourBits.get(), 30, nullptr), 0u);
+  EXPECT_EQ(ZEM_RotationBytes(fourBits.get(), 30, nullptr), 0u) << "refused";
+  EXPECT_EQ(ZEM_RotationBytes(nullptr, 30, nullptr), 0u);
+}
+
+// The same with threads, each with its band and rows, and with a filter,
+// whose images are counted exactly and whose line buffers are bounded.
+TEST(RotationBytes, WithThreadsAndFiltersNeverSaysLess) {
+  const struct {
+    unsigned bpp;
+    FREE_IMAGE_TYPE type;
+    double angle;
+    int threads;
+    ZEM_Filter filter;
+    double slack;  // how much more it may say, of what is held: threads that
+                   // were not all at work at once, the line buffers' bound
+  } cases[] = {
+      {24, FIT_BITMAP, 30, 4, ZEM_FILTER_CLASSIC, 0.6},    {1, FIT_BITMAP, 100, 3, ZEM_FILTER_CLASSIC, 0.6},
+      {24, FIT_BITMAP, 30, 1, ZEM_FILTER_CUBIC, 0.4},      {32, FIT_BITMAP, 120, 2, ZEM_FILTER_LANCZOS3, 0.6},
+      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.angle << " degrees, "
+                                      << c.threads << " threads, filter " << c.filter);
+    fixtures::Image source = fixtures::RandomImage(300, 200, c.bpp, 5, c.type);
+    ZEM_RotateOptions options{};
+    options.threads = c.threads;
+    options.filter = c.filter;
+    const unsigned long long promised = ZEM_RotationBytesWith(source.get(), c.angle, &options);
+    fixtures::Image result(TrackedRotation(source.get(), c.angle, -1, &options));
+    ASSERT_TRUE(result);
+    const unsigned long long held = counted_memory::Peak();
+    EXPECT_GE(promised, held);
+    EXPECT_LE(promised, held + 256 + static_cast<unsigned long long>(held * c.slack)) << "held " << held;
   }
 }
 

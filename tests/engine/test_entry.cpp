@@ -1,6 +1,7 @@
 // The public entry: refusals, copies, angle reduction, palettes.
 #include "support/fixtures.h"
-#include "rotate_internal.h"
+#include "exact_turns.h"
+#include "rotate_shears.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -71,24 +72,21 @@ TEST(Entry, HugeAnglesAreReducedWithoutLooping) {
 // The public call must pick the quarter turn and residual that the
 // reduction table gives: compare with the steps made by hand.
 TEST(Entry, ReductionPicksTheQuarterTurnAndResidual) {
-  using Turn = FIBITMAP* (*)(FIBITMAP*);
   struct Case {
     double userAngle;
-    Turn quarterTurn;
+    int quarterTurns;  // clockwise
     double residual;
   };
   const Case cases[] = {
-      {30, nullptr, 330},          {-30, nullptr, 30},         {45, zem::Rotate270, 45},
-      {-45, nullptr, 45},          {44, nullptr, 316},         {46, zem::Rotate270, 44},
-      {100, zem::Rotate270, -10},  {1000, zem::Rotate90, -10}, {-135, zem::Rotate90, 45},
-      {-225, zem::Rotate180, 45},  {-315, zem::Rotate270, 45}, {std::ldexp(1.0, -46), nullptr, 360},
+      {30, 0, 330},   {-30, 0, 30},    {45, 3, 45},    {-45, 0, 45},   {44, 0, 316},  {46, 3, 44},
+      {100, 3, -10},  {1000, 1, -10},  {-135, 1, 45},  {-225, 2, 45},  {-315, 3, 45}, {std::ldexp(1.0, -46), 0, 360},
   };
   Image source = fixtures::RandomImage(23, 11, 24, 9);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.userAngle);
     Image expected;
-    if (c.quarterTurn) {
-      Image turned(c.quarterTurn(source.get()));
+    if (c.quarterTurns) {
+      Image turned(zem::TurnExactly(source.get(), c.quarterTurns));
       expected.reset(zem::RotateByShears(turned.get(), c.residual));
     } else {
       expected.reset(zem::RotateByShears(source.get(), c.residual));

@@ -3,7 +3,12 @@
 #include "support/fixtures.h"
 #include "filtered_shears.h"
 #include "kernels.h"
-#include "rotate_internal.h"
+#include "background.h"
+#include "decide.h"
+#include "exact_turns.h"
+#include "samples.h"
+#include "shear_geometry.h"
+#include "transparency.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>

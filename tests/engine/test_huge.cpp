@@ -85,7 +85,7 @@ TEST(Huge, PicturesOverTwoGigabytesTurnCorrectly) {
   EXPECT_NEAR(At(small.get(), w / 2, h / 2), Level(kWidth / 2, kHeight / 2), 10);
   small.reset();
 
-  // Past 45 degrees the shears read the quarter-turned rows a strip at a
+  // Past 45 degrees the shears read the quarter-turned rows a tile at a
   // time: a quarter turn and a tenth of a degree more is, near the middle,
   // the quarter turn's picture.
   begin = std::chrono::steady_clock::now();

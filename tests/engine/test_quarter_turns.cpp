@@ -1,7 +1,7 @@
 // Whole quarter turns through the public call: exact pixel moves, checked
 // against a per-pixel model, for every depth and awkward sizes.
 #include "support/fixtures.h"
-#include "rotate_internal.h"
+#include "exact_turns.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +77,11 @@ TEST(QuarterTurns, FourTurnsGiveTheIdenticalImage) {
 
 TEST(QuarterTurns, TwoPixelRowLandsWhereTheTableSays) {
   Image row = fixtures::Row8({10, 20});  // A = 10 on the left, B = 20 on the right
-  Image clockwise(zem::Rotate90(row.get()));
+  Image clockwise(zem::TurnExactly(row.get(), 1));
   EXPECT_EQ(fixtures::ColumnValues(clockwise.get(), 0), (std::vector<int>{20, 10}));  // A on top
-  Image counter(zem::Rotate270(row.get()));
+  Image counter(zem::TurnExactly(row.get(), 3));
   EXPECT_EQ(fixtures::ColumnValues(counter.get(), 0), (std::vector<int>{10, 20}));  // B on top
-  Image half(zem::Rotate180(row.get()));
+  Image half(zem::TurnExactly(row.get(), 2));
   EXPECT_EQ(fixtures::RowValues(half.get(), 0), (std::vector<int>{20, 10}));
 }
 

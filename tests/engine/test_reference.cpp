@@ -3,7 +3,10 @@
 // identical bytes or the test fails.
 #include "support/fixtures.h"
 #include "engine/reference_shears.h"
-#include "rotate_internal.h"
+#include "engine/engine_shears.h"
+#include "exact_turns.h"
+#include "rotate_shears.h"
+#include "transparency.h"
 
 #include <gtest/gtest.h>
 
@@ -90,54 +93,51 @@ bool SameImage(FIBITMAP* a, FIBITMAP* b) {
   return fixtures::SameSamples(a, b);
 }
 
+// The last pass's row shears (in place, and grey levels to 1 bit) and the
+// second pass's column shear, a band of one column, against the plain
+// model's.
 TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 3000; ++trial) {
-    const Kind kind = kKinds[random() % std::size(kKinds)];
+    const Kind kind = kKinds[4 + random() % (std::size(kKinds) - 4)];  // all but 1 bit
     const int sourceWidth = 1 + int(random() % 40), width = 1 + int(random() % 60);
     const int offset = -sourceWidth - 2 + int(random() % (sourceWidth + width + 4));
     const int weight = int(random() % 300);
-    const bool toBilevel = kind.bpp == 8 && kind.type == FIT_BITMAP && random() % 2;
+    const bool toOneBit = kind.bpp == 8 && kind.type == FIT_BITMAP && random() % 2;
     Image source = RandomPicture(kind, sourceWidth, 2, random);
+    if (toOneBit) fixtures::SetGreyPalette(source.get(), false);  // grey levels: low is dark
     const Backgrounds backgrounds = RandomBackground(kind, source.get(), random);
     const zem::Background background = backgrounds.engine;
-    const unsigned destinationBpp = kind.bpp == 1 ? 8 : toBilevel ? 1 : kind.bpp;
+    const unsigned destinationBpp = toOneBit ? 1 : kind.bpp;
     Image expected = RandomPicture({destinationBpp, int(random() % 3), kind.type}, width, 2, random);
     Image actual(FreeImage_Clone(expected.get()));
-    reference::ShearRow(source.get(), expected.get(), 1, offset, weight, backgrounds.plain, toBilevel);
-    zem::ShearRow(source.get(), actual.get(), 1, offset, weight, background, toBilevel);
+    reference::ShearRow(source.get(), expected.get(), 1, offset, weight, backgrounds.plain, toOneBit);
+    if (toOneBit) {
+      const int lightBit = zem::LightBitOf(actual.get());
+      engine_shears::ShearRowToBits(source.get(), actual.get(), 1, offset, weight, BYTE(backgrounds.plain),
+                                    zem::OneBitFill{lightBit, lightBit});
+    } else {
+      engine_shears::ShearRow(source.get(), actual.get(), 1, offset, weight, background);
+    }
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
         << "row: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset " << offset
-        << ", weight " << weight << ", bilevel " << toBilevel;
+        << ", weight " << weight << ", to 1 bit " << toOneBit;
 
-    // The same shear with the run read from the destination row itself.
-    if (kind.bpp != 1 && !toBilevel && sourceWidth <= width) {
-      Image inPlace = RandomPicture({kind.bpp, 0, kind.type}, width, 2, random);
-      std::memcpy(FreeImage_GetScanLine(inPlace.get(), 1), FreeImage_GetScanLine(source.get(), 1),
-                  FreeImage_GetLine(source.get()));
-      std::vector<BYTE> scratch(FreeImage_GetLine(source.get()));
-      zem::ShearRowInPlace(inPlace.get(), 1, sourceWidth, offset, weight, background, scratch.data());
-      ASSERT_TRUE(fixtures::SameRowSamples(inPlace.get(), expected.get(), 1))
-          << "row in place: " << kind.bpp << " bits, " << sourceWidth << " -> " << width << ", offset " << offset
-          << ", weight " << weight;
-    }
-
-    if (kind.bpp == 1) continue;
     Image columnSource = RandomPicture(kind, 3, sourceWidth, random);
     Image expectedColumn = RandomPicture(kind, 3, width, random);
     Image actualColumn(FreeImage_Clone(expectedColumn.get()));
-    const int columnOffset = std::min(offset, width - 1);
-    reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, columnOffset, weight, backgrounds.plain);
-    zem::ShearColumn(columnSource.get(), actualColumn.get(), 2, columnOffset, weight, background);
+    const zem::Shift shift{std::min(offset, width - 1), weight};
+    reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, shift.offset, weight, backgrounds.plain);
+    ASSERT_TRUE(engine_shears::ShearColumns(columnSource.get(), actualColumn.get(), 2, 1, &shift, background));
     ASSERT_TRUE(SameImage(actualColumn.get(), expectedColumn.get()))
         << "column: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset "
-        << columnOffset << ", weight " << weight;
+        << shift.offset << ", weight " << weight;
   }
 }
 
 // Shifts for a band: in any order, steady like a rotation's (offsets
 // falling or rising by at most one from column to column), or spread over
-// more rows than a band keeps blended (it then goes one column at a time).
+// thousands of rows.
 std::vector<zem::Shift> BandShifts(int trial, int count, int sourceHeight, int height, std::mt19937& random) {
   std::vector<zem::Shift> shifts(count);
   const double slope = std::uniform_real_distribution<double>(-1, 1)(random);
@@ -156,9 +156,9 @@ std::vector<zem::Shift> BandShifts(int trial, int count, int sourceHeight, int h
   return shifts;
 }
 
-// The band column shear, which the rotation uses, against the one-column
-// reference, with steady shifts and shifts in any order.
-TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
+// The second pass's band of columns against the plain model's columns,
+// one at a time, with steady shifts and shifts in any order.
+TEST(Reference, ColumnBandsMatchThePlainModel) {
   std::mt19937 random(31);
   for (int trial = 0; trial < 800; ++trial) {
     const Kind kind = kKinds[4 + trial % (std::size(kKinds) - 4)];  // all but 1 bit
@@ -169,11 +169,13 @@ TEST(Reference, ColumnBandsMatchOneColumnAtATime) {
     Image expected = RandomPicture(kind, width, height, random);
     Image actual(FreeImage_Clone(expected.get()));
     const std::vector<zem::Shift> shifts = BandShifts(trial, count, sourceHeight, height, random);
-    const zem::Background background = RandomBackground(kind, source.get(), random).engine;
+    const Backgrounds backgrounds = RandomBackground(kind, source.get(), random);
     for (int i = 0; i < count; ++i) {
-      zem::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight, background);
+      reference::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight,
+                             backgrounds.plain);
     }
-    zem::ShearColumnBand(source.get(), actual.get(), firstColumn, count, shifts.data(), background);
+    ASSERT_TRUE(engine_shears::ShearColumns(source.get(), actual.get(), firstColumn, count, shifts.data(),
+                                            backgrounds.engine));
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
         << kind.bpp << " bits of type " << kind.type << ", band of " << count << " from " << firstColumn << ", " << sourceHeight << " -> " << height;
   }
@@ -202,16 +204,14 @@ TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
   }
 }
 
-// Angles past 45 degrees: the shears read the rows of the quarter or half
-// turn strip by strip, which must give the bytes of shearing the whole
+// Angles past 45 degrees: the shears read the quarter or half turn's
+// pixels a tile at a time, which must give the bytes of shearing the whole
 // turned image (with the source's palette and transparency on it).
 TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
-  using Turn = FIBITMAP* (*)(FIBITMAP*);
-  const Turn turns[] = {nullptr, zem::Rotate90, zem::Rotate180, zem::Rotate270};
   std::mt19937 random(41);
   for (int trial = 0; trial < 300; ++trial) {
     const Kind kind = kKinds[trial % std::size(kKinds)];
-    const bool large = trial % 29 == 0;  // several strips of turned rows
+    const bool large = trial % 29 == 0;  // several tiles of turned rows
     int width = 1 + int(random() % (large ? 700 : 70)), height = 1 + int(random() % (large ? 700 : 70));
     if (trial % 13 == 4) width = 1;
     if (trial % 13 == 6) height = 1;
@@ -219,7 +219,7 @@ TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
     const double angle = std::uniform_real_distribution<double>(-45, 45)(random);
     if (angle == 0) continue;
     Image source = RandomPicture(kind, width, height, random);
-    Image turned(turns[turn](source.get()));
+    Image turned(zem::TurnExactly(source.get(), turn));
     if (RGBQUAD* palette = FreeImage_GetPalette(source.get())) {
       std::memcpy(FreeImage_GetPalette(turned.get()), palette, (kind.bpp == 1 ? 2 : 256) * sizeof(RGBQUAD));
     }

@@ -1,6 +1,6 @@
 // Three-shear rotation: canvas sizes, fills and the tiny-angle picture.
 #include "support/fixtures.h"
-#include "rotate_internal.h"
+#include "rotate_shears.h"
 
 #include <gtest/gtest.h>
 

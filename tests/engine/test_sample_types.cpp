@@ -3,7 +3,8 @@
 // says of each kind of picture and angle.
 #include "support/fixtures.h"
 #include "engine/reference_shears.h"
-#include "rotate_internal.h"
+#include "engine/engine_shears.h"
+#include "transparency.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST(SampleTypes, EachTypeBlendsWithItsOwnArithmetic) {
   for (const Case& c : cases) {
     Image source = RowOf(c.type, c.bpp, c.row, c.channels);
     Image destination(FreeImage_AllocateT(c.type, c.width, 1, int(c.bpp), 0, 0, 0));
-    zem::ShearRow(source.get(), destination.get(), 0, c.offset, c.weight, zem::Background(), 0);
+    engine_shears::ShearRow(source.get(), destination.get(), 0, c.offset, c.weight, zem::Background());
     EXPECT_TRUE(SameValues(RowSamples(destination.get()), c.expected))
         << c.what << ": " << Show(RowSamples(destination.get()));
   }
@@ -228,7 +229,7 @@ TEST(SampleTypes, AlphaWeightedSixteenBitAndFloatPictures) {
   // Random alpha, against the plain model.
   for (FREE_IMAGE_TYPE type : {FIT_RGBA16, FIT_RGBAF}) {
     Image source = fixtures::RandomImage(23, 17, type == FIT_RGBA16 ? 64 : 128, 5, type);
-    ASSERT_TRUE(zem::HasVaryingAlpha(source.get()));
+    ASSERT_TRUE(zem::AlphaUseOf(source.get()) == zem::AlphaUse::kVarying);
     Image result(ZEM_RotateClassic(source.get(), 20));
     Image expected(reference::RotateByShears(source.get(), 340.0));
     ASSERT_TRUE(result && expected);

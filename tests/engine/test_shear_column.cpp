@@ -1,6 +1,7 @@
-// Column shear: worked columns.
+// Column shear of the second pass: worked columns, sheared as bands of one
+// column and more.
 #include "support/fixtures.h"
-#include "rotate_internal.h"
+#include "engine/engine_shears.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ using fixtures::Image;
 namespace {
 
 Image BlankColumn(int height, unsigned bpp, BYTE fill) { return fixtures::Filled(1, height, bpp, fill); }
+
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight, int background) {
+  const zem::Shift shift{offset, weight};
+  ASSERT_TRUE(engine_shears::ShearColumns(source, destination, column, 1, &shift, zem::Background(background)));
+}
 
 struct Case {
   std::vector<int> source;
@@ -36,7 +42,7 @@ TEST(ShearColumn, EightBitColumns) {
   for (const auto& c : cases) {
     Image source = fixtures::Column8(c.source);
     Image destination = BlankColumn(c.height, 8, 0);
-    zem::ShearColumn(source.get(), destination.get(), 0, c.offset, c.weight, c.background);
+    ShearColumn(source.get(), destination.get(), 0, c.offset, c.weight, c.background);
     EXPECT_EQ(fixtures::ColumnValues(destination.get(), 0), c.expected)
         << "offset " << c.offset << " weight " << c.weight;
   }
@@ -49,7 +55,7 @@ TEST(ShearColumn, ThirtyTwoBitBytesBlendOnTheirOwnWithWeight300) {
     for (int k = 0; k < 4; ++k) FreeImage_GetScanLine(source.get(), y)[k] = BYTE(pixels[y][k]);
   }
   Image destination = BlankColumn(7, 32, 0);
-  zem::ShearColumn(source.get(), destination.get(), 0, 1, 300, 9);
+  ShearColumn(source.get(), destination.get(), 0, 1, 300, 9);
   const std::vector<std::vector<int>> expected = {{9, 9, 9, 9},     {84, 85, 86, 87}, {59, 60, 61, 61},
                                                   {29, 30, 31, 33}, {14, 15, 16, 17}, {10, 10, 10, 10},
                                                   {9, 9, 9, 9}};
@@ -59,7 +65,7 @@ TEST(ShearColumn, ThirtyTwoBitBytesBlendOnTheirOwnWithWeight300) {
 TEST(ShearColumn, WritesOnlyItsOwnColumn) {
   Image source = fixtures::RandomImage(3, 5, 24, 4);
   Image destination(FreeImage_Allocate(3, 9, 24, 0, 0, 0));
-  zem::ShearColumn(source.get(), destination.get(), 1, 2, 100, 255);
+  ShearColumn(source.get(), destination.get(), 1, 2, 100, 255);
   for (int y = 0; y < 9; ++y) {
     EXPECT_EQ(fixtures::PixelAt(destination.get(), 0, y), 0u);
     EXPECT_EQ(fixtures::PixelAt(destination.get(), 2, y), 0u);

@@ -1,6 +1,8 @@
-// Row shear: worked rows in every direction.
+// Row shears of the last pass: worked rows of bytes, and grey levels
+// thresholded to 1 bit.
 #include "support/fixtures.h"
-#include "rotate_internal.h"
+#include "engine/engine_shears.h"
+#include "background.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +15,9 @@ namespace {
 
 Image Blank(int width, unsigned bpp, BYTE fill) { return fixtures::Filled(width, 1, bpp, fill); }
 
-Image Bits(const std::vector<int>& bits, bool minIsWhite) {
-  Image image = Blank(static_cast<int>(bits.size()), 1, 0);
-  fixtures::SetGreyPalette(image.get(), minIsWhite);
-  for (std::size_t x = 0; x < bits.size(); ++x) fixtures::SetPixel(image.get(), int(x), 0, bits[x]);
-  return image;
-}
-
-std::vector<int> Sheared(FIBITMAP* source, int width, unsigned bpp, int offset, int weight,
-                         int background, int toBilevel = 0) {
+std::vector<int> Sheared(FIBITMAP* source, int width, unsigned bpp, int offset, int weight, int background) {
   Image destination = Blank(width, bpp, 0);
-  zem::ShearRow(source, destination.get(), 0, offset, weight, background, toBilevel);
+  engine_shears::ShearRow(source, destination.get(), 0, offset, weight, zem::Background(background));
   return fixtures::RowValues(destination.get(), 0);
 }
 
@@ -64,57 +58,53 @@ TEST(ShearRow, TwentyFourBitBytesBlendOnTheirOwn) {
   const BYTE pixels[] = {100, 0, 255, 50, 200, 255};
   std::memcpy(row, pixels, sizeof pixels);
   Image destination = Blank(4, 24, 0);
-  zem::ShearRow(source.get(), destination.get(), 0, 1, 128, 255, 0);
+  engine_shears::ShearRow(source.get(), destination.get(), 0, 1, 128, zem::Background(255));
   const std::vector<std::vector<int>> expected = {{255, 255, 255}, {177, 127, 255}, {75, 100, 255}, {153, 228, 255}};
   for (int x = 0; x < 4; ++x) EXPECT_EQ(fixtures::BytesAt(destination.get(), x, 0), expected[x]) << x;
 }
 
-TEST(ShearRow, OneBitRowsBecomeBrightness) {
-  Image black = Bits({1, 0, 1, 1}, false);
-  EXPECT_EQ(Sheared(black.get(), 6, 8, 1, 1, 255), (std::vector<int>{255, 255, 0, 255, 255, 255}));
-  Image white = Bits({1, 0, 1, 1}, true);
-  EXPECT_EQ(Sheared(white.get(), 6, 8, 1, 1, 255), (std::vector<int>{255, 0, 255, 0, 0, 255}));
-  // toBilevel does not change the direction of a 1-bit source.
-  EXPECT_EQ(Sheared(white.get(), 6, 8, 1, 1, 255, 1), (std::vector<int>{255, 0, 255, 0, 0, 255}));
-  // Blended, on a black background: both ends fade into it.
-  EXPECT_EQ(Sheared(black.get(), 7, 8, 1, 128, 0), (std::vector<int>{0, 128, 127, 128, 255, 127, 0}));
-}
-
 // A two-colour palette whose entry 0 is the lighter reads bit 0 as light.
 TEST(ShearRow, OneBitLightColourFollowsThePalette) {
-  Image bits = Bits({1, 0, 1, 1}, false);
+  Image bits = Blank(4, 1, 0);
+  fixtures::SetGreyPalette(bits.get(), false);
   FreeImage_GetPalette(bits.get())[0] = {250, 250, 250, 0};
   FreeImage_GetPalette(bits.get())[1] = {5, 5, 5, 0};
   EXPECT_EQ(zem::LightBitOf(bits.get()), 0);
-  EXPECT_EQ(Sheared(bits.get(), 6, 8, 1, 1, 255), (std::vector<int>{255, 0, 255, 0, 0, 255}));
+  EXPECT_TRUE(zem::LowIsLight(bits.get()));
   FreeImage_GetPalette(bits.get())[0] = {0, 0, 200, 0};  // a tie: entry 1 is light, as for black first
   FreeImage_GetPalette(bits.get())[1] = {0, 200, 0, 0};
   EXPECT_EQ(zem::LightBitOf(bits.get()), 1);
+  EXPECT_FALSE(zem::LowIsLight(bits.get()));
 }
 
-// 8 bits to 1 bit on a white (255) background. `lightBit` is the
-// destination palette's light bit.
-std::vector<int> Thresholded(bool darknessSource, bool lightBit, int offset, int weight) {
+// Grey levels to 1 bit on a white (255) background; `lightBit` is the bit
+// light levels get, and the fill.
+std::vector<int> Thresholded(bool lightBit, int offset, int weight) {
   Image source = fixtures::Row8({200, 100, 128, 127});
-  fixtures::SetGreyPalette(source.get(), darknessSource);
   Image destination = Blank(8, 1, 0);
-  fixtures::SetGreyPalette(destination.get(), !lightBit);
-  zem::ShearRow(source.get(), destination.get(), 0, offset, weight, 255, 1);
+  engine_shears::ShearRowToBits(source.get(), destination.get(), 0, offset, weight, 255,
+                                zem::OneBitFill{lightBit, lightBit});
   std::vector<int> shades;  // 1 = light
   for (int bit : fixtures::RowValues(destination.get(), 0)) shades.push_back(bit == int(lightBit));
   return shades;
 }
 
-TEST(ShearRow, BilevelThresholdsAt128InTheDestinationsOrder) {
+TEST(ShearRow, OneBitThresholdsAt128) {
   for (bool lightBit : {true, false}) {
     SCOPED_TRACE(lightBit);
-    // Brightness source: 100 and 127 are dark; the edge (255) and everything past it light.
-    EXPECT_EQ(Thresholded(false, lightBit, 0, 1), (std::vector<int>{1, 0, 1, 0, 1, 1, 1, 1}));
-    // Darkness source: 200 and 128 are dark, and so is the edge pixel, 255 of darkness.
-    EXPECT_EQ(Thresholded(true, lightBit, 0, 1), (std::vector<int>{0, 1, 0, 1, 0, 1, 1, 1}));
+    // 100 and 127 are dark; the edge (255) and everything past it light.
+    EXPECT_EQ(Thresholded(lightBit, 0, 1), (std::vector<int>{1, 0, 1, 0, 1, 1, 1, 1}));
     // Blended 227, 150, 114, 128 at pixels 2..5 and the edge 191 at pixel 6.
-    EXPECT_EQ(Thresholded(false, lightBit, 2, 128), (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(Thresholded(lightBit, 2, 128), (std::vector<int>{1, 1, 1, 1, 0, 1, 1, 1}));
   }
+}
+
+// The fill bit is the background's own, which need not be the light one.
+TEST(ShearRow, OneBitFillIsTheBackgroundsBit) {
+  Image source = fixtures::Row8({255, 0});
+  Image destination = Blank(6, 1, 0);
+  engine_shears::ShearRowToBits(source.get(), destination.get(), 0, 2, 1, 0, zem::OneBitFill{1, 0});
+  EXPECT_EQ(fixtures::RowValues(destination.get(), 0), (std::vector<int>{0, 0, 1, 0, 0, 0}));
 }
 
 TEST(SplitShift, OffsetIsTheFloorAndWeightTheFractionIn256ths) {

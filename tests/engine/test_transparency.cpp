@@ -2,7 +2,7 @@
 // transparent corners, and palette transparency tables kept.
 #include "support/fixtures.h"
 #include "engine/reference_shears.h"
-#include "rotate_internal.h"
+#include "transparency.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST(Transparency, AlphaCasesFollowTheirRule) {
       }
     }
     const bool varying = alpha == kMixed || alpha == kMixedWithHiddenColours;
-    ASSERT_EQ(zem::HasVaryingAlpha(source.get()), varying);
+    ASSERT_EQ(zem::AlphaUseOf(source.get()) == zem::AlphaUse::kVarying, varying);
     for (double angle : {30.0, -20.0, 1e-9}) {
       SCOPED_TRACE(angle);
       Image result(ZEM_RotateClassic(source.get(), angle));

@@ -7,8 +7,15 @@
 # pkg-config. Also checks that the shared library exports ZEM_RotateClassic
 # alone, that the installed program finds it through its RUNPATH, and that
 # the program, its manual pages and the licence are in place.
+#
+#   install_and_consume.sh <source folder> [OFF|ON [relative|absolute]]
+#
+# checks the one library kind (BUILD_SHARED_LIBS) and install folders named,
+# or all four; CTest runs them as four tests side by side.
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
+read -r -a kinds <<< "${2:-OFF ON}"
+read -r -a layouts <<< "${3:-relative absolute}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,8 +26,8 @@ quietly() {
   "$@" > "$work/log" 2>&1 || { cat "$work/log"; echo "failed: $*"; exit 1; }
 }
 
-for shared in OFF ON; do
-  for dirs in relative absolute; do
+for shared in "${kinds[@]}"; do
+  for dirs in "${layouts[@]}"; do
     echo "== BUILD_SHARED_LIBS=$shared, $dirs install folders"
     build="$work/build-$shared-$dirs" prefix="$work/prefix-$shared-$dirs"
     if [[ $dirs == relative ]]; then

@@ -2,7 +2,8 @@
 # Builds the Debian packages (scripts/make-debs.sh), installs them on this
 # machine with apt-get, runs the installed zem_rot on the sample picture,
 # builds a C and a C++ consumer against the installed development package,
-# and removes every package that the install added, on failure too.
+# and removes every package that the install added, on failure too. Where
+# lintian is installed, the packages must pass it without an error.
 #
 # Needs root and apt-get; anywhere else it exits 77, which CTest reports as
 # skipped. It also skips when one of the packages is installed already, so
@@ -81,14 +82,19 @@ holds() {
   listing=$(dpkg-deb -c "$1"_*.deb)
   grep -q " \./$2\$" <<< "$listing" || { echo "$1 lacks $2"; exit 1; }
 }
-holds zem-rot usr/share/man/man1/zem_rot.1
-holds libzem-rotate-dev usr/share/man/man3/zem_rotate.3
+holds zem-rot usr/share/man/man1/zem_rot.1.gz
+holds libzem-rotate-dev usr/share/man/man3/zem_rotate.3.gz
 holds libzem-rotate-dev usr/include/zem_rotate.h
 holds libzem-rotate-dev usr/lib/.*/pkgconfig/zem_rotate.pc
 holds libzem-rotate-dev usr/lib/.*/cmake/ZemRotate/ZemRotateConfig.cmake
 for package in "${packages[@]}"; do
   holds "$package" "usr/share/doc/$package/copyright"
+  holds "$package" "usr/share/doc/$package/changelog.Debian.gz"
 done
+if command -v lintian > /dev/null; then
+  echo "== lintian"
+  quietly lintian --fail-on error ./*.deb
+fi
 
 echo "== installing"
 quietly apt_get install --no-install-recommends ./*.deb

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +77,18 @@ pid_t ProgramFolder::Start(const std::vector<std::string>& args, const RunLimits
   if (limits.closedPipeOutput) {
     int ends[2];
     if (pipe(ends) != 0) _exit(96);
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+  }
+  if (limits.stalledPipeOutput) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(94);
+    if (fork() == 0) {  // the reader that never reads, gone with the run
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(ends[1]);
+      for (;;) pause();
+    }
     dup2(ends[1], 1);
     close(ends[0]);
     close(ends[1]);

@@ -33,6 +33,7 @@ struct RunLimits {
   std::vector<std::pair<std::string, std::string>> environment;  // variables added
   std::string standardOutput;    // a file to open as standard output instead of the capture
   bool closedPipeOutput = false; // standard output a pipe that nobody reads any more
+  bool stalledPipeOutput = false; // standard output a pipe held open but never read
   std::string pipedInput;        // bytes that standard input, a pipe, carries (empty: the test's own)
 };
 

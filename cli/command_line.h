@@ -1,0 +1,41 @@
+// What the command line asks for, read in one place: the operands, every
+// option's value checked and in RunOptions, and the first misuse.
+#ifndef ZEM_CLI_COMMAND_LINE_H
+#define ZEM_CLI_COMMAND_LINE_H
+
+#include "job/run_options.h"
+
+#include <string>
+
+extern const char kDefaultOutputName[];  // "rotated.tif"
+
+struct CommandLine {
+  enum class Request {
+    kRun,      // turn `input` by `angle`
+    kHelp,
+    kVersion,
+    kMisuse,   // `complaint` says what is wrong; the usage follows it
+    kBadAngle, // `complaint` is the angle's refusal
+  };
+  Request request = Request::kRun;
+  std::string complaint;
+  std::string input;
+  double angle = 0;  // degrees, counter-clockwise, finite; 0 when none is given (--find-skew, --deskew)
+  std::string output = kDefaultOutputName;
+  RunOptions run;
+
+  // The picture goes to standard output (-o -), --quiet keeps it empty on
+  // success, or it carries the skews alone (--find-skew): every message, the
+  // usage and the help go to standard error.
+  bool MessagesToStandardError() const { return output == "-" || run.quiet || run.skew == SkewUse::kFind; }
+};
+
+// Reads `argv` as the program takes it. Exactly two arguments whose second
+// reads as an angle (a number, or one with a decimal comma) are the input
+// and the angle, whatever the first begins with. Any other command line is
+// read for options in GNU order (see ScanCommandLine), and then takes:
+// the input alone with --find-skew; the input and, if wanted, an angle to
+// add with --deskew; the input and the angle otherwise.
+CommandLine ReadCommandLine(int argc, char** argv);
+
+#endif

@@ -1,0 +1,115 @@
+#include "process/sandbox.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
+#include <seccomp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// Calls allowed whatever their arguments.
+const int kAllowed[] = {
+    // Open descriptors: the input, the output, standard error's capture.
+    SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(readv), SCMP_SYS(writev), SCMP_SYS(pread64),
+    SCMP_SYS(pwrite64), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(dup), SCMP_SYS(fcntl),
+    SCMP_SYS(fsync), SCMP_SYS(fdatasync), SCMP_SYS(sync_file_range), SCMP_SYS(ftruncate),
+    // Memory.
+    SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+    SCMP_SYS(madvise),
+    // Threads of this process, and their waiting.
+    SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield),
+    SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(exit), SCMP_SYS(exit_group),
+    // Signals, clocks, sleeps, randomness.
+    SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack), SCMP_SYS(clock_gettime),
+    SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(getrandom),
+    // The size of the machine's memory, which the C library's sysconf asks.
+    SCMP_SYS(sysinfo),
+};
+
+#ifdef ZEM_ADDRESS_SANITIZER
+// What AddressSanitizer's reports and its leak check at exit need: reading
+// /proc/self, and stopping the process's own threads through a tracer.
+const int kSanitizerAllowed[] = {
+    SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(readlink), SCMP_SYS(ptrace), SCMP_SYS(prctl), SCMP_SYS(wait4),
+    SCMP_SYS(clone), SCMP_SYS(getppid), SCMP_SYS(sched_setaffinity), SCMP_SYS(uname),
+    SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
+    SCMP_SYS(setrlimit), SCMP_SYS(pipe2),
+};
+#endif
+
+bool AddRules(scmp_filter_ctx filter) {
+  bool added = true;
+  for (int call : kAllowed) added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+  // fstat by descriptor, as the C library asks for it.
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                                    SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;
+  // A thread, never a new process; clone3 hides its flags from the filter,
+  // and the C library falls back to clone when it is missing.
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                                    SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+  // Signals to itself alone: abort() on a corrupted heap must still end it.
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
+                                    SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()), 0)) == 0;
+  // The C library asks whether a stream is a terminal.
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS, 0)) == 0;
+#ifdef ZEM_ADDRESS_SANITIZER
+  for (int call : kSanitizerAllowed) {
+    if (call != SCMP_SYS(clone)) added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+  }
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                                    SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+  const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC;
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
+                                    SCMP_A2(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
+  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
+                                    SCMP_A1(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
+#endif
+  return added;
+}
+
+// Every thread allocates from the one main arena. The C library would
+// otherwise work out how many arenas its threads may have from the number
+// of processors, read from a file, and a thread's own arena, when it gives
+// memory back, reads /proc/sys/vm/overcommit_memory: files the filter does
+// not let it open. The main arena grows and shrinks with brk alone.
+void FixAllocatorArenas() { mallopt(M_ARENA_MAX, 1); }
+
+}  // namespace
+
+bool ConfineWorker(std::string& reason) {
+  FixAllocatorArenas();
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+  if (!filter) {
+    reason = "cannot confine the working process: the system call filter cannot be made";
+    return false;
+  }
+  // The kernel would otherwise also turn on its speculative store bypass
+  // mitigation, which slows the turning by about 5 %. It guards secrets of
+  // a process against code inside it; a decoder taken over by a file could
+  // read this process's memory directly anyway.
+  bool confined = seccomp_attr_set(filter, SCMP_FLTATR_CTL_SSB, 1) == 0 && AddRules(filter);
+  const int loaded = confined ? seccomp_load(filter) : 0;
+  if (confined && loaded != 0) {
+    reason = std::string("cannot confine the working process: ") + std::strerror(-loaded);
+    confined = false;
+  } else if (!confined) {
+    reason = "cannot confine the working process: a rule of its system call filter was refused";
+  }
+  seccomp_release(filter);
+  return confined;
+}

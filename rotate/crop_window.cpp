@@ -1,0 +1,168 @@
+// Cropping a turn to a window: ZEM_CropWindowFor and ZEM_RotateWindow.
+//
+// This is the simple form: the whole turn is made and the window is copied
+// out of it. The window is stated in terms of the canvas alone (its size,
+// and its shift from the canvas's centre), so that a turn that computes
+// only the window's pixels can take its place with the same results.
+#include "zem_rotate.h"
+
+#include "background.h"
+#include "bits.h"
+#include "image_rows.h"
+#include "samples.h"
+#include "transparency.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace zem {
+namespace {
+
+// The largest axis-aligned rectangle inside a width x height rectangle
+// turned by `angle` degrees, centred: the closed form. When the shorter
+// side is short enough, two corners of the rectangle touch the longer
+// sides (half the shorter side over sine and cosine); otherwise all four
+// touch, and the sizes solve the two linear equations of that.
+void LargestInside(double width, double height, double angle, double& insideWidth, double& insideHeight) {
+  const double radians = angle * (M_PI / 180.0);
+  const double s = std::fabs(std::sin(radians)), c = std::fabs(std::cos(radians));
+  const bool wide = width >= height;
+  const double longer = wide ? width : height, shorter = wide ? height : width;
+  if (shorter <= 2.0 * s * c * longer || std::fabs(s - c) < 1e-10) {
+    const double half = 0.5 * shorter;
+    insideWidth = wide ? half / s : half / c;
+    insideHeight = wide ? half / c : half / s;
+  } else {
+    const double cos2 = c * c - s * s;
+    insideWidth = (width * c - height * s) / cos2;
+    insideHeight = (height * c - width * s) / cos2;
+  }
+}
+
+// Bytes of one background pixel of `turned` (for pictures of 8 bits and
+// more), as the turn of `source` on `colour` fills its corners.
+std::vector<BYTE> BackgroundPixel(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour) {
+  const unsigned bytes = FreeImage_GetLine(turned) / FreeImage_GetWidth(turned);
+  std::vector<BYTE> pixel(bytes, 0);
+  SampleLayout layout{};
+  if (CapabilityOf(source, &layout) == Capability::kNone || layout.PixelBytes() != bytes) return pixel;
+  const Backdrop backdrop = BackdropOf(source, layout, colour);
+  WithSampleMath(layout, [&](auto math) {
+    using Math = decltype(math);
+    using Sample = typename Math::Type;
+    Sample samples[4] = {};
+    backdrop.background.PixelFor<Math>(layout.channels, samples);
+    std::memcpy(pixel.data(), samples, std::min<std::size_t>(bytes, sizeof samples));
+  });
+  if (backdrop.premultiplied) UnpremultiplyRow(layout, pixel.data(), 1);
+  return pixel;
+}
+
+void CopyAttributes(FIBITMAP* from, FIBITMAP* to) {
+  if (RGBQUAD* palette = FreeImage_GetPalette(to)) {
+    std::memcpy(palette, FreeImage_GetPalette(from), FreeImage_GetColorsUsed(from) * sizeof(RGBQUAD));
+  }
+  if (FreeImage_GetTransparencyCount(from) > 0) {
+    FreeImage_SetTransparencyTable(to, FreeImage_GetTransparencyTable(from), int(FreeImage_GetTransparencyCount(from)));
+  }
+  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
+  if (profile && profile->size && profile->data) FreeImage_CreateICCProfile(to, profile->data, long(profile->size));
+  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
+  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
+}
+
+// The window of `turned` at column `left` and stored row `bottom` (either
+// may lie outside it), pixels outside the canvas being background.
+FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour, long long left, long long bottom,
+                    int width, int height) {
+  const unsigned bpp = FreeImage_GetBPP(turned);
+  FIBITMAP* window = FreeImage_AllocateT(FreeImage_GetImageType(turned), width, height, int(bpp),
+                                         FreeImage_GetRedMask(turned), FreeImage_GetGreenMask(turned),
+                                         FreeImage_GetBlueMask(turned));
+  if (!window) return nullptr;
+  CopyAttributes(turned, window);
+  const long long canvasWidth = FreeImage_GetWidth(turned), canvasHeight = FreeImage_GetHeight(turned);
+  const long long from = std::clamp(-left, 0LL, (long long)width), to = std::clamp(canvasWidth - left, from, (long long)width);
+  if (bpp == 1) {
+    SampleLayout layout{FIT_BITMAP, 1, 1, -1};
+    CapabilityOf(source, &layout);
+    const Backdrop backdrop = BackdropOf(source, layout, colour);
+    const bool fill = backdrop.oneBit.fillBit != 0;
+    for (int y = 0; y < height; ++y) {
+      const long long row = bottom + y;
+      const bool inside = row >= 0 && row < canvasHeight;
+      const BYTE* in = inside ? FreeImage_GetScanLine(turned, int(row)) : nullptr;
+      BYTE* out = FreeImage_GetScanLine(window, y);
+      for (long long x = 0; x < width; ++x) {
+        const bool on = inside && x >= from && x < to ? BitAt(in, x + left) : fill;
+        if (on) PutBit(out, x, true);
+      }
+    }
+    return window;
+  }
+  const std::vector<BYTE> background = BackgroundPixel(source, turned, colour);
+  const std::size_t bytes = background.size();
+  for (int y = 0; y < height; ++y) {
+    const long long row = bottom + y;
+    const bool inside = row >= 0 && row < canvasHeight;
+    BYTE* out = FreeImage_GetScanLine(window, y);
+    for (long long x = 0; x < width; ++x) {
+      if (!inside || x < from || x >= to) std::memcpy(out + x * bytes, background.data(), bytes);
+    }
+    if (inside && to > from) {
+      std::memcpy(out + from * bytes, FreeImage_GetScanLine(turned, int(row)) + (from + left) * bytes,
+                  std::size_t(to - from) * bytes);
+    }
+  }
+  return window;
+}
+
+long long FloorHalf(long long value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+}  // namespace
+}  // namespace zem
+
+extern "C" int ZEM_CropWindowFor(FIBITMAP* image, double angle, ZEM_CropKind kind, ZEM_Window* window) {
+  if (!image || !window || !std::isfinite(angle)) return 0;
+  const double width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  if (width < 1 || height < 1) return 0;
+  ZEM_Window made{0, 0, 0, 0};
+  if (kind == ZEM_CROP_SAME) {
+    made.width = int(width);
+    made.height = int(height);
+  } else if (kind == ZEM_CROP_LARGEST) {
+    double insideWidth = 0, insideHeight = 0;
+    zem::LargestInside(width, height, angle, insideWidth, insideHeight);
+    // The shears blend the picture's outermost pixels with the background
+    // and place each row and column to a whole pixel, and the window is
+    // centred on the canvas, which may hold the picture half a pixel off
+    // centre: 3 pixels less each way keeps the window clear of all three
+    // (2 is not always enough at a corner). Quarter turns and copies have
+    // no edges to lose.
+    const double reduced = std::fmod(std::fabs(angle), 90.0);
+    const int margin = reduced == 0 ? 0 : 3;
+    made.width = std::max(1, int(std::floor(insideWidth + 1e-9)) - margin);
+    made.height = std::max(1, int(std::floor(insideHeight + 1e-9)) - margin);
+  } else {
+    return 0;
+  }
+  *window = made;
+  return 1;
+}
+
+extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
+                                      const ZEM_Window* window) {
+  using namespace zem;
+  if (!window) return ZEM_RotateWith(image, angle, options);
+  if (window->width < 1 || window->height < 1) return nullptr;
+  OwnedImage turned(ZEM_RotateWith(image, angle, options));
+  if (!turned) return nullptr;
+  const long long canvasWidth = FreeImage_GetWidth(turned.get()), canvasHeight = FreeImage_GetHeight(turned.get());
+  const long long left = FloorHalf(canvasWidth - window->width) + window->right;
+  const long long top = FloorHalf(canvasHeight - window->height) + window->down;
+  const long long bottom = canvasHeight - (top + window->height);  // stored rows count up from the bottom
+  return CutWindow(image, turned.get(), options ? options->background : nullptr, left, bottom, window->width,
+                   window->height);
+}

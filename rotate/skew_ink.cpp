@@ -1,0 +1,296 @@
+#include "skew_ink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace zem {
+namespace {
+
+struct Unload {
+  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+};
+using Owned = std::unique_ptr<FIBITMAP, Unload>;
+
+int BrightnessOf(const RGBQUAD& entry) { return (entry.rgbRed * 77 + entry.rgbGreen * 151 + entry.rgbBlue * 28) >> 8; }
+
+// Whether pictures of `type` have a brightness to read: every type but
+// complex numbers.
+bool HasBrightness(FREE_IMAGE_TYPE type) {
+  switch (type) {
+    case FIT_BITMAP: case FIT_UINT16: case FIT_INT16: case FIT_UINT32: case FIT_INT32: case FIT_FLOAT:
+    case FIT_DOUBLE: case FIT_RGB16: case FIT_RGBA16: case FIT_RGBF: case FIT_RGBAF: return true;
+    default: return false;
+  }
+}
+
+// Brightness (0 dark to 255 light) of each pixel of a stored row, for
+// bitmaps of 1, 8, 24 and 32 bits; deeper or odd pictures are converted to
+// 8-bit grey by the library first.
+class BrightnessReader {
+ public:
+  // False when the picture cannot be read as brightness.
+  bool Open(FIBITMAP* image, bool& noMemory) {
+    noMemory = false;
+    image_ = image;
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
+    unsigned bpp = FreeImage_GetBPP(image);
+    const bool direct = type == FIT_BITMAP && (bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32);
+    if (!direct) {
+      if (!FreeImage_HasPixels(image) || !HasBrightness(type)) return false;
+      if (type == FIT_BITMAP) converted_.reset(FreeImage_ConvertToGreyscale(image));
+      else if (type == FIT_RGBF || type == FIT_RGBAF) converted_.reset(FreeImage_ToneMapping(image, FITMO_DRAGO03));
+      else converted_.reset(FreeImage_ConvertToType(image, FIT_BITMAP, TRUE));
+      if (!converted_) {
+        noMemory = true;
+        return false;
+      }
+      image_ = converted_.get();
+      bpp = FreeImage_GetBPP(image_);
+      if (FreeImage_GetImageType(image_) != FIT_BITMAP || (bpp != 8 && bpp != 24 && bpp != 32)) return false;
+    }
+    bpp_ = bpp;
+    if (bpp_ <= 8) {
+      const RGBQUAD* palette = FreeImage_GetPalette(image_);
+      if (bpp_ == 8) {
+        for (unsigned i = 0; i < 256; ++i) levels_[i] = palette ? BYTE(BrightnessOf(palette[i])) : BYTE(i);
+      } else {
+        levels_[0] = palette ? BYTE(BrightnessOf(palette[0])) : 0;
+        levels_[1] = palette ? BYTE(BrightnessOf(palette[1])) : 255;
+        // Two colours: ink is the darker, whatever its brightness.
+        const bool oneIsInk = levels_[1] < levels_[0];
+        levels_[0] = oneIsInk ? 255 : 0;
+        levels_[1] = oneIsInk ? 0 : 255;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          for (unsigned k = 0; k < 8; ++k) eights_[byte][k] = levels_[(byte >> (7 - k)) & 1];
+        }
+      }
+    }
+    return true;
+  }
+  int Width() const { return int(FreeImage_GetWidth(image_)); }
+  int Height() const { return int(FreeImage_GetHeight(image_)); }
+  bool IsBilevel() const { return bpp_ == 1; }
+
+  void Read(int y, BYTE* out) const {
+    const BYTE* row = FreeImage_GetScanLine(image_, y);
+    const int width = Width();
+    switch (bpp_) {
+      case 1: {
+        // Eight pixels a byte, the leftmost in the top bit.
+        const int whole = width / 8;
+        for (int i = 0; i < whole; ++i) std::memcpy(out + 8 * i, eights_[row[i]].data(), 8);
+        for (int x = 8 * whole; x < width; ++x) out[x] = levels_[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+      }
+      case 8:
+        for (int x = 0; x < width; ++x) out[x] = levels_[row[x]];
+        break;
+      default: {
+        const int step = int(bpp_ / 8);
+        for (int x = 0; x < width; ++x, row += step) {
+          out[x] = BYTE((row[FI_RGBA_RED] * 77 + row[FI_RGBA_GREEN] * 151 + row[FI_RGBA_BLUE] * 28) >> 8);
+        }
+      }
+    }
+  }
+
+ private:
+  FIBITMAP* image_ = nullptr;
+  Owned converted_;
+  unsigned bpp_ = 0;
+  std::array<BYTE, 256> levels_{};
+  std::array<std::array<BYTE, 8>, 256> eights_{};  // a 1-bit byte's eight levels
+};
+
+// Otsu's threshold: the level t that best separates the pixels at or below
+// it from those above, and the two classes' means.
+int OtsuLevel(const std::array<double, 256>& histogram, double& dark, double& light) {
+  double total = 0, sum = 0;
+  for (int i = 0; i < 256; ++i) {
+    total += histogram[i];
+    sum += i * histogram[i];
+  }
+  double below = 0, belowSum = 0, best = -1;
+  int level = 127;
+  dark = 0;
+  light = 0;
+  for (int t = 0; t < 255; ++t) {
+    below += histogram[t];
+    belowSum += t * histogram[t];
+    const double above = total - below;
+    if (below <= 0 || above <= 0) continue;
+    const double darkMean = belowSum / below, lightMean = (sum - belowSum) / above;
+    const double between = below * above * (lightMean - darkMean) * (lightMean - darkMean);
+    if (between > best) {
+      best = between;
+      level = t;
+      dark = darkMean;
+      light = lightMean;
+    }
+  }
+  return level;
+}
+
+// Brightness levels of every fourth pixel of every fourth row: enough to
+// place the threshold.
+std::array<double, 256> SampledHistogram(const BrightnessReader& reader, std::vector<BYTE>& row) {
+  std::array<std::uint32_t, 256> counts{};
+  for (int y = 0; y < reader.Height(); y += 4) {
+    reader.Read(y, row.data());
+    for (int x = 0; x < reader.Width(); x += 4) ++counts[row[std::size_t(x)]];
+  }
+  std::array<double, 256> histogram{};
+  for (int i = 0; i < 256; ++i) histogram[std::size_t(i)] = counts[std::size_t(i)];
+  return histogram;
+}
+
+// Clears the cells of blocks that are almost all ink. A block is about 16
+// pixels of the picture across.
+void ClearSolidBlocks(InkMap& map) {
+  const int side = std::max(2, 16 / map.factor);
+  const long long pixelsPerCell = (long long)map.factor * map.factor * kFullInk;
+  for (int top = 0; top < map.height; top += side) {
+    for (int left = 0; left < map.width; left += side) {
+      const int right = std::min(map.width, left + side), bottom = std::min(map.height, top + side);
+      long long ink = 0;
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) ink += map.At(x, y);
+      }
+      const long long cells = (long long)(right - left) * (bottom - top);
+      if (ink * 100 < 85 * cells * pixelsPerCell) continue;
+      for (int y = top; y < bottom; ++y) {
+        std::fill_n(map.counts.begin() + std::ptrdiff_t(y) * map.width + left, right - left, std::uint32_t(0));
+      }
+    }
+  }
+}
+
+template <int kFactor>
+long long AddRowBy(const BYTE* ink, int width, std::uint32_t* cells) {
+  long long total = 0;
+  const int whole = width / kFactor;
+  for (int c = 0; c < whole; ++c) {
+    int count = 0;
+    for (int k = 0; k < kFactor; ++k) count += ink[kFactor * c + k];
+    cells[c] += std::uint32_t(count);
+    total += count;
+  }
+  for (int x = whole * kFactor; x < width; ++x) {
+    cells[whole] += ink[x];
+    total += ink[x];
+  }
+  return total;
+}
+
+// Adds a row of ink (0 to kFullInk a pixel) to its cells, `factor` pixels a cell;
+// returns the ink it held.
+long long AddRow(const BYTE* ink, int width, int factor, std::uint32_t* cells) {
+  long long total = 0;
+  if (factor == 1) {
+    for (int x = 0; x < width; ++x) {
+      cells[x] = std::uint32_t(cells[x] + ink[x]);
+      total += ink[x];
+    }
+    return total;
+  }
+  if (factor == 2) {
+    const int pairs = width / 2;
+    for (int c = 0; c < pairs; ++c) {
+      const int count = ink[2 * c] + ink[2 * c + 1];
+      cells[c] = std::uint32_t(cells[c] + count);
+      total += count;
+    }
+    if (width % 2) {
+      cells[pairs] = std::uint32_t(cells[pairs] + ink[width - 1]);
+      total += ink[width - 1];
+    }
+    return total;
+  }
+  if (factor == 3) return AddRowBy<3>(ink, width, cells);
+  if (factor == 4) return AddRowBy<4>(ink, width, cells);
+  for (int cell = 0, x = 0; x < width; ++cell) {
+    const int end = std::min(width, x + factor);
+    int count = 0;
+    for (; x < end; ++x) count += ink[x];
+    cells[cell] = std::uint32_t(cells[cell] + count);
+    total += count;
+  }
+  return total;
+}
+
+}  // namespace
+
+InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
+  try {
+    if (!image || !FreeImage_HasPixels(image) || factor < 1) return InkResult::kType;
+    BrightnessReader reader;
+    bool noMemory = false;
+    if (!reader.Open(image, noMemory)) return noMemory ? InkResult::kNoMemory : InkResult::kType;
+    const int width = reader.Width(), height = reader.Height();
+    std::vector<BYTE> row(std::size_t(width) + 8);
+
+    // How much ink each brightness stands for, in 16ths of a pixel: a
+    // pixel part-covered by ink (at a letter's edge) counts in part, so
+    // that edges keep their place to a fraction of a pixel. Levels within
+    // the lightest quarter between ink and paper are paper (its grain).
+    std::array<BYTE, 256> weights{};
+    if (reader.IsBilevel()) {
+      weights[0] = kFullInk;
+    } else {
+      double dark = 0, light = 0;
+      OtsuLevel(SampledHistogram(reader, row), dark, light);
+      if (light - dark < 40) return InkResult::kNoInk;
+      for (int b = 0; b < 256; ++b) {
+        if (b >= light - 0.25 * (light - dark)) continue;
+        weights[std::size_t(b)] = BYTE(std::clamp(int(std::lround(kFullInk * (light - b) / (light - dark))), 1, kFullInk));
+      }
+    }
+
+    map.factor = factor;
+    map.width = (width + factor - 1) / factor;
+    map.height = (height + factor - 1) / factor;
+    map.counts.assign(std::size_t(map.width) * std::size_t(map.height), 0);
+    long long inked = 0;
+    std::vector<BYTE> ink(row.size());
+    for (int y = 0; y < height; ++y) {
+      reader.Read(y, row.data());
+      for (int x = 0; x < width; ++x) ink[std::size_t(x)] = weights[row[std::size_t(x)]];
+      inked += AddRow(ink.data(), width, factor, map.counts.data() + std::size_t(y / factor) * std::size_t(map.width));
+    }
+    if (inked < 16 * kFullInk) return InkResult::kNoInk;
+    ClearSolidBlocks(map);
+    return InkResult::kInk;
+  } catch (const std::bad_alloc&) {
+    return InkResult::kNoMemory;
+  }
+}
+
+InkMap Reduced(const InkMap& map, int factor) {
+  InkMap reduced;
+  reduced.factor = map.factor * factor;
+  reduced.width = (map.width + factor - 1) / factor;
+  reduced.height = (map.height + factor - 1) / factor;
+  reduced.counts.assign(std::size_t(reduced.width) * std::size_t(reduced.height), 0);
+  for (int y = 0; y < map.height; ++y) {
+    std::uint32_t* cells = reduced.counts.data() + std::size_t(y / factor) * std::size_t(reduced.width);
+    const std::uint32_t* from = map.counts.data() + std::size_t(y) * std::size_t(map.width);
+    if (factor == 2) {
+      for (int cell = 0; cell < map.width / 2; ++cell) cells[cell] = std::uint32_t(cells[cell] + from[2 * cell] + from[2 * cell + 1]);
+      if (map.width % 2) cells[map.width / 2] = std::uint32_t(cells[map.width / 2] + from[map.width - 1]);
+      continue;
+    }
+    for (int cell = 0, x = 0; cell < reduced.width; ++cell) {
+      const int end = std::min(map.width, x + factor);
+      int count = 0;
+      for (; x < end; ++x) count += from[x];
+      cells[cell] = std::uint32_t(cells[cell] + count);
+    }
+  }
+  return reduced;
+}
+
+}  // namespace zem

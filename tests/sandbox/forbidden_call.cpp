@@ -1,0 +1,53 @@
+// For the sandbox test: the program with a working process that, before its
+// job, makes the call that ZEM_TEST_WORKER_CALL names ("open", "exec",
+// "socket", "ptrace", "fork", "kill", or "thread", which is allowed), then
+// does the job as usual. Linked with --wrap on RunPictureJob's (mangled)
+// name, so that the worker's call of it comes here.
+#include "job/picture_job.h"
+
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern "C" int __real__Z13RunPictureJobRK10PictureJobR8Progress(const PictureJob& job, Progress& progress);
+
+namespace {
+
+void MakeCall(const char* call) {
+  if (std::strcmp(call, "open") == 0) {
+    const int fd = open("made-by-the-worker", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  } else if (std::strcmp(call, "exec") == 0) {
+    execl("/bin/true", "true", static_cast<char*>(nullptr));
+  } else if (std::strcmp(call, "socket") == 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0) close(fd);
+  } else if (std::strcmp(call, "ptrace") == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+  } else if (std::strcmp(call, "fork") == 0) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    if (child > 0) waitpid(child, nullptr, 0);
+  } else if (std::strcmp(call, "kill") == 0) {
+    kill(getpid(), 0);
+  } else if (std::strcmp(call, "thread") == 0) {
+    int answer = 0;
+    std::thread helper([&answer] { answer = 42; });
+    helper.join();
+    if (answer != 42) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int __wrap__Z13RunPictureJobRK10PictureJobR8Progress(const PictureJob& job, Progress& progress) {
+  if (const char* call = std::getenv("ZEM_TEST_WORKER_CALL")) MakeCall(call);
+  return __real__Z13RunPictureJobRK10PictureJobR8Progress(job, progress);
+}
