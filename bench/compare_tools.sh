@@ -12,9 +12,11 @@
 # unless told otherwise, after a warm-up of each; the figures are medians,
 # and the ratio is the median of the pairs' own ratios, so that a machine
 # whose speed drifts weighs on both sides alike. libvips runs twice: with one
-# worker thread ("vips 1") and with as many as it chooses ("vips"); every
-# other tool runs single-threaded. With 5 pairs the whole comparison takes
-# about 20 minutes.
+# worker thread ("vips 1"), against zem_rot with ZEM_ROT_THREADS=1, and with
+# as many as it chooses ("vips"); every other tool runs single-threaded,
+# against zem_rot on every core, as it runs by default. With 5 pairs the
+# whole comparison takes about 20 minutes; TOOLS="vips 1|vips" (names joined
+# by |) compares with those tools alone. JOBS sets the build's parallel jobs.
 #
 # Installs the tools from Debian's packages when they are missing and the
 # script runs as root (CI never runs it). Builds zem_rot in build/.
@@ -39,7 +41,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target zem_rot make_bench_picture > /dev/null
+cmake --build build -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zem_rot make_bench_picture > /dev/null
 zem_rot=$(pwd)/build/cli/zem_rot
 
 machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
@@ -56,6 +58,7 @@ cd "$work"
 export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1
 python=/usr/bin/python3
 tools=("vips 1" vips imagemagick graphicsmagick netpbm pillow)
+if [[ -n "${TOOLS:-}" ]]; then IFS='|' read -r -a tools <<< "$TOOLS"; fi
 
 # The command that has `tool` turn in<depth>.tif by `angle` degrees
 # counter-clockwise into out.tif. ImageMagick, GraphicsMagick and libvips
@@ -84,15 +87,17 @@ Command() {
 echo "Whole runs on ${width} x ${height} pictures, LZW TIFF out, $pairs alternating pairs per line, medians"
 echo "Machine: $machine; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
-printf '| depth | angle | %-14s | zem_rot s | tool s | zem_rot / tool | zem_rot MB | tool MB |\n' tool
-printf '|-------|-------|-%-14s-|-----------|--------|----------------|------------|---------|\n' "" | tr ' ' '-'
+printf '| depth | angle | %-14s | zem_rot threads | zem_rot s | tool s | zem_rot / tool | zem_rot MB | tool MB |\n' tool
+printf '|-------|-------|-%-14s-|-----------------|-----------|--------|----------------|------------|---------|\n' "" | tr ' ' '-'
 for depth in "${depths[@]}"; do
   for angle in "${angles[@]}"; do
     for tool in "${tools[@]}"; do
+      threads=all mine_command="$zem_rot in$depth.tif $angle"
+      if [[ $tool == "vips 1" ]]; then threads=1 mine_command="ZEM_ROT_THREADS=1 $mine_command"; fi
       read -r mine theirs ratio my_peak their_peak < \
-        <(PairedRuns "$pairs" "$zem_rot in$depth.tif $angle" "$(Command "$tool" "$depth" "$angle")")
-      printf '| %5s | %5s | %-14s | %9s | %6s | %14s | %10s | %7s |\n' \
-        "$depth" "$angle" "$tool" "$mine" "$theirs" "$ratio" "$my_peak" "$their_peak"
+        <(PairedRuns "$pairs" "$mine_command" "$(Command "$tool" "$depth" "$angle")")
+      printf '| %5s | %5s | %-14s | %15s | %9s | %6s | %14s | %10s | %7s |\n' \
+        "$depth" "$angle" "$tool" "$threads" "$mine" "$theirs" "$ratio" "$my_peak" "$their_peak"
     done
   done
 done

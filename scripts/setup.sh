@@ -22,7 +22,10 @@ build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-d
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for
 # CPack's Debian packages, lintian to check them; clang with its libFuzzer
 # runtime for the fuzz targets.
-test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang)
+# libtiff-tools, libvips-tools and python3-pil are the other readers the
+# tests open every TIFF the program writes with.
+test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
+            python3-pil)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

@@ -27,4 +27,13 @@ using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageRelease>;
 // A file held in the library's memory.
 using Memory = std::unique_ptr<FIMEMORY, MemoryRelease>;
 
+// The pictures of `pages`, in order, for a call that only reads or
+// changes them: `pages` still owns them.
+inline std::vector<FIBITMAP*> Borrowed(const Pages& pages) {
+  std::vector<FIBITMAP*> pictures;
+  pictures.reserve(pages.size());
+  for (const Image& page : pages) pictures.push_back(page.get());
+  return pictures;
+}
+
 #endif

@@ -6,6 +6,7 @@
 #include "job/memory_shortfall.h"
 #include "job/tiff_pages.h"
 #include "job/tiff_tags.h"
+#include "tiff/tiff_samples.h"
 
 #include <algorithm>
 
@@ -62,6 +63,21 @@ void DeclareHeader(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, Progress& pr
   stream.Rewind();
 }
 
+// The library reads an 8-bit TIFF without a SamplesPerPixel tag as if its
+// pixels were followed by alpha, and makes a transparency table of them.
+// A page of one sample and no ExtraSamples has no transparency at all.
+// `pages` are borrowed (see Borrowed).
+void DropFalseTransparency(DescriptorStream& stream, const std::vector<FIBITMAP*>& pages) {
+  stream.Rewind();
+  const std::vector<bool> oneSample = OneSamplePages({stream.IO(), stream.Handle()});
+  stream.Rewind();
+  for (std::size_t i = 0; i < pages.size() && i < oneSample.size(); ++i) {
+    if (oneSample[i] && FreeImage_GetTransparencyCount(pages[i]) > 0) {
+      FreeImage_SetTransparencyTable(pages[i], nullptr, 0);
+    }
+  }
+}
+
 // The reason for a sound TIFF page of a kind the library does not decode.
 std::string UnreadableKind(const std::string& kind) {
   return "holds " + kind + ", which the image library cannot read; convert it to 8 or 16-bit samples first";
@@ -103,6 +119,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   // What the decoders said of a picture they still gave: it may be
   // incomplete, which the user should know. The BMP reader takes whatever
   // rows the file holds without a word.
+  if (fif == FIF_TIFF) DropFalseTransparency(stream, {image.get()});
   warning = Joined(codecErrors, libraryMessages);
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
     warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
@@ -188,6 +205,7 @@ bool LoadTiffPages(DescriptorStream& stream, Pages& pages, Progress& progress, s
     pages.push_back(std::move(page));
     if (!codecErrors.empty() && said.size() < 3) said.push_back("page " + std::to_string(i + 1) + ": " + codecErrors);
   }
+  DropFalseTransparency(stream, Borrowed(pages));
   for (const std::string& one : said) warning = Joined(warning, one);
   warning = Joined(warning, TakeLibraryMessages());
   return true;

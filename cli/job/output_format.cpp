@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/image.h"
 #include "job/library_messages.h"
+#include "tiff/tiff_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,11 @@ bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
 }
 
 bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
+  if (fif == FIF_TIFF) {  // the program's own writer
+    TiffLayout layout;
+    std::string reason;
+    return LayoutOf(picture, TiffCompression::kDefault, layout, reason);
+  }
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(picture);
   if (!FreeImage_FIFSupportsExportType(fif, type)) return false;
   const unsigned bpp = FreeImage_GetBPP(picture);

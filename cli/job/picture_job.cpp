@@ -128,6 +128,7 @@ bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   turn.straighten = job.options->skew == SkewUse::kStraighten;
   turn.crop = job.options->crop;
   turn.fullColour = job.options->fullColour;
+  turn.compression = job.options->compression;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
     double turnedBy = job.angle;
@@ -180,8 +181,9 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Pa
   std::string reason;
   bool saved;
   {
-    DescriptorStream output(job.outputFd, "w+b");  // multi-page TIFFs read back what they wrote
-    saved = SavePagesToStream(results, job.outputFormat, flags, output, reason);
+    DescriptorStream output(job.outputFd, "w+b");
+    saved = SavePagesToStream(results, job.outputFormat, flags, output, reason,
+                              {job.options->compression, ThreadCount(job.options->threads)});
   }
   if (!saved) ReportFailure(job.outputName, reason);
   return saved;

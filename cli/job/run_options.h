@@ -5,18 +5,9 @@
 #define ZEM_CLI_RUN_OPTIONS_H
 
 #include "text/colour.h"
+#include "tiff/tiff_compression.h"
 
 #include <string>
-
-// How a TIFF result is compressed.
-enum class TiffCompression {
-  kDefault,  // LZW, and CCITT G4 for 1-bit pictures
-  kLzw,
-  kDeflate,
-  kZstd,
-  kNone,
-  kG4,       // 1-bit pictures only
-};
 
 // What is done about a page's skew.
 enum class SkewUse {

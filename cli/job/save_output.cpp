@@ -1,6 +1,7 @@
 #include "job/save_output.h"
 
 #include "job/library_messages.h"
+#include "tiff/tiff_writer.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ void SetScreenSize(FIBITMAP* first) {
   }
 }
 
-// A TIFF or an animated GIF of `pages`, written into `stream`. The library
+// An animated GIF of `pages`, written into `stream`. The library
 // makes a new multi-page document only under a file name, so it is begun
 // in memory from the first page and the others are appended to it.
 bool WritePages(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
@@ -41,19 +42,28 @@ bool WritePages(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& str
 }  // namespace
 
 bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
-                       std::string& reason) {
+                       std::string& reason, const TiffChoices& tiff) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
     return false;
   }
   TakeCodecErrors();
-  const bool written = pages.size() == 1 || (fif != FIF_TIFF && fif != FIF_GIF)
-                           ? FreeImage_SaveToHandle(fif, pages[0].get(), stream.IO(), stream.Handle(),
-                                                    fif == FIF_TIFF ? 0 : flags)
-                           : WritePages(pages, fif, stream);
+  std::string tiffReason;
+  bool written;
+  if (fif == FIF_TIFF) {
+    written = WriteTiff(Borrowed(pages), tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason);
+  } else {
+    written = pages.size() == 1 || fif != FIF_GIF
+                  ? FreeImage_SaveToHandle(fif, pages[0].get(), stream.IO(), stream.Handle(), flags)
+                  : WritePages(pages, fif, stream);
+  }
   const bool flushed = stream.Flush();
   const std::string codecErrors = TakeCodecErrors();
   if (written && flushed && codecErrors.empty()) return true;
+  if (!tiffReason.empty() && !stream.WriteError()) {
+    reason = tiffReason;
+    return false;
+  }
   reason = "the image could not be written";
   reason += stream.WriteError() ? std::string(": ") + std::strerror(stream.WriteError()) : " (is the disk full?)";
   if (!codecErrors.empty()) reason += " (" + codecErrors + ")";

@@ -7,6 +7,7 @@
 #include "job/rotation_failure.h"
 #include "job/straighten.h"
 #include "job/widen.h"
+#include "tiff/tiff_layout.h"
 
 #include "zem_rotate.h"
 
@@ -117,7 +118,8 @@ bool DropsAlpha(FIBITMAP* seen, FREE_IMAGE_FORMAT format, bool clearCorners, dou
 
 // Makes the shown picture ready for the engine and the output format: an
 // alpha channel for a see-through background, transparency flattened or
-// refused, an unused fourth byte dropped, and the format's check.
+// refused, an unused fourth byte dropped, and the format's check (for a
+// TIFF, the program's writer's layout with the chosen compression).
 bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
   const bool clearCorners = ClearCorners(turn, ready.get(), angle);
   const Colour* corners = clearCorners || !SeeThrough(turn.background) ? turn.background : nullptr;
@@ -130,7 +132,9 @@ bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& re
     reason = kNoMemory;
     return false;
   }
-  return CanStore(turn.format, ready.get(), reason, angle);
+  if (!CanStore(turn.format, ready.get(), reason, angle)) return false;
+  TiffLayout layout;
+  return turn.format != FIF_TIFF || LayoutOf(ready.get(), turn.compression, layout, reason);
 }
 
 ZEM_RotateOptions OptionsFor(const Turn& turn) {

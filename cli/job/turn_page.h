@@ -5,6 +5,7 @@
 #include "job/image.h"
 #include "job/run_options.h"
 #include "text/colour.h"
+#include "tiff/tiff_compression.h"
 
 #include <FreeImage.h>
 
@@ -20,6 +21,7 @@ struct Turn {
   bool straighten = false;   // turn by the page's skew, then by `angle`
   Crop crop = Crop::kNone;   // what is kept of the turned canvas
   bool fullColour = false;   // palette and 1-bit pictures turned as 24 or 32 bits
+  TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first

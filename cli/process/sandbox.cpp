@@ -82,15 +82,12 @@ bool AddRules(scmp_filter_ctx filter) {
   return added;
 }
 
-// The C library's allocator works out how many arenas its threads may
-// have from the number of processors, which it reads from a file the first
-// time they need many; set now, the same number as it would work out, it
-// never asks.
-void FixAllocatorArenas() {
-  cpu_set_t cores;
-  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-  mallopt(M_ARENA_MAX, 8 * (count > 0 ? count : 1));
-}
+// Every thread allocates from the one main arena. The C library would
+// otherwise work out how many arenas its threads may have from the number
+// of processors, read from a file, and a thread's own arena, when it gives
+// memory back, reads /proc/sys/vm/overcommit_memory: files the filter does
+// not let it open. The main arena grows and shrinks with brk alone.
+void FixAllocatorArenas() { mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace
 

@@ -1,0 +1,57 @@
+#include "tiff/strip_coder.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The tags that the coder reads: the samples, the compression and the
+// predictor. The strip is coded as a picture of its own rows.
+void DescribeStrip(TIFF* tiff, const TiffLayout& layout, std::uint32_t rows) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samplesPerPixel);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  // The coders look at the bits alone; the palette itself is the writer's.
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+               layout.photometric == PHOTOMETRIC_PALETTE ? PHOTOMETRIC_MINISBLACK : layout.photometric);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor);
+}
+
+}  // namespace
+
+bool CodeStrip(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t strip, StripRows& rows, CodedStrip& coded,
+               std::string& reason) {
+  const std::uint32_t first = strip * layout.rowsPerStrip;
+  const std::uint32_t count = std::min(layout.rowsPerStrip, layout.height - first);
+  const std::uint64_t bytes = layout.rowBytes * count;
+  try {
+    if (rows.bytes.size() < bytes) rows.bytes.resize(bytes);
+    coded.file.bytes.clear();
+    coded.file.bytes.reserve(bytes + bytes / 8 + 1024);
+  } catch (const std::bad_alloc&) {
+    reason = "there is not enough memory to code the picture";
+    return false;
+  }
+  coded.file.position = 0;
+  for (std::uint32_t row = 0; row < count; ++row) {
+    CopyTiffRow(picture, layout, first + row, rows.bytes.data() + layout.rowBytes * row);
+  }
+  TiffErrors errors;
+  TIFF* tiff = OpenMemoryTiff(coded.file, errors);
+  bool done = false;
+  if (tiff) {
+    DescribeStrip(tiff, layout, count);
+    done = TIFFWriteEncodedStrip(tiff, 0, rows.bytes.data(), tmsize_t(bytes)) >= 0;
+    coded.offset = TIFFGetStrileOffset(tiff, 0);
+    coded.size = TIFFGetStrileByteCount(tiff, 0);
+    TIFFCleanup(tiff);  // the strip is all that is wanted, not a directory
+  }
+  done = done && errors.text.empty() && coded.offset + coded.size <= coded.file.bytes.size();
+  if (!done) reason = "the picture could not be coded" + (errors.text.empty() ? "" : " (" + errors.text + ")");
+  return done;
+}

@@ -1,0 +1,48 @@
+// How a picture's pixels are laid out in a TIFF: the tags that describe
+// them, how they are compressed, how they are cut into strips, and the
+// TIFF's rows made from the picture's.
+#ifndef ZEM_CLI_TIFF_LAYOUT_H
+#define ZEM_CLI_TIFF_LAYOUT_H
+
+#include "tiff/tiff_compression.h"
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+
+struct TiffLayout {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t photometric = 0;
+  std::uint16_t bitsPerSample = 0;
+  std::uint16_t samplesPerPixel = 0;
+  std::uint16_t sampleFormat = 0;
+  bool alpha = false;        // the last sample is unassociated alpha
+  bool alphaFromTable = false;  // an 8-bit index or grey, its alpha from the transparency table
+  bool bitsAsBytes = false;  // a 1-bit picture stored as 8-bit indices (to carry its alpha)
+  bool swapRedBlue = false;  // the picture's bytes are blue, green, red (alpha)
+  bool colourMap = false;    // a ColorMap is written from the picture's palette
+  std::uint16_t compression = 0;
+  std::uint16_t predictor = 1;
+  std::uint64_t rowBytes = 0;      // of one TIFF row
+  std::uint32_t rowsPerStrip = 0;
+  std::uint32_t strips = 0;
+};
+
+// Bytes of pixels a strip aims at before coding: large enough that the
+// coder's tables warm up and strips cost little in the directory, small
+// enough that readers decode a strip into a small buffer and that many
+// strips are coded at once.
+constexpr std::uint64_t kStripBytes = 256 * 1024;
+
+// The layout `picture` is written in with `compression`. False, with
+// `reason` saying what to use instead, when the compression cannot code
+// the picture (G4 codes 1-bit pictures only) or is not built into libtiff.
+bool LayoutOf(FIBITMAP* picture, TiffCompression compression, TiffLayout& layout, std::string& reason);
+
+// Row `row` (0 at the top) of `picture` as the TIFF stores it, into `to`,
+// which holds layout.rowBytes bytes.
+void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t row, std::uint8_t* to);
+
+#endif

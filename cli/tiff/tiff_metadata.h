@@ -1,0 +1,28 @@
+// What a picture carries besides its pixels, written as TIFF tags: colour
+// profile, XMP and IPTC packets, the camera's EXIF and GPS tags.
+#ifndef ZEM_CLI_TIFF_METADATA_H
+#define ZEM_CLI_TIFF_METADATA_H
+
+#include <FreeImage.h>
+#include <tiffio.h>
+
+#include <cstdint>
+
+// Where the EXIF and GPS directories of a page were written; 0 for none.
+struct ExifOffsets {
+  std::uint64_t exif = 0;
+  std::uint64_t gps = 0;
+};
+
+// Writes the picture's EXIF and GPS tags, each as a directory of its own,
+// into `tiff` before the page's own directory is begun. The picture's size
+// stands in for the camera's, and tags that point into the camera's file
+// (its maker's notes, other directories) are left out.
+bool WriteExifDirectories(TIFF* tiff, FIBITMAP* picture, ExifOffsets& offsets);
+
+// Sets the page's colour profile, XMP and IPTC packets, its descriptive
+// tags (camera make and model, date, artist, copyright...) and the
+// pointers to its EXIF and GPS directories.
+void SetPageMetadata(TIFF* tiff, FIBITMAP* picture, const ExifOffsets& offsets);
+
+#endif

@@ -1,0 +1,119 @@
+#include "tiff/tiff_writer.h"
+
+#include "tiff/ordered_strips.h"
+#include "tiff/tiff_layout.h"
+#include "tiff/tiff_metadata.h"
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Pictures whose samples come near 4 GiB are written as BigTIFF, which
+// classic TIFF's 32-bit offsets cannot address.
+const std::uint64_t kBigTiffBytes = std::uint64_t(3) << 30;
+
+bool NeedsBigTiff(const std::vector<FIBITMAP*>& pages) {
+  std::uint64_t bytes = 0;
+  for (FIBITMAP* page : pages) bytes += std::uint64_t(FreeImage_GetLine(page)) * FreeImage_GetHeight(page) * 2;
+  return bytes >= kBigTiffBytes;
+}
+
+void SetColourMap(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {
+  const unsigned entries = 1u << layout.bitsPerSample;
+  const RGBQUAD* palette = FreeImage_GetPalette(picture);
+  const unsigned used = FreeImage_GetColorsUsed(picture);
+  std::vector<std::uint16_t> red(entries, 0), green(entries, 0), blue(entries, 0);
+  for (unsigned i = 0; i < entries && i < used; ++i) {
+    red[i] = std::uint16_t(palette[i].rgbRed * 257);
+    green[i] = std::uint16_t(palette[i].rgbGreen * 257);
+    blue[i] = std::uint16_t(palette[i].rgbBlue * 257);
+  }
+  TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+// Resolution in dots per inch, as readers expect it.
+void SetResolution(TIFF* tiff, FIBITMAP* picture) {
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, FreeImage_GetDotsPerMeterX(picture) * 0.0254);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, FreeImage_GetDotsPerMeterY(picture) * 0.0254);
+}
+
+void SetLayout(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samplesPerPixel);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor);
+  if (layout.alpha) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  if (layout.colourMap) SetColourMap(tiff, picture, layout);
+  SetResolution(tiff, picture);
+}
+
+bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page, int pages, int threads,
+               TiffErrors& errors, std::string& reason) {
+  ExifOffsets offsets;
+  if (!WriteExifDirectories(tiff, picture, offsets)) {
+    reason = "the picture's EXIF tags could not be written";
+    return false;
+  }
+  SetLayout(tiff, picture, layout);
+  SetPageMetadata(tiff, picture, offsets);
+  if (pages > 1) {
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+  }
+  std::string writeReason;
+  auto write = [&](std::uint32_t strip, const CodedStrip& coded) {
+    if (TIFFWriteRawStrip(tiff, strip, const_cast<std::uint8_t*>(coded.Bytes()), tmsize_t(coded.size)) >= 0) return true;
+    writeReason = "the image could not be written";
+    return false;
+  };
+  if (!CodeStripsInOrder(picture, layout, threads, write, reason)) {
+    if (!writeReason.empty()) reason = writeReason;
+    return false;
+  }
+  if (!TIFFWriteDirectory(tiff)) {
+    reason = "the image could not be written";
+    return false;
+  }
+  return errors.text.empty();
+}
+
+}  // namespace
+
+bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
+               std::string& reason) {
+  std::vector<TiffLayout> layouts(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!LayoutOf(pages[i], compression, layouts[i], reason)) return false;
+  }
+  TiffErrors errors;
+  TIFF* tiff = OpenLibraryTiff(output, NeedsBigTiff(pages) ? "w8" : "w", errors);
+  if (!tiff) {
+    reason = "the image could not be written";
+    return false;
+  }
+  bool written = true;
+  for (std::size_t i = 0; i < pages.size() && written; ++i) {
+    written = WritePage(tiff, pages[i], layouts[i], int(i), int(pages.size()), threads, errors, reason);
+  }
+  TIFFClose(tiff);
+  if (written && !errors.text.empty()) written = false;
+  if (!errors.text.empty() && reason.find(errors.text) == std::string::npos) {
+    if (reason.empty()) reason = "the image could not be written";
+    reason += " (" + errors.text + ")";
+  }
+  return written;
+}

@@ -1,0 +1,21 @@
+// The program's TIFF writer: one directory per page, strips coded on
+// several threads and written in order, through the image library's I/O
+// callbacks (so a file, or memory bound for standard output).
+#ifndef ZEM_CLI_TIFF_WRITER_H
+#define ZEM_CLI_TIFF_WRITER_H
+
+#include "tiff/memory_tiff.h"
+#include "tiff/tiff_compression.h"
+
+#include <FreeImage.h>
+
+#include <string>
+#include <vector>
+
+// Writes `pages` as one TIFF, in order, with `compression`, coding strips
+// on `threads` threads (1: the calling thread alone). The bytes written are
+// the same for every thread count. False, with `reason` set, on failure.
+bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
+               std::string& reason);
+
+#endif
