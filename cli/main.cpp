@@ -1,6 +1,6 @@
 // zem_rot [options] <input file> <angle in degrees>: rotates one picture and
 // writes "rotated.tif" in the current folder, or the file -o names.
-#include "command_line.h"
+#include "command/command_line.h"
 #include "options/help_text.h"
 #include "process/huge_pages.h"
 #include "process/supervisor.h"

@@ -1,6 +1,6 @@
 // Reading the command line, colours, shown values and the progress report,
 // as pieces: every case of how a line is read, without running the program.
-#include "command_line.h"
+#include "command/command_line.h"
 #include "text/colour.h"
 #include "text/progress_report.h"
 #include "text/shown_text.h"
