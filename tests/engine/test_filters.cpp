@@ -64,6 +64,32 @@ TEST(Filters, WeightsAreTheKernelsNormalised) {
   }
 }
 
+// A pure shift of a band-limited signal: the weights of a fraction f,
+// applied to samples of a sinusoid, give the sinusoid at f, within each
+// kernel's stated error (of a unit amplitude), for frequencies up to 0.2
+// cycles a pixel.
+TEST(Filters, WeightsShiftABandLimitedSignal) {
+  const struct { ZEM_Filter filter; double error; } kErrors[] = {
+      {ZEM_FILTER_CUBIC, 6e-2}, {ZEM_FILTER_LANCZOS3, 3e-2}, {ZEM_FILTER_BEST, 3e-3}};
+  for (const auto& expected : kErrors) {
+    const int radius = zem::KernelRadius(expected.filter);
+    double worst = 0;
+    for (double cycles : {0.05, 0.1, 0.2}) {
+      for (double fraction : {0.1, 0.25, 0.5, 0.8}) {
+        for (double phase : {0.0, 0.7, 1.9}) {
+          float weights[16];
+          zem::ShiftWeights(expected.filter, fraction, weights);
+          auto signal = [&](double x) { return std::sin(2 * kPi * cycles * x + phase); };
+          double shifted = 0;
+          for (int i = 0; i < 2 * radius; ++i) shifted += weights[i] * signal(1 - radius + i);
+          worst = std::max(worst, std::fabs(shifted - signal(fraction)));
+        }
+      }
+    }
+    EXPECT_LT(worst, expected.error) << "filter " << expected.filter;
+  }
+}
+
 // A plain model of the three passes: one output sample at a time, every
 // tap's source tested against the line's bounds, sums added in the order
 // of the weights in float (double for 32-bit integers and doubles),
