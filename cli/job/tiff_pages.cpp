@@ -1,37 +1,13 @@
 #include "job/tiff_pages.h"
 
+#include "files/stream_tiff.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// The codec's client callbacks over a DescriptorStream, read only.
-tmsize_t CodecRead(thandle_t handle, void* buffer, tmsize_t size) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  return tmsize_t(stream->IO()->read_proc(buffer, 1, unsigned(size), stream->Handle()));
-}
-tmsize_t CodecWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t CodecSeek(thandle_t handle, toff_t offset, int origin) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  FreeImageIO* io = stream->IO();
-  if (offset > toff_t(0x7fffffffffffffffLL)) return toff_t(-1);
-  if (io->seek_proc(stream->Handle(), long(offset), origin) != 0) return toff_t(-1);
-  return toff_t(io->tell_proc(stream->Handle()));
-}
-int CodecClose(thandle_t) { return 0; }
-toff_t CodecSize(thandle_t handle) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  FreeImageIO* io = stream->IO();
-  const long at = io->tell_proc(stream->Handle());
-  io->seek_proc(stream->Handle(), 0, SEEK_END);
-  const long size = io->tell_proc(stream->Handle());
-  io->seek_proc(stream->Handle(), at, SEEK_SET);
-  return toff_t(size);
-}
-int CodecMap(thandle_t, void**, toff_t*) { return 0; }
-void CodecUnmap(thandle_t, void*, toff_t) {}
 
 DeclaredPicture DeclaredBy(TIFF* tiff) {
   std::uint32_t width = 0, height = 0;
@@ -125,10 +101,8 @@ class PageView {
 bool ListTiffPages(DescriptorStream& stream, TiffPages& list) {
   list = TiffPages();
   if (!ReadHeader(stream, list)) return false;
-  stream.Rewind();
-  // "m": the codec reads through the callbacks alone, never a mapping.
-  TIFF* tiff = TIFFClientOpen("input", "rm", &stream, CodecRead, CodecWrite, CodecSeek, CodecClose, CodecSize,
-                              CodecMap, CodecUnmap);
+  const StreamTiff owned = OpenStreamTiff(stream);
+  TIFF* tiff = owned.get();
   if (!tiff) {
     stream.Rewind();
     return false;
@@ -144,7 +118,6 @@ bool ListTiffPages(DescriptorStream& stream, TiffPages& list) {
     }
   }
   list.chained = std::max(list.chained, int(list.pages.size()));
-  TIFFClose(tiff);
   stream.Rewind();
   return true;
 }

@@ -1,5 +1,6 @@
 #include "job/tiff_tags.h"
 
+#include "files/stream_tiff.h"
 #include "job/library_messages.h"
 
 #include <tiffio.h>
@@ -9,43 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The codec reads through the stream's own callbacks; it never writes.
-tmsize_t ReadBytes(thandle_t handle, void* buffer, tmsize_t size) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  return tmsize_t(stream->IO()->read_proc(buffer, 1, unsigned(size), stream->Handle()));
-}
-tmsize_t WriteNothing(thandle_t, void*, tmsize_t) { return 0; }
-toff_t SeekTo(thandle_t handle, toff_t offset, int origin) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  if (offset > toff_t(0x7FFFFFFF)) return toff_t(-1);
-  if (stream->IO()->seek_proc(stream->Handle(), long(offset), origin) != 0) return toff_t(-1);
-  return toff_t(stream->IO()->tell_proc(stream->Handle()));
-}
-int CloseNothing(thandle_t) { return 0; }
-toff_t SizeOf(thandle_t handle) {
-  auto* stream = static_cast<DescriptorStream*>(handle);
-  FreeImageIO* io = stream->IO();
-  const long at = io->tell_proc(stream->Handle());
-  io->seek_proc(stream->Handle(), 0, SEEK_END);
-  const long size = io->tell_proc(stream->Handle());
-  io->seek_proc(stream->Handle(), at, SEEK_SET);
-  return toff_t(size < 0 ? 0 : size);
-}
-int MapNothing(thandle_t, void**, toff_t*) { return 0; }
-void UnmapNothing(thandle_t, void*, toff_t) {}
-
-struct Closer {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using OwnedTiff = std::unique_ptr<TIFF, Closer>;
-
-OwnedTiff Open(DescriptorStream& stream) {
-  stream.Rewind();
-  // "m": no memory mapping; "h": the header alone is read at first.
-  return OwnedTiff(TIFFClientOpen("input", "rm", &stream, ReadBytes, WriteNothing, SeekTo, CloseNothing, SizeOf,
-                                  MapNothing, UnmapNothing));
-}
 
 // A strip or tile larger than this is not read to find out whether the
 // page is sound: the page is then simply called undecodable.
@@ -98,7 +62,7 @@ std::vector<int> TiffOrientations(DescriptorStream& stream) {
   std::vector<int> orientations;
   {
     QuietLibrary quiet;
-    if (OwnedTiff tiff = Open(stream)) {
+    if (StreamTiff tiff = OpenStreamTiff(stream)) {
       do {
         uint16_t orientation = 1;
         if (!TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) || orientation < 1 || orientation > 8) {
@@ -131,7 +95,7 @@ void TakeTiffOrientation(FIBITMAP* image, int orientation) {
 std::string SoundPageKind(DescriptorStream& stream, int page) {
   std::string kind;
   TakeCodecErrors();
-  if (OwnedTiff tiff = Open(stream)) {
+  if (StreamTiff tiff = OpenStreamTiff(stream)) {
     if (TIFFSetDirectory(tiff.get(), tdir_t(page)) && TakeCodecErrors().empty() && ReadsWhole(tiff.get())) {
       kind = KindOf(tiff.get());
     }

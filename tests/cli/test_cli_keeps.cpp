@@ -25,20 +25,6 @@ bool SamePixels(FIBITMAP* a, FIBITMAP* b) {
          FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && fixtures::AllBytes(a) == fixtures::AllBytes(b);
 }
 
-// Raw EXIF with one tag, Orientation = `value`, as the JPEG writer stores it.
-void SetRawOrientation(FIBITMAP* image, int value) {
-  std::vector<BYTE> raw = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                           1,   0,   0,   0,   BYTE(value), 0, 0, 0, 0, 0, 0, 0};
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
-}
-
 // Pixel (x, y) counted from the top as displayed.
 std::uint32_t Shown(FIBITMAP* image, int x, int y) {
   return fixtures::PixelAt(image, x, int(FreeImage_GetHeight(image)) - 1 - y);
@@ -76,7 +62,7 @@ TEST_F(CliKeeps, CameraOrientationIsAppliedAndTheProfileKept) {
   for (int k = 1; k <= 8; ++k) {
     SCOPED_TRACE(k);
     FreeImage_CreateICCProfile(picture.get(), profile, sizeof profile);
-    SetRawOrientation(picture.get(), k);
+    fixtures::SetRawOrientation(picture.get(), k);
     Save(picture.get(), FIF_JPEG, "photo.jpg");
     const Outcome run = Zem({"photo.jpg", "30"});
     ASSERT_EQ(run.status, 0) << run.err;

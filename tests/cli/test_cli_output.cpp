@@ -40,20 +40,6 @@ Image Detailed(int width, int height) {
   return picture;
 }
 
-// Raw EXIF with one tag, Orientation = `value`, as the JPEG reader keeps it.
-void SetRawOrientation(FIBITMAP* image, int value) {
-  std::vector<BYTE> raw = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
-                           0,   0,   0,   1,   0, BYTE(value), 0, 0, 0, 0, 0, 0};
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
-}
-
 // The orientation a viewer reads from a file: its EXIF Orientation, 0
 // when it has none.
 int OrientationOf(FIBITMAP* image) {
@@ -64,7 +50,7 @@ int OrientationOf(FIBITMAP* image) {
 
 TEST_F(CliOutput, AnUprightResultSaysSoInEveryFormatThatCarriesExif) {
   Image photo = Detailed(40, 24);
-  SetRawOrientation(photo.get(), 6);
+  fixtures::SetRawOrientation(photo.get(), 6, true);
   Save(photo.get(), FIF_JPEG, "camera.jpg");
   ASSERT_EQ(OrientationOf(Load(Path("camera.jpg")).get()), 6);
   for (const char* name : {"out.jpg", "out.webp"}) {

@@ -112,27 +112,16 @@ TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
   }
 }
 
-void SetRawExif(FIBITMAP* image, const Bytes& raw) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
-}
-
 TEST(ExifBlock, APictureKeepsASoundBlockUprightAndLosesAnUnreadableOne) {
   Picture picture = fixtures::RandomImage(4, 4, 24, 1);
-  SetRawExif(picture.get(), ExifBlock(false, {{0x0112, 3, 1, 6}}));
+  fixtures::SetRawExif(picture.get(), ExifBlock(false, {{0x0112, 3, 1, 6}}));
   SetRawOrientationToUpright(picture.get());
   FITAG* tag = nullptr;
   ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));
   const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
   EXPECT_EQ(ShortEntry(Bytes(value, value + FreeImage_GetTagLength(tag)), false, 0x0112), 1u);
 
-  SetRawExif(picture.get(), Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42});
+  fixtures::SetRawExif(picture.get(), Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42});
   SetRawOrientationToUpright(picture.get());
   EXPECT_FALSE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));
 }

@@ -181,4 +181,24 @@ bool SameSamples(FIBITMAP* a, FIBITMAP* b) {
   }
 }
 
+void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw) {
+  FITAG* tag = FreeImage_CreateTag();
+  FreeImage_SetTagKey(tag, "ExifRaw");
+  FreeImage_SetTagType(tag, FIDT_BYTE);
+  FreeImage_SetTagCount(tag, DWORD(raw.size()));
+  FreeImage_SetTagLength(tag, DWORD(raw.size()));
+  FreeImage_SetTagValue(tag, raw.data());
+  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian) {
+  const BYTE v = BYTE(value);
+  const std::vector<BYTE> little = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
+                                    1,   0,   0,   0,   v, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<BYTE> big = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                 0,   0,   0,   1,   0, v, 0, 0, 0, 0, 0, 0};
+  SetRawExif(image, bigEndian ? big : little);
+}
+
 }  // namespace fixtures

@@ -64,6 +64,13 @@ std::uint32_t ColourAt(FIBITMAP* image, int x, int y);
 // turns counter-clockwise (as displayed) of a W x H picture.
 void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int& y);
 
+// A raw EXIF block (FIMD_EXIF_RAW, "Exif\0\0" and a TIFF structure), as
+// the JPEG and WebP writers store it.
+void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw);
+// A raw EXIF block of one tag, Orientation = `value`, in little-endian
+// order, or big-endian with `bigEndian`.
+void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian = false);
+
 }  // namespace fixtures
 
 #endif
