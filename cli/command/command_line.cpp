@@ -18,7 +18,7 @@ enum Option : int {
   kCrop, kFilter, kHelp, kVersion
 };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<KnownOption> kOptions = {
     {"output", 'o', true, kOutput},           {"background", 'b', true, kBackground},
     {"quality", 'q', true, kQuality},         {"threads", 0, true, kThreads},
     {"compression", 0, true, kCompression},   {"full-colour", 0, false, kFullColour},

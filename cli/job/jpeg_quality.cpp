@@ -59,10 +59,10 @@ class Segments {
   // One DQT segment's tables, `length` bytes after its length field.
   bool ReadTables(int length, std::vector<QuantTable>& tables) {
     while (length > 0) {
-      int spec;
-      if (!Byte(spec)) return false;
-      const bool wide = (spec >> 4) != 0;
-      QuantTable table{spec & 15, {}};
+      int precisionAndId;
+      if (!Byte(precisionAndId)) return false;
+      const bool wide = (precisionAndId >> 4) != 0;
+      QuantTable table{precisionAndId & 15, {}};
       for (int k = 0; k < 64; ++k) {
         int step = 0;
         if (!(wide ? Word(step) : Byte(step))) return false;

@@ -9,8 +9,8 @@ namespace {
 
 class Scanner {
  public:
-  Scanner(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs)
-      : arguments_(arguments), specs_(specs) {}
+  Scanner(const std::vector<std::string>& arguments, const std::vector<KnownOption>& table)
+      : arguments_(arguments), table_(table) {}
 
   ScannedLine Scan() {
     bool optionsEnded = false;
@@ -44,11 +44,11 @@ class Scanner {
 
   // The value of `name`: `attached` when given ("--name=value", "-ovalue"),
   // or else the next argument, whatever it is.
-  void Take(const OptionSpec& spec, const std::string& name, const std::string* attached) {
+  void Take(const KnownOption& known, const std::string& name, const std::string* attached) {
     if (attached) {
-      line_.options.push_back({spec.id, name, *attached});
+      line_.options.push_back({known.id, name, *attached});
     } else if (next_ < arguments_.size()) {
-      line_.options.push_back({spec.id, name, arguments_[next_++]});
+      line_.options.push_back({known.id, name, arguments_[next_++]});
     } else {
       Misuse("option " + ShowValue(name) + " needs a value");
     }
@@ -56,20 +56,20 @@ class Scanner {
 
   // The option that `name` (without dashes) is, or begins the name of
   // alone; null after noting a misuse.
-  const OptionSpec* FindLong(const std::string& name, const std::string& written) {
+  const KnownOption* FindLong(const std::string& name, const std::string& written) {
     if (name.empty()) {
       Misuse("unknown option " + ShowValue(written));
       return nullptr;
     }
-    const OptionSpec* found = nullptr;
+    const KnownOption* found = nullptr;
     std::string candidates;
     bool ambiguous = false;
-    for (const OptionSpec& spec : specs_) {
-      if (!spec.longName || std::strncmp(spec.longName, name.c_str(), name.size()) != 0) continue;
-      if (name == spec.longName) return &spec;
-      if (found && found->id != spec.id) ambiguous = true;
-      if (!found || found->id != spec.id) candidates += std::string(candidates.empty() ? "" : ", ") + "--" + spec.longName;
-      if (!found) found = &spec;
+    for (const KnownOption& known : table_) {
+      if (!known.longName || std::strncmp(known.longName, name.c_str(), name.size()) != 0) continue;
+      if (name == known.longName) return &known;
+      if (found && found->id != known.id) ambiguous = true;
+      if (!found || found->id != known.id) candidates += std::string(candidates.empty() ? "" : ", ") + "--" + known.longName;
+      if (!found) found = &known;
     }
     if (!found) Misuse("unknown option " + ShowValue(written));
     if (ambiguous) Misuse("option " + ShowValue(written) + " is ambiguous: " + candidates);
@@ -79,21 +79,21 @@ class Scanner {
   void ReadLong(const std::string& argument) {
     const std::size_t equals = argument.find('=');
     const std::string written = argument.substr(0, equals);
-    const OptionSpec* spec = FindLong(written.substr(2), written);
-    if (!spec) return;
+    const KnownOption* known = FindLong(written.substr(2), written);
+    if (!known) return;
     const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
-    if (spec->takesValue) {
-      Take(*spec, written, equals == std::string::npos ? nullptr : &value);
+    if (known->takesValue) {
+      Take(*known, written, equals == std::string::npos ? nullptr : &value);
     } else if (equals != std::string::npos) {
       Misuse("option " + ShowValue(written) + " takes no value");
     } else {
-      line_.options.push_back({spec->id, written, ""});
+      line_.options.push_back({known->id, written, ""});
     }
   }
 
-  const OptionSpec* FindShort(char name) const {
-    for (const OptionSpec& spec : specs_) {
-      if (spec.shortName && spec.shortName == name) return &spec;
+  const KnownOption* FindShort(char name) const {
+    for (const KnownOption& known : table_) {
+      if (known.shortName && known.shortName == name) return &known;
     }
     return nullptr;
   }
@@ -101,29 +101,29 @@ class Scanner {
   void ReadShort(const std::string& argument) {
     for (std::size_t at = 1; at < argument.size(); ++at) {
       const std::string written = std::string("-") + argument[at];
-      const OptionSpec* spec = FindShort(argument[at]);
-      if (!spec) {
+      const KnownOption* known = FindShort(argument[at]);
+      if (!known) {
         Misuse("unknown option " + ShowValue(written));
         return;  // what follows in this argument cannot be read with any confidence
       }
-      if (!spec->takesValue) {
-        line_.options.push_back({spec->id, written, ""});
+      if (!known->takesValue) {
+        line_.options.push_back({known->id, written, ""});
         continue;
       }
       const std::string rest = argument.substr(at + 1);
-      Take(*spec, written, rest.empty() ? nullptr : &rest);
+      Take(*known, written, rest.empty() ? nullptr : &rest);
       return;
     }
   }
 
   const std::vector<std::string>& arguments_;
-  const std::vector<OptionSpec>& specs_;
+  const std::vector<KnownOption>& table_;
   std::size_t next_ = 0;
   ScannedLine line_;
 };
 
 }  // namespace
 
-ScannedLine ScanCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs) {
-  return Scanner(arguments, specs).Scan();
+ScannedLine ScanCommandLine(const std::vector<std::string>& arguments, const std::vector<KnownOption>& table) {
+  return Scanner(arguments, table).Scan();
 }

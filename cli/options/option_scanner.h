@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct KnownOption {
   const char* longName;  // without the dashes; null for none
   char shortName;        // 0 for none
   bool takesValue;
@@ -38,6 +38,6 @@ struct ScannedLine {
 // A misuse (an unknown or ambiguous option, a missing value, a value given
 // to an option that takes none) is noted and reading goes on, so that the
 // options after it are still known (where messages go may depend on them).
-ScannedLine ScanCommandLine(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
+ScannedLine ScanCommandLine(const std::vector<std::string>& arguments, const std::vector<KnownOption>& table);
 
 #endif
