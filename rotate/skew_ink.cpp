@@ -1,5 +1,7 @@
 #include "skew_ink.h"
 
+#include "image_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,12 +12,43 @@
 namespace zem {
 namespace {
 
-struct Unload {
-  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
-};
-using Owned = std::unique_ptr<FIBITMAP, Unload>;
-
 int BrightnessOf(const RGBQUAD& entry) { return (entry.rgbRed * 77 + entry.rgbGreen * 151 + entry.rgbBlue * 28) >> 8; }
+
+// An 8-bit grey picture of a floating-point colour one (RGBF, RGBAF): each
+// pixel's brightness, red, green and blue weighted as BrightnessOf weighs
+// them, stretched so that the darkest finite brightness is 0 and the
+// lightest 255 (non-finite samples count as the darkest). Null when memory
+// runs out.
+OwnedImage GreyOfFloatColour(FIBITMAP* image) {
+  const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+  const unsigned channels = FreeImage_GetImageType(image) == FIT_RGBAF ? 4 : 3;
+  OwnedImage grey(FreeImage_Allocate(int(width), int(height), 8));
+  if (!grey) return nullptr;
+  RGBQUAD* palette = FreeImage_GetPalette(grey.get());
+  for (unsigned i = 0; i < 256; ++i) palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+  auto brightness = [&](unsigned x, unsigned y) {
+    const float* pixel = reinterpret_cast<const float*>(FreeImage_GetScanLine(image, int(y))) + std::size_t(x) * channels;
+    return (double(pixel[0]) * 77 + double(pixel[1]) * 151 + double(pixel[2]) * 28) / 256;
+  };
+  double darkest = HUGE_VAL, lightest = -HUGE_VAL;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const double level = brightness(x, y);
+      if (!std::isfinite(level)) continue;
+      darkest = std::min(darkest, level);
+      lightest = std::max(lightest, level);
+    }
+  }
+  const double scale = lightest > darkest ? 255 / (lightest - darkest) : 0;
+  for (unsigned y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(grey.get(), int(y));
+    for (unsigned x = 0; x < width; ++x) {
+      const double level = brightness(x, y);
+      row[x] = std::isfinite(level) ? BYTE(std::lround((level - darkest) * scale)) : 0;
+    }
+  }
+  return grey;
+}
 
 // Whether pictures of `type` have a brightness to read: every type but
 // complex numbers.
@@ -29,7 +62,8 @@ bool HasBrightness(FREE_IMAGE_TYPE type) {
 
 // Brightness (0 dark to 255 light) of each pixel of a stored row, for
 // bitmaps of 1, 8, 24 and 32 bits; deeper or odd pictures are converted to
-// 8-bit grey by the library first.
+// 8-bit grey first (floating-point colour by GreyOfFloatColour, the others
+// by the library's depth conversions).
 class BrightnessReader {
  public:
   // False when the picture cannot be read as brightness.
@@ -42,7 +76,7 @@ class BrightnessReader {
     if (!direct) {
       if (!FreeImage_HasPixels(image) || !HasBrightness(type)) return false;
       if (type == FIT_BITMAP) converted_.reset(FreeImage_ConvertToGreyscale(image));
-      else if (type == FIT_RGBF || type == FIT_RGBAF) converted_.reset(FreeImage_ToneMapping(image, FITMO_DRAGO03));
+      else if (type == FIT_RGBF || type == FIT_RGBAF) converted_ = GreyOfFloatColour(image);
       else converted_.reset(FreeImage_ConvertToType(image, FIT_BITMAP, TRUE));
       if (!converted_) {
         noMemory = true;
@@ -100,7 +134,7 @@ class BrightnessReader {
 
  private:
   FIBITMAP* image_ = nullptr;
-  Owned converted_;
+  OwnedImage converted_;
   unsigned bpp_ = 0;
   std::array<BYTE, 256> levels_{};
   std::array<std::array<BYTE, 8>, 256> eights_{};  // a 1-bit byte's eight levels
