@@ -203,34 +203,9 @@ void Cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Rotate)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The shears on several threads. Arguments: bits per pixel, angle in
-// thousandths of a degree, threads; 6000 x 4000 pictures.
-void BM_RotateOnThreads(benchmark::State& state) {
-  FIBITMAP* source = Picture(6000, 4000, int(state.range(0)));
-  ZEM_RotateOptions options{};
-  options.threads = int(state.range(2));
-  for (auto _ : state) {
-    FIBITMAP* result = ZEM_RotateWith(source, double(state.range(1)) / 1000.0, &options);
-    benchmark::DoNotOptimize(result);
-    __wrap_FreeImage_Unload(result);
-  }
-  state.counters["Mpixel/s"] = benchmark::Counter(6000.0 * 4000 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  __real_FreeImage_Unload(source);
-}
-
-void ThreadCases(benchmark::internal::Benchmark* b) {
-  for (int bpp : {8, 24, 32}) {
-    for (int angle : {30000, 100000}) {
-      for (int threads : {1, 2, 4, 8, 15}) b->Args({bpp, angle, threads});
-    }
-  }
-}
-
-BENCHMARK(BM_RotateOnThreads)->Apply(ThreadCases)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The filters. Arguments: bits per pixel, angle in thousandths of a
-// degree, filter (ZEM_Filter), threads; 6000 x 4000 pictures.
-void BM_RotateWithFilter(benchmark::State& state) {
+// ZEM_RotateWith on 6000 x 4000 pictures. Arguments: bits per pixel, angle
+// in thousandths of a degree, filter (ZEM_Filter), threads.
+void BM_RotateWith(benchmark::State& state) {
   FIBITMAP* source = Picture(6000, 4000, int(state.range(0)));
   ZEM_RotateOptions options{};
   options.filter = ZEM_Filter(state.range(2));
@@ -244,6 +219,16 @@ void BM_RotateWithFilter(benchmark::State& state) {
   __real_FreeImage_Unload(source);
 }
 
+// The classic shears on 1 to 15 threads.
+void ThreadCases(benchmark::internal::Benchmark* b) {
+  for (int bpp : {8, 24, 32}) {
+    for (int angle : {30000, 100000}) {
+      for (int threads : {1, 2, 4, 8, 15}) b->Args({bpp, angle, ZEM_FILTER_CLASSIC, threads});
+    }
+  }
+}
+
+// Every filter, on one thread and on 15.
 void FilterCases(benchmark::internal::Benchmark* b) {
   for (int bpp : {8, 24, 32}) {
     for (int filter : {ZEM_FILTER_CLASSIC, ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST}) {
@@ -252,7 +237,8 @@ void FilterCases(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_RotateWithFilter)->Apply(FilterCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateWith)->Name("BM_RotateOnThreads")->Apply(ThreadCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateWith)->Name("BM_RotateWithFilter")->Apply(FilterCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -24,19 +24,6 @@ Image Load(const std::string& path, FREE_IMAGE_FORMAT fif = FIF_TIFF) {
   return Image(FreeImage_Load(fif, path.c_str(), 0));
 }
 
-std::vector<Image> LoadPages(const std::string& path) {
-  std::vector<Image> pages;
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0);
-  if (!book) return pages;
-  for (int i = 0; i < FreeImage_GetPageCount(book); ++i) {
-    FIBITMAP* page = FreeImage_LockPage(book, i);
-    pages.emplace_back(FreeImage_Clone(page));
-    FreeImage_UnlockPage(book, page, FALSE);
-  }
-  FreeImage_CloseMultiBitmap(book, 0);
-  return pages;
-}
-
 std::string Profile(FIBITMAP* image) {
   const FIICCPROFILE* profile = FreeImage_GetICCProfile(image);
   return profile && profile->data ? std::string(static_cast<const char*>(profile->data), profile->size) : "";
@@ -120,8 +107,8 @@ TEST_F(CliAsUsed, AngleZeroGivesThePictureBackUnchanged) {
   ASSERT_EQ(zero.status, 0) << zero.err;
   const Outcome whole = Zem({"book.tif", "360", "-o", "whole.tif"});
   ASSERT_EQ(whole.status, 0) << whole.err;
-  const std::vector<Image> in = LoadPages(Path("book.tif"));
-  ExpectSamePages(in, LoadPages(Path("zero.tif")));
+  const std::vector<Image> in = fixtures::LoadTiffPages(Path("book.tif"));
+  ExpectSamePages(in, fixtures::LoadTiffPages(Path("zero.tif")));
   EXPECT_EQ(ReadFile(Path("zero.tif")), ReadFile(Path("whole.tif")));
 }
 

@@ -85,26 +85,13 @@ void SaveBook(const std::string& path, const std::vector<FIBITMAP*>& pages) {
   ASSERT_TRUE(FreeImage_CloseMultiBitmap(book, 0));
 }
 
-std::vector<Image> LoadPages(const std::string& path) {
-  std::vector<Image> pages;
-  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0);
-  if (!book) return pages;
-  for (int i = 0; i < FreeImage_GetPageCount(book); ++i) {
-    FIBITMAP* page = FreeImage_LockPage(book, i);
-    pages.emplace_back(FreeImage_Clone(page));
-    FreeImage_UnlockPage(book, page, FALSE);
-  }
-  FreeImage_CloseMultiBitmap(book, 0);
-  return pages;
-}
-
 TEST_F(CliKeeps, EveryPageOfATiffIsTurned) {
   Image grey = fixtures::RandomImage(30, 20, 8, 1), colour = fixtures::RandomImage(17, 41, 24, 2),
         bits = fixtures::RandomImage(25, 9, 1, 3);
   SaveBook(Path("book.tif"), {grey.get(), colour.get(), bits.get()});
   const Outcome run = Zem({"book.tif", "30"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Image> in = LoadPages(Path("book.tif")), out = LoadPages(Path("rotated.tif"));
+  const std::vector<Image> in = fixtures::LoadTiffPages(Path("book.tif")), out = fixtures::LoadTiffPages(Path("rotated.tif"));
   ASSERT_EQ(in.size(), 3u);
   ASSERT_EQ(out.size(), 3u);
   for (int i = 0; i < 3; ++i) {

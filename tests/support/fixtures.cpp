@@ -201,4 +201,17 @@ void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian) {
   SetRawExif(image, bigEndian ? big : little);
 }
 
+std::vector<Image> LoadTiffPages(const std::string& path) {
+  std::vector<Image> pages;
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0);
+  if (!book) return pages;
+  for (int i = 0; i < FreeImage_GetPageCount(book); ++i) {
+    FIBITMAP* page = FreeImage_LockPage(book, i);
+    pages.emplace_back(FreeImage_Clone(page));
+    FreeImage_UnlockPage(book, page, FALSE);
+  }
+  FreeImage_CloseMultiBitmap(book, 0);
+  return pages;
+}
+
 }  // namespace fixtures

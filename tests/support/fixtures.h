@@ -64,6 +64,10 @@ std::uint32_t ColourAt(FIBITMAP* image, int x, int y);
 // turns counter-clockwise (as displayed) of a W x H picture.
 void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int& y);
 
+// Every page of the TIFF file at `path`, as the library reads them (empty
+// when it cannot open the file).
+std::vector<Image> LoadTiffPages(const std::string& path);
+
 // A raw EXIF block (FIMD_EXIF_RAW, "Exif\0\0" and a TIFF structure), as
 // the JPEG and WebP writers store it.
 void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw);
