@@ -26,14 +26,17 @@ OwnedImage GreyOfFloatColour(FIBITMAP* image) {
   if (!grey) return nullptr;
   RGBQUAD* palette = FreeImage_GetPalette(grey.get());
   for (unsigned i = 0; i < 256; ++i) palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
-  auto brightness = [&](unsigned x, unsigned y) {
-    const float* pixel = reinterpret_cast<const float*>(FreeImage_GetScanLine(image, int(y))) + std::size_t(x) * channels;
+  // Brightness of pixel x of a row of the picture.
+  auto brightness = [channels](const float* row, unsigned x) {
+    const float* pixel = row + std::size_t(x) * channels;
     return (double(pixel[0]) * 77 + double(pixel[1]) * 151 + double(pixel[2]) * 28) / 256;
   };
+  auto rowOf = [image](unsigned y) { return reinterpret_cast<const float*>(FreeImage_GetScanLine(image, int(y))); };
   double darkest = HUGE_VAL, lightest = -HUGE_VAL;
   for (unsigned y = 0; y < height; ++y) {
+    const float* row = rowOf(y);
     for (unsigned x = 0; x < width; ++x) {
-      const double level = brightness(x, y);
+      const double level = brightness(row, x);
       if (!std::isfinite(level)) continue;
       darkest = std::min(darkest, level);
       lightest = std::max(lightest, level);
@@ -41,10 +44,11 @@ OwnedImage GreyOfFloatColour(FIBITMAP* image) {
   }
   const double scale = lightest > darkest ? 255 / (lightest - darkest) : 0;
   for (unsigned y = 0; y < height; ++y) {
-    BYTE* row = FreeImage_GetScanLine(grey.get(), int(y));
+    const float* row = rowOf(y);
+    BYTE* out = FreeImage_GetScanLine(grey.get(), int(y));
     for (unsigned x = 0; x < width; ++x) {
-      const double level = brightness(x, y);
-      row[x] = std::isfinite(level) ? BYTE(std::lround((level - darkest) * scale)) : 0;
+      const double level = brightness(row, x);
+      out[x] = std::isfinite(level) ? BYTE(std::lround((level - darkest) * scale)) : 0;
     }
   }
   return grey;
