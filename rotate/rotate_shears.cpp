@@ -15,6 +15,7 @@
 #include "samples.h"
 #include "shear_geometry.h"
 #include "shear_row.h"
+#include "shear_shifts.h"
 #include "transparency.h"
 #include "tuning.h"
 
@@ -59,44 +60,8 @@ struct Shears {
   int threads;              // threads the passes may use (0 or 1: the caller's alone)
 };
 
-Shift ShiftFor(const Shears& shears, double shift) { return SplitShift(shift, shears.wholePixels); }
-
 // The depth of the first two passes: 1-bit pictures are sheared as bytes.
 unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.bpp; }
-
-// Pass 1: every row moves right by tangent x (row + 0.5), or the mirror of
-// that for a negative tangent, into FirstWidth columns. Its rows are made a
-// band at a time by pass 2 (ShearFirstShearColumns), from the input's own rows
-// or those of the input turned by shears.turns quarter turns; this is
-// where each row's shift is decided. Null when the shifts cannot be held.
-std::unique_ptr<Shift[]> FirstShifts(const Shears& shears) {
-  const ShearGeometry& geometry = shears.geometry;
-  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(geometry.height)]);
-  if (!shifts) return nullptr;
-  for (long long row = 0; row < geometry.height; ++row) {
-    const double y = static_cast<double>(row);
-    const double tangent = geometry.tangent;
-    shifts[row] = ShiftFor(shears, tangent < 0 ? (y - geometry.height + 0.5) * tangent : (y + 0.5) * tangent);
-  }
-  return shifts;
-}
-
-// Pass 2's shifts: column x of the first pass's image moves up by (W - 1 -
-// x) x sine for a positive sine, carried from column to column by repeated
-// subtraction. Null when they cannot be held.
-std::unique_ptr<Shift[]> ColumnShifts(const Shears& shears) {
-  const ShearGeometry& geometry = shears.geometry;
-  const long long firstWidth = geometry.FirstWidth();
-  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(firstWidth)]);
-  if (!shifts) return nullptr;
-  const double sine = geometry.sine;
-  double shift = sine > 0 ? (geometry.width - 1) * sine : -((geometry.width - firstWidth) * sine);
-  for (long long column = 0; column < firstWidth; ++column) {
-    shifts[column] = ShiftFor(shears, shift);
-    shift = shift - sine;
-  }
-  return shifts;
-}
 
 // What pass 2 makes. Pass 3 writes the result into the rows of the second
 // intermediate whenever it keeps the depth: that image is then made
@@ -121,8 +86,8 @@ bool ShearColumns(FIBITMAP* image, const Shears& shears, SecondPass& second) {
   const long long firstWidth = geometry.FirstWidth();
   const long long width = LastPassInPlace(shears) ? geometry.ResultWidth() : firstWidth;
   const long long kept = std::min(width, firstWidth);
-  const std::unique_ptr<Shift[]> rowShifts = FirstShifts(shears);
-  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears);
+  const std::unique_ptr<Shift[]> rowShifts = FirstShifts(shears.geometry, shears.wholePixels);
+  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears.geometry, shears.wholePixels);
   if (!rowShifts || !columnShifts) return false;
   second.image = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
   if (!second.image) return false;
@@ -139,23 +104,6 @@ bool ShearColumns(FIBITMAP* image, const Shears& shears, SecondPass& second) {
                                                    bandWidth, shears.threads));
 }
 
-// Pass 3's shifts: row y moves right by tangent x y, less (W - 1) x
-// tangent x sine, carried from row to row by repeated addition. Null when
-// they cannot be held.
-std::unique_ptr<Shift[]> LastShifts(const Shears& shears, long long height) {
-  const ShearGeometry& geometry = shears.geometry;
-  std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(height)]);
-  if (!shifts) return nullptr;
-  const double tangent = geometry.tangent, sine = geometry.sine;
-  double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
-                          : -(((geometry.width - 1) * tangent) * sine);
-  for (long long row = 0; row < height; ++row) {
-    shifts[row] = ShiftFor(shears, shift);
-    shift = shift + tangent;
-  }
-  return shifts;
-}
-
 // Rows of pass 3 that one thread takes at a time.
 const long long kRowsPerPiece = 64;
 
@@ -170,7 +118,7 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
   FIBITMAP* rows = second.image.get();
   const long long height = FreeImage_GetHeight(rows);
   const bool inPlace = LastPassInPlace(shears);
-  const std::unique_ptr<Shift[]> shifts = LastShifts(shears, height);
+  const std::unique_ptr<Shift[]> shifts = LastShifts(shears.geometry, height, shears.wholePixels);
   if (!shifts) return nullptr;
   OwnedImage result;
   if (!inPlace) {
