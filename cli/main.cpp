@@ -2,7 +2,6 @@
 // writes "rotated.tif" in the current folder, or the file -o names.
 #include "command/command_line.h"
 #include "options/help_text.h"
-#include "process/huge_pages.h"
 #include "process/supervisor.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
@@ -88,7 +87,6 @@ int main(int argc, char** argv) {
       return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (-o - > turned.tif)");
     }
   }
-  if (!request.standardInput) RestartWithHugePages(argv, request.inputName);
   if (line.run.progress) StartProgressReport();
   return RunSupervised(request);
 }

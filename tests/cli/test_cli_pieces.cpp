@@ -1,12 +1,10 @@
 // Pieces of the program that a whole run cannot reach on purpose: the
 // library's message printer and its quiet, the format of a file name, both
-// kinds of output file, the stream that writes them, and the restart with
-// huge pages.
+// kinds of output file, and the stream that writes them.
 #include "files/descriptor_stream.h"
 #include "files/output_file.h"
 #include "job/format_from_name.h"
 #include "job/library_messages.h"
-#include "process/huge_pages.h"
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 
@@ -173,39 +171,6 @@ TEST_F(OutputFiles, WritebackAndKeptSeeksKeepEveryByte) {
   EXPECT_FALSE(HasOutput());
   ASSERT_TRUE(file.Commit(reason)) << reason;
   EXPECT_TRUE(ReadFile(Path("out.tif")) == expected);
-}
-
-TEST(HugePages, TunablesExtendedOnlyWhenNotChosen) {
-  const struct {
-    const char* current;
-    const char* extended;
-  } cases[] = {
-      {nullptr, "glibc.malloc.hugetlb=1"},
-      {"", "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.hugetlb=0", ""},
-      {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TunablesWithHugePages(c.current), c.extended) << (c.current ? c.current : "(unset)");
-  }
-}
-
-// A picture large enough for the restart gives the same file as a run told
-// to keep plain pages, and the run ends (a restart that repeated would not).
-TEST_F(OutputFiles, RestartWithHugePagesKeepsTheResult) {
-  fixtures::Image image = fixtures::RandomImage(1300, 1100, 24, 5);
-  Save(image.get(), FIF_TIFF, "in.tif");
-  ASSERT_GE(ReadFile(Path("in.tif")).size(), std::size_t(kHugePagesFileBytes));
-  RunLimits plainPages;
-  plainPages.environment = {{"GLIBC_TUNABLES", "glibc.malloc.hugetlb=0"}};
-  const Outcome plain = Zem({"in.tif", "30"}, plainPages);
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  const std::string expected = ReadFile(Path("rotated.tif"));
-  const Outcome restarted = Zem({"in.tif", "30"});
-  ASSERT_EQ(restarted.status, 0) << restarted.err;
-  EXPECT_EQ(restarted.out, plain.out);
-  EXPECT_TRUE(ReadFile(Path("rotated.tif")) == expected);
 }
 
 }  // namespace
