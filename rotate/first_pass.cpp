@@ -166,15 +166,15 @@ bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, lon
 
 }  // namespace
 
-bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long firstRow, long long from,
-                            long long to, const Shift* columnShifts, int bandWidth, int threads) {
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long firstRow, long long origin,
+                            long long from, long long to, const Shift* columnShifts, int bandWidth, int threads) {
   bool done = true;
   WithSampleMath(first.layout, [&](auto math) {
     const long long bands = (to - from + bandWidth - 1) / bandWidth;
     done = ForEachPiece(bands, threads, [&](long long band) {
       const long long column = from + band * bandWidth;
       const int count = static_cast<int>(std::min<long long>(bandWidth, to - column));
-      BYTE* out = FreeImage_GetBits(destination) + std::size_t(column - from) * first.layout.PixelBytes();
+      BYTE* out = FreeImage_GetBits(destination) + std::size_t(column - origin) * first.layout.PixelBytes();
       return ShearOneBand<decltype(math)>(first, out, destination, firstRow, column, count, columnShifts);
     });
   });

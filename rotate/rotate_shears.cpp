@@ -80,12 +80,13 @@ bool MakeRunImages(const Shears& shears, FIBITMAP* result, RunImages& run) {
   return true;
 }
 
-// Passes 1 and 2 for the run's rows: column x of the first pass's image
-// moves up by (W - 1 - x) x sine (for a positive sine), a band of columns
-// at a time, each band making its columns of the first pass as it goes.
-// For a 1-bit input the bytes are grey levels. Columns of the second
-// image past FirstWidth are left as they are; pass 3 writes them.
-bool ShearColumns(const ShearPlan& plan, long long firstRow, RunImages& run, int threads) {
+// Passes 1 and 2 for the run's rows, columns from .. to - 1 of the second
+// pass: column x of the first pass's image moves up by (W - 1 - x) x sine
+// (for a positive sine), a band of columns at a time, each band making its
+// columns of the first pass as it goes. For a 1-bit input the bytes are
+// grey levels. The second image's other columns are left as they are.
+bool ShearColumns(const ShearPlan& plan, long long firstRow, RunImages& run, long long from, long long to,
+                  int threads) {
   const Shears& shears = plan.shears;
   const long long firstWidth = shears.geometry.FirstWidth();
   const long long kept = std::min<long long>(FreeImage_GetWidth(run.second), firstWidth);
@@ -94,9 +95,11 @@ bool ShearColumns(const ShearPlan& plan, long long firstRow, RunImages& run, int
                          shears.background};
   const Shift* columns = plan.columnShifts.get();
   const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
-  return ShearFirstShearColumns(first, run.second, firstRow, 0, kept, columns, bandWidth, threads) &&
-         (!run.beyond ||
-          ShearFirstShearColumns(first, run.beyond.get(), firstRow, kept, firstWidth, columns, bandWidth, threads));
+  const long long split = std::clamp(kept, from, to);
+  return (from >= split ||
+          ShearFirstShearColumns(first, run.second, firstRow, 0, from, split, columns, bandWidth, threads)) &&
+         (!run.beyond || split >= to ||
+          ShearFirstShearColumns(first, run.beyond.get(), firstRow, kept, split, to, columns, bandWidth, threads));
 }
 
 // Pass 3 for the run's rows into ResultWidth columns, thresholded to 1 bit
@@ -192,15 +195,32 @@ FIBITMAP* PlannedCanvas(const ShearPlan& plan, long long rows) {
   return AllocateCanvas(shears.geometry.ResultWidth(), rows, shears.layout.type, shears.bpp).release();
 }
 
-bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads) {
+// The columns of the second pass that result columns from .. to - 1 of
+// stored rows firstRow .. firstRow + rows - 1 are blended from: pixel x of
+// a row moved right by o comes from columns x - o - 1 and x - o.
+void SecondColumnsFor(const ShearPlan& plan, long long firstRow, long long rows, long long& from, long long& to) {
+  int lowest = plan.lastShifts[firstRow].offset, highest = lowest;
+  for (long long row = firstRow; row < firstRow + rows; ++row) {
+    lowest = std::min(lowest, plan.lastShifts[row].offset);
+    highest = std::max(highest, plan.lastShifts[row].offset);
+  }
+  const long long firstWidth = plan.shears.geometry.FirstWidth();
+  from = std::clamp<long long>(from - highest - 1, 0, firstWidth);
+  to = std::clamp<long long>(to - lowest, from, firstWidth);
+}
+
+bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads, long long fromColumn,
+                   long long toColumn) {
   const long long rows = FreeImage_GetHeight(result);
   if (firstRow < 0 || rows < 1 || firstRow + rows > plan.shears.geometry.SecondHeight() ||
       FreeImage_GetWidth(result) != plan.shears.geometry.ResultWidth() ||
       FreeImage_GetBPP(result) != plan.shears.bpp) {
     return false;
   }
+  long long from = std::max(0LL, fromColumn), to = std::min(toColumn, plan.shears.geometry.ResultWidth());
+  SecondColumnsFor(plan, firstRow, rows, from, to);
   RunImages run;
-  return MakeRunImages(plan.shears, result, run) && ShearColumns(plan, firstRow, run, threads) &&
+  return MakeRunImages(plan.shears, result, run) && ShearColumns(plan, firstRow, run, from, to, threads) &&
          ShearRowsLast(plan, firstRow, run, result, threads);
 }
 

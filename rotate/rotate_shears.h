@@ -9,6 +9,7 @@
 #include "shear_geometry.h"
 #include "zem_rotate.h"
 
+#include <climits>
 #include <memory>
 
 namespace zem {
@@ -51,10 +52,13 @@ FIBITMAP* PlannedCanvas(const ShearPlan& plan, long long rows);
 // `result`, an image of the result's width and depth H rows high (made by
 // PlannedCanvas), its row 0 taking stored row firstRow. Every byte of
 // those rows is written, and the same bytes whatever the run and the
-// `threads` (0 or 1: the caller's alone) it is split over. False when the
+// `threads` (0 or 1: the caller's alone) it is split over; only columns
+// fromColumn .. toColumn - 1 are right when those ask for fewer (the
+// column shear then makes only the columns they need). False when the
 // rows lie outside the result, `result` is not of its kind, or memory runs
 // out; the plan itself is only read, so runs may be made at once.
-bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads);
+bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads,
+                   long long fromColumn = 0, long long toColumn = LLONG_MAX);
 
 // Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0, of
 // `image` turned by `turns` quarter turns first (0 to 3), without ever
