@@ -142,8 +142,8 @@ bool PureRegion::Plan(FIBITMAP* image, const Decision& decision, ZEM_Filter filt
     resultWidth_ = passes[2].outputLength;
     lastFirst_ = passes[2].first;
     lastTaps_ = passes[2].taps;
-    // Rows moved less from one to the next (their first tap lower) have
-    // their pure runs further right.
+    // Where the rows' first taps fall from row to row, their pure runs
+    // move right (the rows are moved further right), and the other way.
     const bool rising = first.first.front() >= first.first.back();
     for (std::size_t l = 1; l < first.first.size(); ++l) {
       assert(rising ? first.first[l] <= first.first[l - 1] : first.first[l] >= first.first[l - 1]);
