@@ -32,13 +32,14 @@ namespace zem {
 namespace band {
 
 // Where a band writes: its first column's bytes in row 0 of the
-// destination, the destination's pitch and height, and the band's columns
-// with their shifts.
+// destination, the destination's pitch, the rows of the whole second pass
+// that the destination holds (firstRow .. endRow - 1, firstRow in its row
+// 0), and the band's columns with their shifts.
 struct Band {
   long long sourceHeight;
   BYTE* out;
   unsigned destinationPitch;
-  long long destinationHeight;
+  long long firstRow, endRow;
   int count;
   const Shift* shifts;
 };
@@ -205,25 +206,25 @@ class BandShear {
     const long long capacity = WindowRows(plan_.highest - plan_.lowest);
     memory_.reset(new (std::nothrow) BYTE[std::size_t(capacity) * std::size_t(plan_.rowBytes)]);
     window_ = Window{memory_.get(), capacity, LLONG_MIN, LLONG_MIN};
-    next_ = 0;
+    next_ = band.firstRow;
     return memory_ != nullptr;
   }
 
   // The smallest offset: destination row r asks for source rows up to r
   // less it.
   long long Lowest() const { return plan_.lowest; }
-  bool Done() const { return next_ >= band_.destinationHeight; }
+  bool Done() const { return next_ >= band_.endRow; }
 
   // Writes destination rows from the next one through `last`.
   void Through(long long last) {
-    const long long end = std::min(last + 1, band_.destinationHeight);
+    const long long end = std::min(last + 1, band_.endRow);
     for (; next_ < end; ++next_) WriteRow(next_);
   }
 
  private:
   void WriteRow(long long destinationRow) {
-    BYTE* row = RowAt(band_.out, band_.destinationPitch, destinationRow);
-    if (destinationRow + kPrefetchRows < band_.destinationHeight) {
+    BYTE* row = RowAt(band_.out, band_.destinationPitch, destinationRow - band_.firstRow);
+    if (destinationRow + kPrefetchRows < band_.endRow) {
       Prefetch<1>(RowAt(row, band_.destinationPitch, kPrefetchRows), plan_.rowBytes);
     }
     // Rows below every column's run or above every column's run.

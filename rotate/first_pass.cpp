@@ -138,8 +138,8 @@ void PrefetchStep(const FirstShear& first, long long firstColumn, long long colu
 // One band of `count` columns from `column`, kBandStepRows source rows at
 // a time.
 template <class Math>
-bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, long long column, int count,
-                  const Shift* columnShifts) {
+bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, long long firstRow, long long column,
+                  int count, const Shift* columnShifts) {
   using Rows = FirstShearRows<Math>;
   std::unique_ptr<Rows> rows(new (std::nothrow) Rows);
   std::unique_ptr<band::BandShear<Math, Rows>> shear(new (std::nothrow) band::BandShear<Math, Rows>);
@@ -147,14 +147,17 @@ bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, lon
   const band::Band band{first.height,
                         out,
                         FreeImage_GetPitch(destination),
-                        FreeImage_GetHeight(destination),
+                        firstRow,
+                        firstRow + FreeImage_GetHeight(destination),
                         count,
                         columnShifts + column};
   if (!rows->Start(first, static_cast<int>(column), count) ||
       !shear->Start(band, first.layout.channels, first.background, rows.get())) {
     return false;
   }
-  for (long long sourceRow = kBandStepRows - 1; !shear->Done(); sourceRow += kBandStepRows) {
+  // The first step is the one that reaches the destination's first row.
+  const long long start = std::max<long long>(kBandStepRows - 1, firstRow - shear->Lowest());
+  for (long long sourceRow = start; !shear->Done(); sourceRow += kBandStepRows) {
     PrefetchStep(first, column, count, sourceRow + kBandStepRows + 1);
     shear->Through(sourceRow + shear->Lowest());  // the rows that need source rows up to sourceRow
   }
@@ -163,8 +166,8 @@ bool ShearOneBand(const FirstShear& first, BYTE* out, FIBITMAP* destination, lon
 
 }  // namespace
 
-bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
-                            const Shift* columnShifts, int bandWidth, int threads) {
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long firstRow, long long from,
+                            long long to, const Shift* columnShifts, int bandWidth, int threads) {
   bool done = true;
   WithSampleMath(first.layout, [&](auto math) {
     const long long bands = (to - from + bandWidth - 1) / bandWidth;
@@ -172,7 +175,7 @@ bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long
       const long long column = from + band * bandWidth;
       const int count = static_cast<int>(std::min<long long>(bandWidth, to - column));
       BYTE* out = FreeImage_GetBits(destination) + std::size_t(column - from) * first.layout.PixelBytes();
-      return ShearOneBand<decltype(math)>(first, out, destination, column, count, columnShifts);
+      return ShearOneBand<decltype(math)>(first, out, destination, firstRow, column, count, columnShifts);
     });
   });
   return done;

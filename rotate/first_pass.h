@@ -32,10 +32,12 @@ struct FirstShear {
 // kMaxBand) at a time, without that image: each band makes its own columns
 // of each of its rows from the input as it reads them, in a few KB. Column
 // `from` goes to column 0 of `destination`, which is at least to - from
-// wide. The bands are handed out to `threads` threads (0 or 1: the
-// caller's alone). False when that memory cannot be had.
-bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long from, long long to,
-                            const Shift* columnShifts, int bandWidth, int threads = 1);
+// wide, and stored row firstRow of the second pass to its row 0: the
+// destination holds as many of the second pass's rows as it is high. The
+// bands are handed out to `threads` threads (0 or 1: the caller's alone).
+// False when that memory cannot be had.
+bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long firstRow, long long from,
+                            long long to, const Shift* columnShifts, int bandWidth, int threads = 1);
 
 // The bytes one band of `count` columns keeps while it runs (its rows of
 // the first pass, the source pixels it reads, its window of blended rows),

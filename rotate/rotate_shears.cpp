@@ -44,89 +44,72 @@ void WriteGreyRamp(FIBITMAP* image) {
   }
 }
 
-// What every pass needs: the turn's geometry, the input's depth and
-// samples, and how shifts, fills and thresholds are made for this picture,
-// all decided once.
-struct Shears {
-  ShearGeometry geometry;
-  unsigned bpp;             // the input's depth
-  SampleLayout layout;      // the input's samples (bytes for 1 bit: its grey levels)
-  int turns;                // quarter turns the first pass takes its rows through
-  bool lowIsLight;          // the input's low bit or bytes are light
-  bool wholePixels;         // palette indices that must not be blended
-  bool premultiplied;       // varying alpha: sheared alpha-weighted
-  Background background;
-  OneBitFill oneBit;        // how a 1-bit input's result is thresholded and filled
-  int threads;              // threads the passes may use (0 or 1: the caller's alone)
-};
-
 // The depth of the first two passes: 1-bit pictures are sheared as bytes.
 unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.bpp; }
 
-// What pass 2 makes. Pass 3 writes the result into the rows of the second
-// intermediate whenever it keeps the depth: that image is then made
-// ResultWidth wide, and when the first intermediate is wider still (a wide
-// picture turned near 45 degrees), its columns from ResultWidth on are
-// kept in `beyond`, an image of their own, until pass 3 has read them.
-struct SecondPass {
-  OwnedImage image;
-  OwnedImage beyond;
-};
-
 bool LastPassInPlace(const Shears& shears) { return shears.bpp != 1; }
-
-// Passes 1 and 2: column x of the first pass's image moves up by
-// (W - 1 - x) x sine (for a positive sine) into SecondHeight rows, a band
-// of columns at a time, each band making its columns of the first pass as
-// it goes. For a 1-bit input the bytes are grey levels, and the palette is
-// made to say so. The image is FirstWidth wide, or ResultWidth for a last
-// pass in place, its columns past FirstWidth left as the library made them.
-bool ShearColumns(FIBITMAP* image, const Shears& shears, SecondPass& second) {
-  const ShearGeometry& geometry = shears.geometry;
-  const long long firstWidth = geometry.FirstWidth();
-  const long long width = LastPassInPlace(shears) ? geometry.ResultWidth() : firstWidth;
-  const long long kept = std::min(width, firstWidth);
-  const std::unique_ptr<Shift[]> rowShifts = FirstShifts(shears.geometry, shears.wholePixels);
-  const std::unique_ptr<Shift[]> columnShifts = ColumnShifts(shears.geometry, shears.wholePixels);
-  if (!rowShifts || !columnShifts) return false;
-  second.image = AllocateCanvas(width, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
-  if (!second.image) return false;
-  if (firstWidth > kept) {
-    second.beyond = AllocateCanvas(firstWidth - kept, geometry.SecondHeight(), shears.layout.type, WorkingBpp(shears));
-    if (!second.beyond) return false;
-  }
-  if (shears.bpp == 1) WriteGreyRamp(second.image.get());
-  const FirstShear first{image, shears.turns, geometry.width, geometry.height, shears.bpp == 1, shears.lowIsLight,
-                         shears.premultiplied, shears.layout, rowShifts.get(), shears.background};
-  const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
-  return ShearFirstShearColumns(first, second.image.get(), 0, kept, columnShifts.get(), bandWidth, shears.threads) &&
-         (!second.beyond || ShearFirstShearColumns(first, second.beyond.get(), kept, firstWidth, columnShifts.get(),
-                                                   bandWidth, shears.threads));
-}
 
 // Rows of pass 3 that one thread takes at a time.
 const long long kRowsPerPiece = 64;
 
-// Pass 3 into ResultWidth columns, thresholded to 1 bit for a 1-bit input
-// by its light bit. The rows of FirstWidth pixels come from the second
-// pass; the result is its image itself when the pass runs in place. Runs
-// of rows go to the threads; each run has its own scratch row.
-OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
-  const ShearGeometry& geometry = shears.geometry;
-  const long long firstWidth = geometry.FirstWidth();
-  const long long resultWidth = geometry.ResultWidth();
-  FIBITMAP* rows = second.image.get();
-  const long long height = FreeImage_GetHeight(rows);
-  const bool inPlace = LastPassInPlace(shears);
-  const std::unique_ptr<Shift[]> shifts = LastShifts(shears.geometry, height, shears.wholePixels);
-  if (!shifts) return nullptr;
-  OwnedImage result;
-  if (!inPlace) {
-    result = AllocateCanvas(resultWidth, height, shears.layout.type, shears.bpp);
-    if (!result) return nullptr;
+// The images a run of rows is made in. Pass 3 writes the result into the
+// rows of the second pass whenever it keeps the depth: the result's rows
+// are then the second pass's, ResultWidth wide, and when the first pass is
+// wider still (a wide picture turned near 45 degrees), its columns from
+// ResultWidth on are kept in `beyond` until pass 3 has read them. A 1-bit
+// input's second pass is made in grey levels of its own, FirstWidth wide.
+struct RunImages {
+  FIBITMAP* second = nullptr;
+  OwnedImage ownSecond, beyond;
+};
+
+bool MakeRunImages(const Shears& shears, FIBITMAP* result, RunImages& run) {
+  const long long firstWidth = shears.geometry.FirstWidth(), rows = FreeImage_GetHeight(result);
+  run.second = result;
+  if (!LastPassInPlace(shears)) {
+    run.ownSecond = AllocateCanvas(firstWidth, rows, shears.layout.type, WorkingBpp(shears));
+    if (!run.ownSecond) return false;
+    WriteGreyRamp(run.ownSecond.get());
+    run.second = run.ownSecond.get();
   }
-  FIBITMAP* target = inPlace ? rows : result.get();
-  FIBITMAP* beyond = second.beyond.get();
+  const long long kept = std::min<long long>(FreeImage_GetWidth(run.second), firstWidth);
+  if (firstWidth > kept) {
+    run.beyond = AllocateCanvas(firstWidth - kept, rows, shears.layout.type, WorkingBpp(shears));
+    if (!run.beyond) return false;
+  }
+  return true;
+}
+
+// Passes 1 and 2 for the run's rows: column x of the first pass's image
+// moves up by (W - 1 - x) x sine (for a positive sine), a band of columns
+// at a time, each band making its columns of the first pass as it goes.
+// For a 1-bit input the bytes are grey levels. Columns of the second
+// image past FirstWidth are left as they are; pass 3 writes them.
+bool ShearColumns(const ShearPlan& plan, long long firstRow, RunImages& run, int threads) {
+  const Shears& shears = plan.shears;
+  const long long firstWidth = shears.geometry.FirstWidth();
+  const long long kept = std::min<long long>(FreeImage_GetWidth(run.second), firstWidth);
+  const FirstShear first{plan.image, shears.turns, shears.geometry.width, shears.geometry.height, shears.bpp == 1,
+                         shears.lowIsLight, shears.premultiplied, shears.layout, plan.rowShifts.get(),
+                         shears.background};
+  const Shift* columns = plan.columnShifts.get();
+  const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
+  return ShearFirstShearColumns(first, run.second, firstRow, 0, kept, columns, bandWidth, threads) &&
+         (!run.beyond ||
+          ShearFirstShearColumns(first, run.beyond.get(), firstRow, kept, firstWidth, columns, bandWidth, threads));
+}
+
+// Pass 3 for the run's rows into ResultWidth columns, thresholded to 1 bit
+// for a 1-bit input by its light bit. Runs of rows go to the threads; each
+// has its own scratch row.
+bool ShearRowsLast(const ShearPlan& plan, long long firstRow, const RunImages& run, FIBITMAP* result, int threads) {
+  const Shears& shears = plan.shears;
+  const long long firstWidth = shears.geometry.FirstWidth();
+  const long long resultWidth = shears.geometry.ResultWidth();
+  const long long height = FreeImage_GetHeight(result);
+  const bool inPlace = LastPassInPlace(shears);
+  FIBITMAP* rows = run.second;
+  FIBITMAP* beyond = run.beyond.get();
   const std::size_t scratchBytes = inPlace ? std::size_t(firstWidth) * shears.layout.PixelBytes() : 0;
   auto shearRun = [&](long long piece) {
     std::unique_ptr<BYTE[]> scratch;
@@ -136,30 +119,28 @@ OwnedImage ShearRowsLast(SecondPass second, const Shears& shears) {
     }
     const long long end = std::min(height, (piece + 1) * kRowsPerPiece);
     for (long long row = piece * kRowsPerPiece; row < end; ++row) {
-      const Shift split = shifts[row];
+      const Shift split = plan.lastShifts[firstRow + row];
       if (inPlace) {
         const BYTE* rest = beyond ? RowAt(FreeImage_GetBits(beyond), FreeImage_GetPitch(beyond), row) : nullptr;
         ShearRowInPlace(rows, static_cast<int>(row), static_cast<int>(firstWidth), split.offset, split.weight,
                         shears.background, scratch.get(), rest);
       } else {
         ShearRowToBits(RowAt(FreeImage_GetBits(rows), FreeImage_GetPitch(rows), row), static_cast<int>(firstWidth),
-                       target, static_cast<int>(row), split.offset, split.weight,
+                       result, static_cast<int>(row), split.offset, split.weight,
                        static_cast<BYTE>(shears.background.byte), shears.oneBit);
       }
       if (shears.premultiplied) {
-        UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(target), FreeImage_GetPitch(target), row),
+        UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(result), FreeImage_GetPitch(result), row),
                          resultWidth);
       }
     }
     return true;
   };
-  if (!ForEachPiece((height + kRowsPerPiece - 1) / kRowsPerPiece, shears.threads, shearRun)) return nullptr;
-  return inPlace ? std::move(second.image) : std::move(result);
+  return ForEachPiece((height + kRowsPerPiece - 1) / kRowsPerPiece, threads, shearRun);
 }
 
-Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour, int threads) {
+Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* colour) {
   Shears shears{};
-  shears.threads = threads;
   shears.geometry = GeometryOf(image, angle, turns);
   shears.bpp = FreeImage_GetBPP(image);
   CapabilityOf(image, &shears.layout);
@@ -190,15 +171,48 @@ bool ShearCanvasFits(const ShearGeometry& geometry) {
   return true;
 }
 
-// The three passes; the first is made inside the second, so that the only
-// images made are the second pass's and, unless the last pass works in
-// place, the result.
-FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background, int threads) {
+std::unique_ptr<ShearPlan> PlanShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background) {
   if (!ShearCanvasFits(GeometryOf(image, angle, turns))) return nullptr;
-  const Shears shears = ShearsFor(image, angle, turns, background, threads);
-  SecondPass second;
-  if (!ShearColumns(image, shears, second)) return nullptr;
-  return ShearRowsLast(std::move(second), shears).release();
+  std::unique_ptr<ShearPlan> plan(new (std::nothrow) ShearPlan);
+  if (!plan) return nullptr;
+  plan->image = image;
+  plan->shears = ShearsFor(image, angle, turns, background);
+  const ShearGeometry& geometry = plan->shears.geometry;
+  const bool wholePixels = plan->shears.wholePixels;
+  plan->rowShifts = FirstShifts(geometry, wholePixels);
+  plan->columnShifts = ColumnShifts(geometry, wholePixels);
+  plan->lastShifts = LastShifts(geometry, geometry.SecondHeight(), wholePixels);
+  if (!plan->rowShifts || !plan->columnShifts || !plan->lastShifts) return nullptr;
+  return plan;
+}
+
+FIBITMAP* PlannedCanvas(const ShearPlan& plan, long long rows) {
+  const Shears& shears = plan.shears;
+  if (rows < 1 || rows > shears.geometry.SecondHeight()) return nullptr;
+  return AllocateCanvas(shears.geometry.ResultWidth(), rows, shears.layout.type, shears.bpp).release();
+}
+
+bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads) {
+  const long long rows = FreeImage_GetHeight(result);
+  if (firstRow < 0 || rows < 1 || firstRow + rows > plan.shears.geometry.SecondHeight() ||
+      FreeImage_GetWidth(result) != plan.shears.geometry.ResultWidth() ||
+      FreeImage_GetBPP(result) != plan.shears.bpp) {
+    return false;
+  }
+  RunImages run;
+  return MakeRunImages(plan.shears, result, run) && ShearColumns(plan, firstRow, run, threads) &&
+         ShearRowsLast(plan, firstRow, run, result, threads);
+}
+
+// The three passes over every row at once; the first is made inside the
+// second, so that the only image made is the result and, for a 1-bit
+// input, its grey levels.
+FIBITMAP* RotateByShears(FIBITMAP* image, double angle, int turns, const ZEM_Colour* background, int threads) {
+  const std::unique_ptr<ShearPlan> plan = PlanShears(image, angle, turns, background);
+  if (!plan) return nullptr;
+  OwnedImage result(PlannedCanvas(*plan, plan->shears.geometry.SecondHeight()));
+  if (!result || !MakeShearRows(*plan, 0, result.get(), threads)) return nullptr;
+  return result.release();
 }
 
 unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, int threads) {
@@ -216,26 +230,25 @@ unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, int thre
   auto imageBytes = [](long long w, long long h, unsigned bpp) {
     return PixelBlockBytes(w, h, bpp) + (bpp <= 8 ? (4ull << bpp) : 0);
   };
-  // Images alive from the second pass to the end.
-  const unsigned long long second =
-      imageBytes(width, height, working) + (firstWidth > kept ? imageBytes(firstWidth - kept, height, working) : 0);
-  // The second pass: the shifts, and one band at a time.
+  // Held from start to end: the plan with its shift tables, the second
+  // pass's images and, for a 1-bit input, the result apart from them.
+  const unsigned long long held =
+      sizeof(ShearPlan) + sizeof(Shift) * static_cast<unsigned long long>(geometry.height + firstWidth + height) +
+      imageBytes(width, height, working) + (firstWidth > kept ? imageBytes(firstWidth - kept, height, working) : 0) +
+      (inPlace ? 0 : imageBytes(geometry.ResultWidth(), height, shears.bpp));
+  // The second pass: one band at a time per thread.
   const int bandWidth = ColumnBandFor(layout.PixelBytes());
   const FirstShear first{image, turns, geometry.width, geometry.height, shears.bpp == 1, false, false, layout,
                          nullptr, Background()};
   const long long spread = static_cast<long long>(std::ceil((bandWidth - 1) * std::fabs(geometry.sine))) + 1;
-  const unsigned long long shifts = sizeof(Shift) * static_cast<unsigned long long>(geometry.height + firstWidth);
   // Each thread works on a band of its own, and in the last pass on a run
   // of rows with a scratch row of its own; no more threads than pieces.
   const long long bands = (firstWidth + bandWidth - 1) / bandWidth, runs = (height + kRowsPerPiece - 1) / kRowsPerPiece;
   const unsigned long long bandThreads = std::min<long long>(std::max(threads, 1), bands);
   const unsigned long long runThreads = std::min<long long>(std::max(threads, 1), runs);
-  const unsigned long long secondPass = second + shifts + bandThreads * BandWorkingBytes(first, bandWidth, spread);
-  // The last pass: its shifts, and a row of scratch per thread or the 1-bit result.
+  const unsigned long long secondPass = held + bandThreads * BandWorkingBytes(first, bandWidth, spread);
   const unsigned long long lastPass =
-      second + sizeof(Shift) * static_cast<unsigned long long>(height) +
-      (inPlace ? runThreads * static_cast<unsigned long long>(firstWidth) * layout.PixelBytes()
-               : imageBytes(geometry.ResultWidth(), height, shears.bpp));
+      held + (inPlace ? runThreads * static_cast<unsigned long long>(firstWidth) * layout.PixelBytes() : 0);
   return std::max(secondPass, lastPass);
 }
 

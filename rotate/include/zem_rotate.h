@@ -12,6 +12,7 @@
  *   ZEM_FindSkew                                 the slant of a page's text
  *   ZEM_CropWindowFor / ZEM_CropWindowWith       the window of a crop
  *   ZEM_RotateWindow                             a turn cut to a window
+ *   ZEM_StartRows / ZEM_MakeRows ...             a turn made a run of rows at a time
  *
  * Angles are in degrees; a positive angle turns the picture counter-
  * clockwise as displayed (the top row moves to the left), a negative angle
@@ -413,6 +414,63 @@ ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind
  * pixel wide or high, or when memory runs out. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
                                           const ZEM_Window *window);
+
+/* A turn made a run of rows at a time, for a caller that writes the result
+ * as it is made (a TIFF strip by strip) and so never holds it whole:
+ *   ZEM_StartRows    plans the turn
+ *   ZEM_RowsSize     the result's size
+ *   ZEM_RowsPicture  an image of the result's kind, some rows high
+ *   ZEM_MakeRows     rows of the result into such an image
+ *   ZEM_EndRows      releases the plan
+ * Only turns made by the classic shears are planned so; every other turn
+ * is made whole by ZEM_RotateWith. */
+typedef struct ZEM_Rows ZEM_Rows;
+
+/* Plans ZEM_RotateWith(image, angle, options) to be made a run of rows at
+ * a time and returns the plan, or NULL when that turn is not made by the
+ * classic shears (a copy, a quarter turn, a refusal, or a filter with a
+ * kernel) or memory runs out.
+ *   1. The plan reads `image` whenever rows are made: the caller keeps it,
+ *      unchanged, until ZEM_EndRows. `options` is read during the call
+ *      only; its thread count is not used (see ZEM_MakeRows).
+ *   2. Memory: the shears' three shift tables, 8 bytes for each row and
+ *      column of the source and of the result. */
+ZEM_ROTATE_API ZEM_Rows *ZEM_StartRows(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
+
+/* Sets *width and *height to the result's size in pixels and returns 1;
+ * 0 for a NULL argument. */
+ZEM_ROTATE_API int ZEM_RowsSize(const ZEM_Rows *rows, int *width, int *height);
+
+/* A new image `height` rows high (1 to the result's height) of the
+ * result's width, type and depth, with the palette, transparency table,
+ * profile and resolution ZEM_RotateWith's result gets; its pixels are
+ * undefined until ZEM_MakeRows fills them. NULL for a NULL plan, a height
+ * outside 1 .. the result's, or no memory. The caller releases it with
+ * FreeImage_Unload. */
+ZEM_ROTATE_API FIBITMAP *ZEM_RowsPicture(const ZEM_Rows *rows, int height);
+
+/* Makes rows top .. top + H - 1 of the result, counted from the top as
+ * displayed and H being `into`'s height, into `into`, an image from
+ * ZEM_RowsPicture with pixels: every byte of those rows, the same as the
+ * same rows of ZEM_RotateWith's result, whatever runs they are made in.
+ *   1. Runs on the calling thread alone. The plan is only read: several
+ *      threads may make runs of one plan at once, each into an image of
+ *      its own.
+ *   2. A run reads the source rows its rows come from, and the column
+ *      shear's bands each make the rows they need of the first shear: a
+ *      run of H rows costs the first shear about H plus the band's spread
+ *      (128 columns x the sine, at most 91 rows) rows.
+ *   3. Memory beyond `into`: one band's working state (a few dozen KB), a
+ *      row of scratch, and for a 1-bit picture H rows of grey levels, for
+ *      a wide picture near 45 degrees H rows of the first shear's columns
+ *      past the result's width.
+ * Returns 1, or 0 (the rows undefined) for a NULL plan or image, rows
+ * outside the result, an image not of the result's width and depth, or no
+ * memory. */
+ZEM_ROTATE_API int ZEM_MakeRows(const ZEM_Rows *rows, int top, FIBITMAP *into);
+
+/* Releases a plan; NULL is ignored. The images it made stay the caller's. */
+ZEM_ROTATE_API void ZEM_EndRows(ZEM_Rows *rows);
 
 #ifdef __cplusplus
 }

@@ -48,9 +48,10 @@ bool ShearColumns(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int 
   zem::SampleLayout layout{};
   zem::CapabilityOf(source, &layout);
   const std::size_t firstByte = std::size_t(firstColumn) * layout.PixelBytes();
-  const zem::band::Band band{FreeImage_GetHeight(source),   FreeImage_GetBits(destination) + firstByte,
-                             FreeImage_GetPitch(destination), FreeImage_GetHeight(destination),
-                             count,                          shifts};
+  const zem::band::Band band{FreeImage_GetHeight(source),     FreeImage_GetBits(destination) + firstByte,
+                             FreeImage_GetPitch(destination), 0,
+                             FreeImage_GetHeight(destination), count,
+                             shifts};
   bool done = false;
   zem::WithSampleMath(layout, [&](auto math) {
     using Math = decltype(math);
@@ -58,7 +59,7 @@ bool ShearColumns(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int 
     Rows rows{source, firstByte};
     zem::band::BandShear<Math, Rows> shear;
     if (!shear.Start(band, layout.channels, background, &rows)) return;
-    shear.Through(band.destinationHeight - 1);
+    shear.Through(band.endRow - 1);
     done = true;
   });
   return done;

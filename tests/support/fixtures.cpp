@@ -159,9 +159,9 @@ bool SameReals(const BYTE* a, const BYTE* b, std::size_t bytes) {
 
 }  // namespace
 
-bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y) {
+bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y, int yOfB) {
   const BYTE* left = FreeImage_GetScanLine(a, y);
-  const BYTE* right = FreeImage_GetScanLine(b, y);
+  const BYTE* right = FreeImage_GetScanLine(b, yOfB < 0 ? y : yOfB);
   const std::size_t bytes = FreeImage_GetLine(a);
   switch (FreeImage_GetImageType(a)) {
     case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return SameReals<float>(left, right, bytes);

@@ -50,8 +50,9 @@ std::vector<std::uint8_t> AllBytes(FIBITMAP* image);
 // the same bytes, row padding included, except that any two NaN samples of
 // floating-point pictures count as equal.
 bool SameSamples(FIBITMAP* a, FIBITMAP* b);
-// The same for the pixels of stored row y alone.
-bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y);
+// The same for the pixels of stored row y alone (of a, and of b unless
+// yOfB names another of its rows).
+bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y, int yOfB = -1);
 
 // True when every bit and byte after the last pixel of every row is 0.
 bool PaddingIsZero(FIBITMAP* image);

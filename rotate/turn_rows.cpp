@@ -1,0 +1,52 @@
+// A turn made a run of rows at a time: ZEM_StartRows, ZEM_RowsSize,
+// ZEM_RowsPicture, ZEM_MakeRows and ZEM_EndRows, over the classic shears' plan.
+#include "zem_rotate.h"
+
+#include "carry_over.h"
+#include "decide.h"
+#include "rotate_shears.h"
+
+#include <memory>
+#include <new>
+
+struct ZEM_Rows {
+  std::unique_ptr<zem::ShearPlan> plan;
+  long long width, height;
+};
+
+extern "C" ZEM_Rows* ZEM_StartRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
+  using namespace zem;
+  const ZEM_Colour* background = options ? options->background : nullptr;
+  const Decision decision = Decide(image, angle, background, options ? options->filter : ZEM_FILTER_CLASSIC);
+  if (decision.path != ZEM_ROTATE_SHEARS || decision.kernel) return nullptr;
+  std::unique_ptr<ZEM_Rows> rows(new (std::nothrow) ZEM_Rows);
+  if (!rows) return nullptr;
+  rows->plan = PlanShears(image, decision.residual, decision.turns, background);
+  if (!rows->plan) return nullptr;
+  rows->width = rows->plan->shears.geometry.ResultWidth();
+  rows->height = rows->plan->shears.geometry.SecondHeight();
+  return rows.release();
+}
+
+extern "C" int ZEM_RowsSize(const ZEM_Rows* rows, int* width, int* height) {
+  if (!rows || !width || !height) return 0;
+  *width = int(rows->width);
+  *height = int(rows->height);
+  return 1;
+}
+
+extern "C" FIBITMAP* ZEM_RowsPicture(const ZEM_Rows* rows, int height) {
+  if (!rows || height < 1 || height > rows->height) return nullptr;
+  FIBITMAP* picture = zem::PlannedCanvas(*rows->plan, height);
+  if (picture) zem::CarryOver(rows->plan->image, picture);
+  return picture;
+}
+
+extern "C" int ZEM_MakeRows(const ZEM_Rows* rows, int top, FIBITMAP* into) {
+  if (!rows || !into || !FreeImage_HasPixels(into) || top < 0) return 0;
+  const long long height = FreeImage_GetHeight(into);
+  if (top + height > rows->height) return 0;
+  return zem::MakeShearRows(*rows->plan, rows->height - top - height, into, 1) ? 1 : 0;
+}
+
+extern "C" void ZEM_EndRows(ZEM_Rows* rows) { delete rows; }
