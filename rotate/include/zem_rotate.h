@@ -376,9 +376,10 @@ typedef struct ZEM_Window {
  *     form each way (over pictures of 7 to 3000 pixels a side at angles
  *     all round: most often the closed form itself; pictures moved by
  *     whole pixels within 1); a filter's kernel reaches further into the
- *     background, so its windows are smaller (by a median of 3 pixels and
- *     up to 8 for CUBIC, 6 and 11 for LANCZOS3, 21 and 57 for BEST), and
- *     a picture a few dozen pixels across may have none. Quarter turns
+ *     background, so its windows are smaller (a median of 3 pixels short
+ *     for CUBIC, 6 for LANCZOS3, 21 for BEST; most at small angles, where
+ *     the window's longer side shrinks fast with its shorter), and a
+ *     picture a few dozen pixels across may have none. Quarter turns
  *     and copies keep the whole picture (its size swapped for a quarter
  *     turn).
  *   ZEM_CROP_SAME: the picture's own W x H, centred, as turning in a frame
