@@ -3,6 +3,8 @@
 #ifndef ZEM_CLI_IMAGE_H
 #define ZEM_CLI_IMAGE_H
 
+#include "zem_rotate.h"
+
 #include <FreeImage.h>
 
 #include <memory>
@@ -17,6 +19,9 @@ struct MultiPageRelease {
 struct MemoryRelease {
   void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
+struct TurnRelease {
+  void operator()(ZEM_Rows* rows) const { ZEM_EndRows(rows); }
+};
 
 // One picture; empty where none was made.
 using Image = std::unique_ptr<FIBITMAP, ImageRelease>;
@@ -26,6 +31,8 @@ using Pages = std::vector<Image>;
 using MultiPage = std::unique_ptr<FIMULTIBITMAP, MultiPageRelease>;
 // A file held in the library's memory.
 using Memory = std::unique_ptr<FIMEMORY, MemoryRelease>;
+// A turn planned to be made a run of rows at a time.
+using TurnPlan = std::unique_ptr<ZEM_Rows, TurnRelease>;
 
 // The pictures of `pages`, in order, for a call that only reads or
 // changes them: `pages` still owns them.

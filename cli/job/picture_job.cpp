@@ -123,7 +123,7 @@ std::string PageReason(const Pages& pictures, std::size_t page, const std::strin
 // Turns every picture; a page that cannot be turned fails the whole run.
 // Straightened pages are each turned by their own skew, and their angle
 // lines say so, page by page.
-bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
+bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
   Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
   turn.straighten = job.options->skew == SkewUse::kStraighten;
   turn.crop = job.options->crop;
@@ -132,8 +132,8 @@ bool TurnPictures(const PictureJob& job, const Pages& sources, Pages& results) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
     double turnedBy = job.angle;
-    Image rotated = TurnPicture(sources[i].get(), turn, reason, &turnedBy);
-    if (!rotated) {
+    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy);
+    if (!rotated.picture) {
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
@@ -170,11 +170,11 @@ int PrintSkews(const PictureJob& job, const Pages& sources) {
 // `flags`: every page into a TIFF, every frame into an animated GIF, the
 // one picture into any other format. A profile that a PNG cannot carry is
 // left out, saying so. False after reporting a failure.
-bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Pages& results) {
-  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results[0].get())) {
+bool WriteResults(const PictureJob& job, Progress& progress, int flags, const TurnedPages& results) {
+  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results[0].picture.get())) {
     ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a PNG cannot "
                                   "carry it; written without it");
-    FreeImage_DestroyICCProfile(results[0].get());
+    FreeImage_DestroyICCProfile(results[0].picture.get());
   }
   progress.stage = Progress::kWriting;
   ReportProgress(Stage::kWriting, 0);
@@ -182,7 +182,9 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Pa
   bool saved;
   {
     DescriptorStream output(job.outputFd, "w+b");
-    saved = SavePagesToStream(results, job.outputFormat, flags, output, reason,
+    std::vector<OutputPage> pages;
+    for (const TurnedPage& result : results) pages.push_back(result.Page());
+    saved = SavePagesToStream(pages, job.outputFormat, flags, output, reason,
                               {job.options->compression, ThreadCount(job.options->threads)});
   }
   if (!saved) ReportFailure(job.outputName, reason);
@@ -212,7 +214,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
     if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   }
   ReportProgress(Stage::kTurning, 0);
-  Pages results;
+  TurnedPages results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
   sources.clear();
 

@@ -27,21 +27,21 @@ void SetScreenSize(FIBITMAP* first) {
 // An animated GIF of `pages`, written into `stream`. The library
 // makes a new multi-page document only under a file name, so it is begun
 // in memory from the first page and the others are appended to it.
-bool WritePages(const Pages& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
+bool WritePages(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
   const Memory memory(FreeImage_OpenMemory(nullptr, 0));
   if (!memory) return false;
-  if (fif == FIF_GIF) SetScreenSize(pages[0].get());
-  if (!FreeImage_SaveToMemory(fif, pages[0].get(), memory.get(), 0)) return false;
+  if (fif == FIF_GIF) SetScreenSize(pages[0].picture);
+  if (!FreeImage_SaveToMemory(fif, pages[0].picture, memory.get(), 0)) return false;
   const MultiPage book(FreeImage_LoadMultiBitmapFromMemory(fif, memory.get(), 0));
   if (!book) return false;
-  for (std::size_t i = 1; i < pages.size(); ++i) FreeImage_AppendPage(book.get(), pages[i].get());
+  for (std::size_t i = 1; i < pages.size(); ++i) FreeImage_AppendPage(book.get(), pages[i].picture);
   return FreeImage_GetPageCount(book.get()) == int(pages.size()) &&
          FreeImage_SaveMultiBitmapToHandle(fif, book.get(), stream.IO(), stream.Handle(), 0);
 }
 
 }  // namespace
 
-bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
+bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff) {
   if (!stream.IsOpen()) {
     reason = "the written file could not be opened again";
@@ -51,10 +51,10 @@ bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, Des
   std::string tiffReason;
   bool written;
   if (fif == FIF_TIFF) {
-    written = WriteTiff(Borrowed(pages), tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason);
+    written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason);
   } else {
     written = pages.size() == 1 || fif != FIF_GIF
-                  ? FreeImage_SaveToHandle(fif, pages[0].get(), stream.IO(), stream.Handle(), flags)
+                  ? FreeImage_SaveToHandle(fif, pages[0].picture, stream.IO(), stream.Handle(), flags)
                   : WritePages(pages, fif, stream);
   }
   const bool flushed = stream.Flush();

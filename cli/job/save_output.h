@@ -5,6 +5,7 @@
 #include "files/descriptor_stream.h"
 #include "job/image.h"
 #include "tiff/tiff_compression.h"
+#include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
@@ -18,13 +19,14 @@ struct TiffChoices {
 
 // Writes one or more pages into `stream`, from its start, in format `fif`,
 // and flushes it: a TIFF, written by the program's own writer with
-// `tiff`'s choices, holds them all, in order, and so does a GIF, as the
-// frames of an animation (the screen made the first page's size); any
-// other format gets the first page alone, written with the library's save
+// `tiff`'s choices, holds them all, in order (a turn's page made as it is
+// written), and so does a GIF, as the frames of an animation (the screen
+// made the first page's size); any other format gets the first page alone, written with the library's save
 // `flags` for that format (see SaveFlagsFor). A codec error or a failed
 // write counts as a failed save even when the library reports success. On
 // failure returns false and sets `reason`.
-bool SavePagesToStream(const Pages& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
+// Pages of every format but TIFF are whole pictures.
+bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff = {});
 
 #endif

@@ -32,6 +32,9 @@ class Preparing {
     current_ = owned_.get();
     return true;
   }
+  // The latest version, to be kept: the one made here, or else the
+  // caller's, `original`, which is then left empty.
+  Image Keep(Image& original) { return owned_ ? std::move(owned_) : std::move(original); }
 
  private:
   Image owned_;
@@ -145,6 +148,10 @@ ZEM_RotateOptions OptionsFor(const Turn& turn) {
   return options;
 }
 
+// Whether the turn is made as it is written, a run of rows at a time, when
+// the engine can make it so: a TIFF's, uncropped.
+bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.crop == Crop::kNone; }
+
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set, when it cannot be made.
 Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
@@ -188,20 +195,28 @@ bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
-Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy) {
-  Preparing ready(picture);
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy) {
+  Preparing ready(picture.get());
   int orientation = 1;
   double angle = 0;
-  if (!Show(ready, turn.fullColour, orientation, reason)) return nullptr;
-  if (!AngleFor(turn, ready.get(), angle, reason)) return nullptr;
+  if (!Show(ready, turn.fullColour, orientation, reason)) return {};
+  if (!AngleFor(turn, ready.get(), angle, reason)) return {};
   if (turnedBy) *turnedBy = angle;
-  if (!FitFormat(ready, turn, angle, reason)) return nullptr;
+  if (!FitFormat(ready, turn, angle, reason)) return {};
   const ZEM_RotateOptions options = OptionsFor(turn);
-  Image rotated = Rotated(ready.get(), angle, turn, options, reason);
-  if (!rotated) return nullptr;
-  if (!FitsSizeLimits(turn.format, rotated.get(), reason)) return nullptr;
-  CarryOver(ready.get(), rotated.get());
-  SetRawOrientationToUpright(rotated.get());
-  SetResolution(picture, rotated.get(), IsSideways(orientation) != TurnsOnItsSide(angle));
-  return rotated;
+  TurnedPage turned;
+  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
+  if (turned.rows) {
+    turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
+    if (!turned.picture) reason = ExplainRotationFailure(ready.get(), angle, options);
+  } else {
+    turned.picture = Rotated(ready.get(), angle, turn, options, reason);
+  }
+  if (!turned.picture) return {};
+  if (!turned.rows && !FitsSizeLimits(turn.format, turned.picture.get(), reason)) return {};
+  CarryOver(ready.get(), turned.picture.get());
+  SetRawOrientationToUpright(turned.picture.get());
+  SetResolution(picture.get(), turned.picture.get(), IsSideways(orientation) != TurnsOnItsSide(angle));
+  if (turned.rows) turned.source = ready.Keep(picture);
+  return turned;
 }

@@ -6,10 +6,12 @@
 #include "job/run_options.h"
 #include "text/colour.h"
 #include "tiff/tiff_compression.h"
+#include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
 #include <string>
+#include <vector>
 
 // How a picture is turned, and what it is written as.
 struct Turn {
@@ -24,6 +26,17 @@ struct Turn {
   TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 
+// A turned picture: the whole result or, for a TIFF, which is written as
+// it is made, a one-row picture of the result's kind carrying all but its
+// pixels, with the turn that makes them and the picture that turn reads.
+struct TurnedPage {
+  Image picture;
+  TurnPlan rows;
+  Image source;
+  OutputPage Page() const { return rows ? OutputPage(picture.get(), rows.get()) : OutputPage(picture.get()); }
+};
+using TurnedPages = std::vector<TurnedPage>;
+
 // Turns `picture` as the program does: a 4- or 16-bit bitmap widened first
 // (and a palette or 1-bit one made full colour when asked), a camera
 // picture shown as its EXIF orientation says it was seen, and the
@@ -35,10 +48,11 @@ struct Turn {
 // without transparency loses its unused fourth byte where the format takes
 // 24 bits alone. The result's resolution is the picture's, horizontal and
 // vertical exchanged when it ends up turned on its side. `picture` is only
-// read. Returns the new result, or none with `reason` set. `turnedBy`,
-// when given, gets the angle the picture was turned by (with
-// `straighten`, the skew plus the angle).
-Image TurnPicture(FIBITMAP* picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+// read, and kept by the result when its turn is made as it is written (it
+// is then left empty). Returns the result, with no picture and `reason`
+// set on failure. `turnedBy`, when given, gets the angle the picture was
+// turned by (with `straighten`, the skew plus the angle).
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
 
 // The angle that straightens `picture` as TurnPicture shows it (widened
 // and oriented): false with `reason` set when no skew can be found.

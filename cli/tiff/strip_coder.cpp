@@ -24,8 +24,8 @@ void DescribeStrip(TIFF* tiff, const TiffLayout& layout, std::uint32_t rows) {
 
 }  // namespace
 
-bool CodeStrip(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t strip, StripRows& rows, CodedStrip& coded,
-               std::string& reason) {
+bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, std::uint32_t strip, StripRows& rows,
+               CodedStrip& coded, std::string& reason) {
   const std::uint32_t first = strip * layout.rowsPerStrip;
   const std::uint32_t count = std::min(layout.rowsPerStrip, layout.height - first);
   const std::uint64_t bytes = layout.rowBytes * count;
@@ -39,7 +39,9 @@ bool CodeStrip(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t strip,
   }
   coded.file.position = 0;
   for (std::uint32_t row = 0; row < count; ++row) {
-    CopyTiffRow(picture, layout, first + row, rows.bytes.data() + layout.rowBytes * row);
+    const BYTE* from = pixels.Row(first + row, reason);
+    if (!from) return false;
+    CopyTiffRow(picture, layout, from, rows.bytes.data() + layout.rowBytes * row);
   }
   TiffErrors errors;
   TIFF* tiff = OpenMemoryTiff(coded.file, errors);

@@ -5,6 +5,7 @@
 #define ZEM_CLI_STRIP_CODER_H
 
 #include "tiff/memory_tiff.h"
+#include "tiff/page_rows.h"
 #include "tiff/tiff_layout.h"
 
 #include <FreeImage.h>
@@ -26,10 +27,11 @@ struct StripRows {
   std::vector<std::uint8_t> bytes;
 };
 
-// Codes strip `strip` of `picture` as `layout` says, into `coded`; the
-// bytes are those libtiff would code for that strip of the whole picture.
-// False, with `reason` set, when libtiff fails or memory runs out.
-bool CodeStrip(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t strip, StripRows& rows, CodedStrip& coded,
-               std::string& reason);
+// Codes strip `strip` of the page `picture` describes and `pixels` reads,
+// as `layout` says, into `coded`; the bytes are those libtiff would code
+// for that strip of the whole picture. False, with `reason` set, when
+// libtiff fails, a turn's rows cannot be made or memory runs out.
+bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, std::uint32_t strip, StripRows& rows,
+               CodedStrip& coded, std::string& reason);
 
 #endif

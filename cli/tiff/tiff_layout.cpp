@@ -125,10 +125,11 @@ bool ChooseCompression(TiffCompression asked, TiffLayout& layout, std::string& r
 
 }  // namespace
 
-bool LayoutOf(FIBITMAP* picture, TiffCompression compression, TiffLayout& layout, std::string& reason) {
+bool LayoutOf(const OutputPage& page, TiffCompression compression, TiffLayout& layout, std::string& reason) {
+  FIBITMAP* picture = page.picture;
   layout = TiffLayout{};
-  layout.width = FreeImage_GetWidth(picture);
-  layout.height = FreeImage_GetHeight(picture);
+  layout.width = page.Width();
+  layout.height = page.Height();
   if (!Samples(picture, layout)) {
     reason = "the TIFF writer knows no layout for pictures of this sample type";
     return false;
@@ -138,11 +139,11 @@ bool LayoutOf(FIBITMAP* picture, TiffCompression compression, TiffLayout& layout
   const std::uint64_t rows = std::max<std::uint64_t>(1, kStripBytes / std::max<std::uint64_t>(1, layout.rowBytes));
   layout.rowsPerStrip = std::uint32_t(std::min<std::uint64_t>(rows, std::max(1u, layout.height)));
   layout.strips = (layout.height + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
+  layout.stripsPerRun = page.turn ? (kRunRows + layout.rowsPerStrip - 1) / layout.rowsPerStrip : 1;
   return true;
 }
 
-void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t row, std::uint8_t* to) {
-  const BYTE* from = FreeImage_GetScanLine(picture, int(layout.height - 1 - row));
+void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, const BYTE* from, std::uint8_t* to) {
   if (layout.swapRedBlue) {
     const unsigned step = layout.samplesPerPixel;
     for (std::uint32_t x = 0; x < layout.width; ++x, from += step, to += step) {

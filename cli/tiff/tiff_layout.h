@@ -5,6 +5,7 @@
 #define ZEM_CLI_TIFF_LAYOUT_H
 
 #include "tiff/tiff_compression.h"
+#include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
@@ -28,6 +29,7 @@ struct TiffLayout {
   std::uint64_t rowBytes = 0;      // of one TIFF row
   std::uint32_t rowsPerStrip = 0;
   std::uint32_t strips = 0;
+  std::uint32_t stripsPerRun = 1;  // strips a coding thread takes at a time
 };
 
 // Bytes of pixels a strip aims at before coding: large enough that the
@@ -36,13 +38,21 @@ struct TiffLayout {
 // strips are coded at once.
 constexpr std::uint64_t kStripBytes = 256 * 1024;
 
-// The layout `picture` is written in with `compression`. False, with
-// `reason` saying what to use instead, when the compression cannot code
-// the picture (G4 codes 1-bit pictures only) or is not built into libtiff.
-bool LayoutOf(FIBITMAP* picture, TiffCompression compression, TiffLayout& layout, std::string& reason);
+// Rows of a turn that a coding thread makes at once, at least: enough that
+// the column shear's bands spread over them cost little (a band's rows
+// spread over at most 91 rows more), few enough that every thread's run
+// stays a few MB.
+constexpr std::uint32_t kRunRows = 128;
 
-// Row `row` (0 at the top) of `picture` as the TIFF stores it, into `to`,
-// which holds layout.rowBytes bytes.
-void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, std::uint32_t row, std::uint8_t* to);
+// The layout `page` is written in with `compression`: a turn's page in
+// runs of whole strips of at least kRunRows rows, a whole picture a strip
+// at a time. False, with `reason` saying what to use instead, when the
+// compression cannot code the picture (G4 codes 1-bit pictures only) or is
+// not built into libtiff.
+bool LayoutOf(const OutputPage& page, TiffCompression compression, TiffLayout& layout, std::string& reason);
+
+// The stored bytes `from` of a row of `picture`'s kind as the TIFF stores
+// them, into `to`, which holds layout.rowBytes bytes.
+void CopyTiffRow(FIBITMAP* picture, const TiffLayout& layout, const BYTE* from, std::uint8_t* to);
 
 #endif

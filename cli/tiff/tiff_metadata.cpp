@@ -177,23 +177,24 @@ std::vector<std::uint8_t> IptcBlock(FIBITMAP* picture) {
 bool HasTags(FIBITMAP* picture, FREE_IMAGE_MDMODEL model) { return FreeImage_GetMetadataCount(model, picture) > 0; }
 
 // Starting a directory does not free the one before it; each is freed here.
-bool WriteCameraDirectory(TIFF* tiff, FIBITMAP* picture, FREE_IMAGE_MDMODEL model, std::uint64_t& offset) {
+bool WriteCameraDirectory(TIFF* tiff, const OutputPage& page, FREE_IMAGE_MDMODEL model, std::uint64_t& offset) {
+  FIBITMAP* picture = page.picture;
   if (!HasTags(picture, model)) return true;
   TIFFFreeDirectory(tiff);
   if ((model == FIMD_EXIF_EXIF ? TIFFCreateEXIFDirectory(tiff) : TIFFCreateGPSDirectory(tiff)) != 0) return false;
   SetModel(tiff, picture, model);
   if (model == FIMD_EXIF_EXIF) {
-    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, std::uint32_t(FreeImage_GetWidth(picture)));
-    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, std::uint32_t(FreeImage_GetHeight(picture)));
+    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, page.Width());
+    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, page.Height());
   }
   return TIFFWriteCustomDirectory(tiff, &offset) != 0;
 }
 
 }  // namespace
 
-bool WriteExifDirectories(TIFF* tiff, FIBITMAP* picture, ExifOffsets& offsets) {
-  const bool written = WriteCameraDirectory(tiff, picture, FIMD_EXIF_EXIF, offsets.exif) &&
-                       WriteCameraDirectory(tiff, picture, FIMD_EXIF_GPS, offsets.gps);
+bool WriteExifDirectories(TIFF* tiff, const OutputPage& page, ExifOffsets& offsets) {
+  const bool written = WriteCameraDirectory(tiff, page, FIMD_EXIF_EXIF, offsets.exif) &&
+                       WriteCameraDirectory(tiff, page, FIMD_EXIF_GPS, offsets.gps);
   if (offsets.exif == 0 && offsets.gps == 0) return written;
   TIFFFreeDirectory(tiff);
   return TIFFCreateDirectory(tiff) == 0 && written;

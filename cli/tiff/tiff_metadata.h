@@ -3,6 +3,8 @@
 #ifndef ZEM_CLI_TIFF_METADATA_H
 #define ZEM_CLI_TIFF_METADATA_H
 
+#include "tiff/output_page.h"
+
 #include <FreeImage.h>
 #include <tiffio.h>
 
@@ -14,11 +16,11 @@ struct ExifOffsets {
   std::uint64_t gps = 0;
 };
 
-// Writes the picture's EXIF and GPS tags, each as a directory of its own,
-// into `tiff` before the page's own directory is begun. The picture's size
+// Writes the page's EXIF and GPS tags, each as a directory of its own,
+// into `tiff` before the page's own directory is begun. The page's size
 // stands in for the camera's, and tags that point into the camera's file
 // (its maker's notes, other directories) are left out.
-bool WriteExifDirectories(TIFF* tiff, FIBITMAP* picture, ExifOffsets& offsets);
+bool WriteExifDirectories(TIFF* tiff, const OutputPage& page, ExifOffsets& offsets);
 
 // Sets the page's colour profile, XMP and IPTC packets, its descriptive
 // tags (camera make and model, date, artist, copyright...) and the

@@ -15,9 +15,9 @@ namespace {
 // classic TIFF's 32-bit offsets cannot address.
 const std::uint64_t kBigTiffBytes = std::uint64_t(3) << 30;
 
-bool NeedsBigTiff(const std::vector<FIBITMAP*>& pages) {
+bool NeedsBigTiff(const std::vector<TiffLayout>& layouts) {
   std::uint64_t bytes = 0;
-  for (FIBITMAP* page : pages) bytes += std::uint64_t(FreeImage_GetLine(page)) * FreeImage_GetHeight(page) * 2;
+  for (const TiffLayout& layout : layouts) bytes += layout.rowBytes * layout.height * 2;
   return bytes >= kBigTiffBytes;
 }
 
@@ -61,10 +61,11 @@ void SetLayout(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {
   SetResolution(tiff, picture);
 }
 
-bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page, int pages, int threads,
+bool WritePage(TIFF* tiff, const OutputPage& page, const TiffLayout& layout, int number, int pages, int threads,
                TiffErrors& errors, std::string& reason) {
+  FIBITMAP* picture = page.picture;
   ExifOffsets offsets;
-  if (!WriteExifDirectories(tiff, picture, offsets)) {
+  if (!WriteExifDirectories(tiff, page, offsets)) {
     reason = "the picture's EXIF tags could not be written";
     return false;
   }
@@ -72,7 +73,7 @@ bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page
   SetPageMetadata(tiff, picture, offsets);
   if (pages > 1) {
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, number, pages);
   }
   std::string writeReason;
   auto write = [&](std::uint32_t strip, const CodedStrip& coded) {
@@ -80,7 +81,7 @@ bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page
     writeReason = "the image could not be written";
     return false;
   };
-  if (!CodeStripsInOrder(picture, layout, threads, write, reason)) {
+  if (!CodeStripsInOrder(page, layout, threads, write, reason)) {
     if (!writeReason.empty()) reason = writeReason;
     return false;
   }
@@ -93,14 +94,14 @@ bool WritePage(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout, int page
 
 }  // namespace
 
-bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
+bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression, int threads, LibraryFile output,
                std::string& reason) {
   std::vector<TiffLayout> layouts(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!LayoutOf(pages[i], compression, layouts[i], reason)) return false;
   }
   TiffErrors errors;
-  TIFF* tiff = OpenLibraryTiff(output, NeedsBigTiff(pages) ? "w8" : "w", errors);
+  TIFF* tiff = OpenLibraryTiff(output, NeedsBigTiff(layouts) ? "w8" : "w", errors);
   if (!tiff) {
     reason = "the image could not be written";
     return false;

@@ -6,6 +6,7 @@
 
 #include "tiff/memory_tiff.h"
 #include "tiff/tiff_compression.h"
+#include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
@@ -13,9 +14,10 @@
 #include <vector>
 
 // Writes `pages` as one TIFF, in order, with `compression`, coding strips
-// on `threads` threads (1: the calling thread alone). The bytes written are
-// the same for every thread count. False, with `reason` set, on failure.
-bool WriteTiff(const std::vector<FIBITMAP*>& pages, TiffCompression compression, int threads, LibraryFile output,
+// on `threads` threads (1: the calling thread alone); a turn's page is
+// made as it is coded. The bytes written are the same for every thread
+// count. False, with `reason` set, on failure.
+bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression, int threads, LibraryFile output,
                std::string& reason);
 
 #endif

@@ -239,13 +239,15 @@ TEST_F(RunSafety, MemoryLimitBelowThePictureSaysSo) {
   EXPECT_NE(run.err.find("MB of memory, more than the 200 MB"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
 
-  // Loaded, but too big to turn under the limit.
+  // Loaded, but too big to turn whole under the limit, as a format the
+  // library writes needs it.
   // 103 MB; turned by 45 degrees, the shears' one image of 8486 x 8486 pixels (206 MB).
   Image square = fixtures::Filled(6000, 6000, 24, 255);
   Save(square.get(), FIF_PNG, "square.png");
   square.reset();
   limits.memoryLimit = 300ll << 20;
-  const Outcome turned = Zem({"square.png", "45"}, limits);
+  WriteText("turned.png", kPrevious);
+  const Outcome turned = Zem({"square.png", "45", "-o", "turned.png"}, limits);
   EXPECT_EQ(turned.status, 1);
   EXPECT_EQ(CountLines(turned.err), 1) << turned.err;
   // The shears' image, and a few hundred KB for each thread.
@@ -255,7 +257,13 @@ TEST_F(RunSafety, MemoryLimitBelowThePictureSaysSo) {
   EXPECT_GE(megabytes, 207) << turned.err;
   EXPECT_LE(megabytes, 240) << turned.err;
   EXPECT_NE(turned.err.find(" MB of memory at this angle besides the picture itself"), std::string::npos) << turned.err;
-  EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
+  EXPECT_EQ(ReadFile(Path("turned.png")), kPrevious);
+
+  // A TIFF is written as the turn makes it, a run of rows at a time: the
+  // same turn fits.
+  const Outcome streamed = Zem({"square.png", "45", "--threads", "2"}, limits);
+  EXPECT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_NE(ReadFile(Path("rotated.tif")), kPrevious);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Our writer's file of `pages`, in memory.
-Bytes OurTiff(const std::vector<FIBITMAP*>& pages, int threads = 1,
+Bytes OurTiff(const std::vector<OutputPage>& pages, int threads = 1,
               TiffCompression compression = TiffCompression::kDefault) {
   const int fd = memfd_create("tiff", 0);
   Bytes bytes;
@@ -232,6 +233,29 @@ TEST(TiffWriter, EveryTypeCodesAlikeOnAnyNumberOfThreads) {
   }
 }
 
+// A turn written as it is made, a run of rows at a time, is the file of
+// the whole turn, on any number of threads.
+TEST(TiffWriter, ATurnWrittenAsItIsMadeIsTheWholeTurnsFile) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // A result of about 2 MB: several strips, and runs of more than one.
+    const int bytes = int(c.bpp + 7) / 8;
+    Image picture = Make(c, 500, 2 * 1024 * 1024 / (500 * bytes * 2));
+    for (double angle : {30.0, -100.0}) {
+      std::unique_ptr<ZEM_Rows, void (*)(ZEM_Rows*)> plan(ZEM_StartRows(picture.get(), angle, nullptr), ZEM_EndRows);
+      if (!plan) {
+        EXPECT_NE(ZEM_RotationPathFor(picture.get(), angle), ZEM_ROTATE_SHEARS);
+        continue;
+      }
+      Image whole(ZEM_RotateClassic(picture.get(), angle));
+      Image kind(ZEM_RowsPicture(plan.get(), 1));
+      const Bytes expected = OurTiff({whole.get()});
+      EXPECT_EQ(OurTiff({OutputPage(kind.get(), plan.get())}, 1), expected) << angle;
+      EXPECT_EQ(OurTiff({OutputPage(kind.get(), plan.get())}, 8), expected) << angle;
+    }
+  }
+}
+
 TEST(TiffWriter, AOneBitPictureKeepsItsTransparentEntryAsEightBitIndices) {
   for (bool whiteFirst : {false, true}) {
     Image picture = fixtures::RandomImage(29, 13, 1, 77);
@@ -258,7 +282,7 @@ TEST(TiffWriter, PagesOfMixedTypesKeepTheirOrderAndNumbers) {
   for (const Case& c : kCases) pictures.push_back(Make(c, 11 + int(pictures.size()), 7));
   std::vector<FIBITMAP*> pages;
   for (const Image& p : pictures) pages.push_back(p.get());
-  const std::vector<Image> back = ReadPages(OurTiff(pages, 4));
+  const std::vector<Image> back = ReadPages(OurTiff({pages.begin(), pages.end()}, 4));
   ASSERT_EQ(back.size(), pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(kCases[i].name);
