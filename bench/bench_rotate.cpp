@@ -240,6 +240,28 @@ void FilterCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RotateWith)->Name("BM_RotateOnThreads")->Apply(ThreadCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateWith)->Name("BM_RotateWithFilter")->Apply(FilterCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ZEM_CropWindowWith's largest window of an 8000 x 6000 picture. Arguments:
+// angle in thousandths of a degree, filter (ZEM_Filter).
+void BM_CropWindow(benchmark::State& state) {
+  FIBITMAP* source = Picture(8000, 6000, 24);
+  ZEM_RotateOptions options{};
+  options.filter = ZEM_Filter(state.range(1));
+  ZEM_Window window{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZEM_CropWindowWith(source, double(state.range(0)) / 1000.0, &options, ZEM_CROP_LARGEST,
+                                                &window));
+  }
+  __real_FreeImage_Unload(source);
+}
+
+void CropCases(benchmark::internal::Benchmark* b) {
+  for (int filter : {ZEM_FILTER_CLASSIC, ZEM_FILTER_CUBIC, ZEM_FILTER_BEST}) {
+    for (int angle : {300, 10000, 33000}) b->Args({angle, filter});
+  }
+}
+
+BENCHMARK(BM_CropWindow)->Apply(CropCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 // what can be checked cheaply: that the result is what
 // ZEM_RotationPathOnBackground said it would be, of the source's type and
 // depth, that ZEM_RotationBytes counts at least its pixels, and that an
-// orientation keeps the pixel count.
+// orientation keeps the pixel count. The largest crop window of a turn by
+// the shears of a small picture lies on the canvas and holds the same bytes
+// on a black and on a white background.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -47,6 +49,51 @@ const Kind kKinds[] = {
     {FIT_FLOAT, 32},  {FIT_DOUBLE, 64}, {FIT_COMPLEX, 128}, {FIT_RGB16, 48},  {FIT_RGBA16, 64},
     {FIT_RGBF, 96},   {FIT_RGBAF, 128},
 };
+
+// The largest crop window of `source` turned by `angle` with `filter`: for
+// a turn by the shears, on the canvas and free of the background (the same
+// bytes on black and on white); for a quarter turn or copy, the whole canvas.
+void CheckCropWindow(FIBITMAP* source, double angle, ZEM_Filter filter) {
+  const ZEM_Colour black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  ZEM_RotateOptions onBlack{}, onWhite{};
+  onBlack.background = &black;
+  onWhite.background = &white;
+  onBlack.filter = onWhite.filter = filter;
+  const ZEM_RotationPath path = ZEM_RotationPathOnBackground(source, angle, &black);
+  ZEM_Window window{};
+  const int found = ZEM_CropWindowWith(source, angle, &onBlack, ZEM_CROP_LARGEST, &window);
+  if (path > ZEM_ROTATE_SHEARS || std::isnan(angle)) {  // a NaN angle copies, but has no window
+    Check(!found);
+    return;
+  }
+  if (path != ZEM_ROTATE_SHEARS) Check(found);
+  if (!found) return;  // a picture too small to hold a pixel clear of the background
+  FIBITMAP* whole = ZEM_RotateWith(source, angle, &onBlack);
+  Check(whole != nullptr);
+  const int canvasWidth = int(FreeImage_GetWidth(whole)), canvasHeight = int(FreeImage_GetHeight(whole));
+  Check(window.width >= 1 && window.height >= 1 && window.width <= canvasWidth && window.height <= canvasHeight);
+  if (path != ZEM_ROTATE_SHEARS) Check(window.width == canvasWidth && window.height == canvasHeight);
+  // Off the canvas a window is background, which differs between the two.
+  const int left = (canvasWidth - window.width) / 2 + window.right;
+  const int top = (canvasHeight - window.height) / 2 + window.down;
+  Check(left >= 0 && top >= 0 && left + window.width <= canvasWidth && top + window.height <= canvasHeight);
+  FreeImage_Unload(whole);
+  FIBITMAP* a = ZEM_RotateWindow(source, angle, &onBlack, &window);
+  FIBITMAP* b = ZEM_RotateWindow(source, angle, &onWhite, &window);
+  Check(a && b);
+  const unsigned rowBytes = FreeImage_GetLine(a);
+  for (int y = 0; y < window.height; ++y) {
+    const BYTE* rowA = FreeImage_GetScanLine(a, y);
+    const BYTE* rowB = FreeImage_GetScanLine(b, y);
+    if (FreeImage_GetBPP(a) == 1) {
+      for (int x = 0; x < window.width; ++x) Check(((rowA[x >> 3] ^ rowB[x >> 3]) & (0x80 >> (x & 7))) == 0);
+    } else {
+      Check(std::memcmp(rowA, rowB, rowBytes) == 0);
+    }
+  }
+  FreeImage_Unload(a);
+  FreeImage_Unload(b);
+}
 
 }  // namespace
 
@@ -119,6 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(FreeImage_GetBPP(result) == kind.bpp && FreeImage_GetImageType(result) == kind.type);
     FreeImage_Unload(result);
   }
+
+  // On small pictures only, as it turns each three times more.
+  if (width <= 64 && height <= 64) CheckCropWindow(source, angle, ZEM_Filter(paletteKind / 3 % 4));
 
   // Orientations move every picture the engine turns by quarter turns.
   const int orientation = int(std::fmod(std::fabs(std::isfinite(angle) ? angle : 0.0), 10.0));

@@ -1,4 +1,4 @@
-// Cropping a turn to a window: ZEM_CropWindowFor and ZEM_RotateWindow.
+// A turn cut to a window: ZEM_RotateWindow.
 //
 // This is the simple form: the whole turn is made and the window is copied
 // out of it. The window is stated in terms of the canvas alone (its size,
@@ -11,6 +11,7 @@
 #include "image_rows.h"
 #include "samples.h"
 #include "transparency.h"
+#include "window_place.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +20,6 @@
 
 namespace zem {
 namespace {
-
-// The largest axis-aligned rectangle inside a width x height rectangle
-// turned by `angle` degrees, centred: the closed form. When the shorter
-// side is short enough, two corners of the rectangle touch the longer
-// sides (half the shorter side over sine and cosine); otherwise all four
-// touch, and the sizes solve the two linear equations of that.
-void LargestInside(double width, double height, double angle, double& insideWidth, double& insideHeight) {
-  const double radians = angle * (M_PI / 180.0);
-  const double s = std::fabs(std::sin(radians)), c = std::fabs(std::cos(radians));
-  const bool wide = width >= height;
-  const double longer = wide ? width : height, shorter = wide ? height : width;
-  if (shorter <= 2.0 * s * c * longer || std::fabs(s - c) < 1e-10) {
-    const double half = 0.5 * shorter;
-    insideWidth = wide ? half / s : half / c;
-    insideHeight = wide ? half / c : half / s;
-  } else {
-    const double cos2 = c * c - s * s;
-    insideWidth = (width * c - height * s) / cos2;
-    insideHeight = (height * c - width * s) / cos2;
-  }
-}
 
 // Bytes of one background pixel of `turned` (for pictures of 8 bits and
 // more), as the turn of `source` on `colour` fills its corners.
@@ -119,38 +99,8 @@ FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour
   return window;
 }
 
-long long FloorHalf(long long value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
-
 }  // namespace
 }  // namespace zem
-
-extern "C" int ZEM_CropWindowFor(FIBITMAP* image, double angle, ZEM_CropKind kind, ZEM_Window* window) {
-  if (!image || !window || !std::isfinite(angle)) return 0;
-  const double width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
-  if (width < 1 || height < 1) return 0;
-  ZEM_Window made{0, 0, 0, 0};
-  if (kind == ZEM_CROP_SAME) {
-    made.width = int(width);
-    made.height = int(height);
-  } else if (kind == ZEM_CROP_LARGEST) {
-    double insideWidth = 0, insideHeight = 0;
-    zem::LargestInside(width, height, angle, insideWidth, insideHeight);
-    // The shears blend the picture's outermost pixels with the background
-    // and place each row and column to a whole pixel, and the window is
-    // centred on the canvas, which may hold the picture half a pixel off
-    // centre: 3 pixels less each way keeps the window clear of all three
-    // (2 is not always enough at a corner). Quarter turns and copies have
-    // no edges to lose.
-    const double reduced = std::fmod(std::fabs(angle), 90.0);
-    const int margin = reduced == 0 ? 0 : 3;
-    made.width = std::max(1, int(std::floor(insideWidth + 1e-9)) - margin);
-    made.height = std::max(1, int(std::floor(insideHeight + 1e-9)) - margin);
-  } else {
-    return 0;
-  }
-  *window = made;
-  return 1;
-}
 
 extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
                                       const ZEM_Window* window) {
@@ -160,9 +110,7 @@ extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_R
   OwnedImage turned(ZEM_RotateWith(image, angle, options));
   if (!turned) return nullptr;
   const long long canvasWidth = FreeImage_GetWidth(turned.get()), canvasHeight = FreeImage_GetHeight(turned.get());
-  const long long left = FloorHalf(canvasWidth - window->width) + window->right;
-  const long long top = FloorHalf(canvasHeight - window->height) + window->down;
-  const long long bottom = canvasHeight - (top + window->height);  // stored rows count up from the bottom
-  return CutWindow(image, turned.get(), options ? options->background : nullptr, left, bottom, window->width,
-                   window->height);
+  const WindowPlace place = PlaceOf(canvasWidth, canvasHeight, *window);
+  return CutWindow(image, turned.get(), options ? options->background : nullptr, place.left, place.bottom,
+                   window->width, window->height);
 }

@@ -4,6 +4,7 @@
 // the kernel, about the exact centre of every canvas.
 #include "filtered_shears.h"
 
+#include "filtered_lines.h"
 #include "kernels.h"
 #include "parallel.h"
 #include "background.h"
@@ -44,9 +45,8 @@ struct LineShift {
 
 LineShift ShiftOf(ZEM_Filter filter, double start) {
   LineShift shift;
-  const double whole = std::floor(start);
-  shift.first = static_cast<long long>(whole) + 1 - KernelRadius(filter);
-  ShiftWeights(filter, start - whole, shift.weights);
+  shift.first = FirstTap(filter, start);
+  ShiftWeights(filter, start - std::floor(start), shift.weights);
   return shift;
 }
 
@@ -385,30 +385,17 @@ bool ShearColumnsFiltered(const FilteredTurn& turn, FIBITMAP* from, long long be
   });
 }
 
-long long EvenGrowth(long long size, long long from) { return size + ((size - from) & 1); }
-
 template <class Sample>
 FIBITMAP* ThreePasses(const FilteredTurn& turn, FIBITMAP* source, const ShearGeometry& geometry) {
-  const double tangent = geometry.tangent, sine = geometry.sine;
-  const long long width = geometry.width, height = geometry.height;
-  // The classic canvases, a pixel larger where that makes each grow by an
-  // even number of pixels, so that their centres fall on the source's grid
-  // and a turn and its inverse give the picture back on whole pixels.
-  const long long firstWidth = EvenGrowth(geometry.FirstWidth(), width);
-  const long long secondHeight = EvenGrowth(geometry.SecondHeight(), height);
-  const long long resultWidth = EvenGrowth(geometry.ResultWidth(), width);
-  // Centres of the source, the two intermediates and the result, in the
-  // coordinates of each.
-  const double sourceX = (width - 1) / 2.0, sourceY = (height - 1) / 2.0;
-  const double firstX = (firstWidth - 1) / 2.0, secondY = (secondHeight - 1) / 2.0;
-  const double resultX = (resultWidth - 1) / 2.0;
+  const FilteredLines lines = FilteredLinesOf(geometry);
+  const long long height = geometry.height;
+  const long long firstWidth = lines.firstWidth, secondHeight = lines.secondHeight, resultWidth = lines.resultWidth;
 
   const unsigned pixelBytes = turn.layout.PixelBytes();
   OwnedImage first = Canvas(firstWidth, height, turn.layout, turn.bpp);
   if (!first) return nullptr;
-  // x1 = x0 + tan(a/2) y0 about the centres.
   auto sourceRow = [&](long long r) { return RowsOf(source, r, pixelBytes); };
-  auto firstStart = [&](long long r) { return sourceX - firstX - tangent * (double(r) - sourceY); };
+  auto firstStart = [&](long long r) { return lines.FirstStart(r); };
   if (!ShearRows<Sample>(turn, sourceRow, first.get(), firstStart, turn.premultiplied, false)) return nullptr;
 
   // The last pass works in place in the second's image, which is made as
@@ -418,8 +405,7 @@ FIBITMAP* ThreePasses(const FilteredTurn& turn, FIBITMAP* source, const ShearGeo
   OwnedImage beyond = firstWidth > resultWidth ? Canvas(firstWidth - resultWidth, secondHeight, turn.layout, turn.bpp)
                                                : nullptr;
   if (!second || (firstWidth > resultWidth && !beyond)) return nullptr;
-  // y2 = y1 - sin(a) x1.
-  auto secondStart = [&](long long c) { return sourceY - secondY + sine * (double(c) - firstX); };
+  auto secondStart = [&](long long c) { return lines.SecondStart(c); };
   const long long kept = std::min(firstWidth, resultWidth);
   if (!ShearColumnsFiltered<Sample>(turn, first.get(), 0, kept, second.get(), secondStart) ||
       (beyond && !ShearColumnsFiltered<Sample>(turn, first.get(), kept, firstWidth, beyond.get(), secondStart))) {
@@ -427,9 +413,8 @@ FIBITMAP* ThreePasses(const FilteredTurn& turn, FIBITMAP* source, const ShearGeo
   }
   first.reset();
 
-  // x3 = x2 + tan(a/2) y2.
   auto secondRow = [&](long long r) { return SecondPassRow(second.get(), beyond.get(), r, firstWidth, pixelBytes); };
-  auto lastStart = [&](long long r) { return firstX - resultX - tangent * (double(r) - secondY); };
+  auto lastStart = [&](long long r) { return lines.LastStart(r); };
   if (!ShearRows<Sample>(turn, secondRow, second.get(), lastStart, false, turn.premultiplied)) return nullptr;
   return second.release();
 }
@@ -473,10 +458,9 @@ unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_F
   CapabilityOf(image, &layout);
   const unsigned bpp = FreeImage_GetBPP(image);
   const ShearGeometry geometry = GeometryOf(image, angle, turns);
+  const FilteredLines lines = FilteredLinesOf(geometry);
   const long long width = geometry.width, height = geometry.height;
-  const long long firstWidth = EvenGrowth(geometry.FirstWidth(), width);
-  const long long secondHeight = EvenGrowth(geometry.SecondHeight(), height);
-  const long long resultWidth = EvenGrowth(geometry.ResultWidth(), width);
+  const long long firstWidth = lines.firstWidth, secondHeight = lines.secondHeight, resultWidth = lines.resultWidth;
   unsigned long long bytes = PixelBlockBytes(firstWidth, height, bpp) + PixelBlockBytes(resultWidth, secondHeight, bpp);
   if (firstWidth > resultWidth) bytes += PixelBlockBytes(firstWidth - resultWidth, secondHeight, bpp);
   if (turns != 0) bytes += PixelBlockBytes(width, height, bpp);

@@ -153,12 +153,23 @@ ZEM_RotateOptions OptionsFor(const Turn& turn) {
 bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.crop == Crop::kNone; }
 
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
-// for, if any.
-Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options) {
+// for, if any. Null, with `reason` set, when it cannot be made.
+Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
   ZEM_Window window{};
-  const bool cropped = turn.crop != Crop::kNone &&
-                       ZEM_CropWindowFor(seen, angle, turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST, &window);
-  return Image(ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr));
+  const bool cropped = turn.crop != Crop::kNone;
+  const ZEM_CropKind kind = turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
+  if (cropped && !ZEM_CropWindowWith(seen, angle, &options, kind, &window)) {
+    const ZEM_RotationPath path = ZEM_RotationPathOnBackground(seen, angle, options.background);
+    reason = path > ZEM_ROTATE_SHEARS ? ExplainRotationFailure(seen, angle, options)
+                                      : "no pixel of the rotated " + std::to_string(FreeImage_GetWidth(seen)) + " x " +
+                                            std::to_string(FreeImage_GetHeight(seen)) +
+                                            " picture is clear of the background for --crop=largest at this angle; "
+                                            "leave out --crop, or give a larger picture";
+    return nullptr;
+  }
+  Image rotated(ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr));
+  if (!rotated) reason = ExplainRotationFailure(seen, angle, options);
+  return rotated;
 }
 
 // The resolution of `source` given to `result`, exchanged when it is on
@@ -197,13 +208,11 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
   if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
+    if (!turned.picture) reason = ExplainRotationFailure(ready.get(), angle, options);
   } else {
-    turned.picture = Rotated(ready.get(), angle, turn, options);
+    turned.picture = Rotated(ready.get(), angle, turn, options, reason);
   }
-  if (!turned.picture) {
-    reason = ExplainRotationFailure(ready.get(), angle, options);
-    return {};
-  }
+  if (!turned.picture) return {};
   if (!turned.rows && !FitsSizeLimits(turn.format, turned.picture.get(), reason)) return {};
   CarryOver(ready.get(), turned.picture.get());
   SetRawOrientationToUpright(turned.picture.get());

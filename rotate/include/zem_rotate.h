@@ -10,7 +10,8 @@
  *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
  *   ZEM_Orient                                   apply an EXIF orientation
  *   ZEM_FindSkew                                 the slant of a page's text
- *   ZEM_CropWindowFor / ZEM_RotateWindow         a turn cut to a window
+ *   ZEM_CropWindowFor / ZEM_CropWindowWith       the window of a crop
+ *   ZEM_RotateWindow                             a turn cut to a window
  *   ZEM_StartRows / ZEM_MakeRows ...             a turn made a run of rows at a time
  *
  * Angles are in degrees; a positive angle turns the picture counter-
@@ -350,23 +351,56 @@ typedef struct ZEM_Window {
   int right, down;   /* from the centred place, as displayed */
 } ZEM_Window;
 
-/* Sets *window to the centred window of `kind` for `image` turned by
- * `angle` degrees and returns 1:
- *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle that holds no
- *     background: for a W x H picture turned by a, the closed form of the
- *     largest rectangle inscribed in the turned rectangle (with sine s and
- *     cosine c of a, both taken positive: when the shorter side S is at
- *     most 2 s c times the longer side, S / (2 s) along the longer side
- *     and S / (2 c) along the shorter; otherwise (W c - H s) / (c^2 - s^2)
- *     by (H c - W s) / (c^2 - s^2)), rounded down and less 3 pixels each
- *     way, which keeps it clear of the blended edge wherever the shears
- *     place it; quarter turns and copies keep the whole picture.
- *   ZEM_CROP_SAME: the picture's own W x H, as turning in a frame of the
- *     picture's size gives it.
- * Looks only at the picture's size.
+/* Sets *window to the window of `kind` for `image` turned by `angle`
+ * degrees (as ZEM_RotateWith(image, angle, options) turns it; NULL options
+ * for every default) and returns 1:
+ *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle of the turn that
+ *     holds no background: no pixel of it takes any part of the background,
+ *     through any of the shears, so that it is the same whatever the
+ *     background's colour. Its size is that of the closed form of the
+ *     largest rectangle inscribed in the turned picture (for a W x H
+ *     picture turned by a, with sine s and cosine c of a, both taken
+ *     positive: when the shorter side S is at most 2 s c times the longer
+ *     side, S / (2 s) along the longer side and S / (2 c) along the
+ *     shorter; otherwise (W c - H s) / (c^2 - s^2) by (H c - W s) / (c^2 -
+ *     s^2)), rounded down, and then made exact for the turn: the largest
+ *     size at or below that one (fewest pixels short on the side short the
+ *     most, then the largest area) of which a window lies, centred or up
+ *     to 4 pixels from the centred place each way (the nearest such place),
+ *     on pixels that are made of the picture alone. Which pixels those are
+ *     follows from the shifts of the shears' rows and columns themselves:
+ *     for the classic shears a pixel is blended from two neighbours in each
+ *     pass (one, for pictures moved by whole pixels), for a filter from
+ *     the kernel's 2 x radius taps, each of which must be so too. With
+ *     the classic shears the window comes within 2 pixels of the closed
+ *     form each way (over pictures of 7 to 3000 pixels a side at angles
+ *     all round: most often the closed form itself; pictures moved by
+ *     whole pixels within 1); a filter's kernel reaches further into the
+ *     background, so its windows are smaller (a median of 3 pixels short
+ *     for CUBIC, 6 for LANCZOS3, 21 for BEST; most at small angles, where
+ *     the window's longer side shrinks fast with its shorter), and a
+ *     picture a few dozen pixels across may have none. Quarter turns
+ *     and copies keep the whole picture (its size swapped for a quarter
+ *     turn).
+ *   ZEM_CROP_SAME: the picture's own W x H, centred, as turning in a frame
+ *     of the picture's size gives it.
+ * Looks at the picture's type, depth, size and palette, never its pixels.
+ * Cost for ZEM_CROP_LARGEST: passes over the shears' shift tables, under a
+ * millisecond for the classic shears of a picture of 8000 x 6000 pixels,
+ * some tens of milliseconds with a filter (which tries more sizes); memory:
+ * a few dozen bytes per row and column of the canvas.
  *
  * Failure: 0, leaving *window alone, for a NULL image or window, an empty
- * picture, an infinite or NaN angle, or an unknown kind. */
+ * picture, an infinite or NaN angle or an unknown kind; and for
+ * ZEM_CROP_LARGEST, a turn that ZEM_RotateWith refuses (see
+ * ZEM_RotationPathOnBackground), a turn of which no pixel is clear of the
+ * background (a picture only a few pixels across, or a few dozen with a
+ * filter), or no memory. */
+ZEM_ROTATE_API int ZEM_CropWindowWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                      ZEM_CropKind kind, ZEM_Window *window);
+
+/* ZEM_CropWindowWith(image, angle, NULL, kind, window): the window of the
+ * classic shears on the picture's own background. */
 ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind kind, ZEM_Window *window);
 
 /* ZEM_RotateWith cut to `window` (NULL: the whole canvas): the same pixels

@@ -86,11 +86,34 @@ TEST_F(CliSkew, CropKeepsTheLargestClearRectangleOrThePicturesSize) {
   EXPECT_EQ(int(FreeImage_GetWidth(result.get())), largest.width);
   EXPECT_EQ(int(FreeImage_GetHeight(result.get())), largest.height);
 
+  // With a filter, the window of the filter's turn.
+  ZEM_RotateOptions best{};
+  best.filter = ZEM_FILTER_BEST;
+  ASSERT_EQ(ZEM_CropWindowWith(page.get(), 10, &best, ZEM_CROP_LARGEST, &largest), 1);
+  const Outcome filtered = Zem({"--crop=largest", "--filter=best", "-o", "best.png", "page.png", "10"});
+  ASSERT_EQ(filtered.status, 0) << filtered.err;
+  Image sharp(FreeImage_Load(FIF_PNG, Path("best.png").c_str()));
+  EXPECT_EQ(int(FreeImage_GetWidth(sharp.get())), largest.width);
+  EXPECT_EQ(int(FreeImage_GetHeight(sharp.get())), largest.height);
+
   const Outcome same = Zem({"--deskew", "--crop=same", "-o", "same.png", "page.png"});
   ASSERT_EQ(same.status, 0) << same.err;
   Image kept(FreeImage_Load(FIF_PNG, Path("same.png").c_str()));
   EXPECT_EQ(FreeImage_GetWidth(kept.get()), 600u);
   EXPECT_EQ(FreeImage_GetHeight(kept.get()), 700u);
+}
+
+// A picture too small to keep any pixel clear of the corners has no
+// largest window: the run fails and writes nothing.
+TEST_F(CliSkew, CropOfAPictureWithNothingClearFails) {
+  Image tiny(FreeImage_Allocate(2, 2, 24));
+  Save(tiny.get(), FIF_PNG, "tiny.png");
+  const Outcome run = Zem({"--crop=largest", "-o", "out.png", "tiny.png", "30"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.err,
+            "zem_rot: tiny.png: no pixel of the rotated 2 x 2 picture is clear of the background for --crop=largest "
+            "at this angle; leave out --crop, or give a larger picture\n");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"blank.png", "page.png", "tiny.png"}));
 }
 
 TEST_F(CliSkew, OperandsThatDoNotFitAreAUsageError) {

@@ -1,19 +1,22 @@
-// ZEM_CropWindowFor and ZEM_RotateWindow: the windows' sizes against the
-// geometry, and what they hold.
+// ZEM_CropWindowFor, ZEM_CropWindowWith and ZEM_RotateWindow: the windows'
+// sizes against the geometry, and that they hold nothing of the background.
 #include "zem_rotate.h"
 
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using fixtures::Image;
 
 namespace {
 
 const double kAngles[] = {10, 33, -25, 100};
+const ZEM_Colour kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
 
 // Whether a centred w x h rectangle fits inside a W x H one turned by
 // `angle`: its corners, turned back, lie inside.
@@ -45,48 +48,167 @@ void LargestBySearch(double W, double H, double angle, double& bestW, double& be
   }
 }
 
-// A picture of one colour: black 24 bits, the dark bit of a 1-bit
-// picture, a colour palette's index 7.
-Image Uniform(const std::string& kind, int width, int height) {
-  const unsigned bpp = kind == "24-bit" ? 24 : kind == "1-bit" ? 1 : 8;
-  Image picture(FreeImage_Allocate(width, height, int(bpp)));
-  if (bpp == 1) fixtures::SetGreyPalette(picture.get(), false);
-  if (bpp == 8) {
-    RGBQUAD* palette = FreeImage_GetPalette(picture.get());
-    for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+// The inscribed rectangle's closed form, rounded down: the window's size
+// before the shears' edges are taken into account.
+void ClosedForm(double W, double H, double angle, int& width, int& height) {
+  const double r = angle * M_PI / 180, s = std::fabs(std::sin(r)), c = std::fabs(std::cos(r));
+  const double longer = std::max(W, H), shorter = std::min(W, H);
+  double w = 0, h = 0;
+  if (shorter <= 2 * s * c * longer || std::fabs(s - c) < 1e-10) {
+    w = W >= H ? shorter / (2 * s) : shorter / (2 * c);
+    h = W >= H ? shorter / (2 * c) : shorter / (2 * s);
+  } else {
+    w = (W * c - H * s) / (c * c - s * s);
+    h = (H * c - W * s) / (c * c - s * s);
   }
+  width = int(std::floor(w + 1e-9));
+  height = int(std::floor(h + 1e-9));
+}
+
+// The kinds of picture whose turns the windows are checked on: each path
+// of the shears.
+struct Kind {
+  const char* name;
+  unsigned bpp;
+  bool colourPalette;  // an 8-bit colour palette: moved by whole pixels
+  ZEM_Filter filter;
+  int radius;  // the filter's kernel's, in pixels
+};
+const Kind kKinds[] = {
+    {"24-bit", 24, false, ZEM_FILTER_CLASSIC, 1},     {"grey", 8, false, ZEM_FILTER_CLASSIC, 1},
+    {"palette", 8, true, ZEM_FILTER_CLASSIC, 1},      {"1-bit", 1, false, ZEM_FILTER_CLASSIC, 1},
+    {"24-bit cubic", 24, false, ZEM_FILTER_CUBIC, 2}, {"24-bit best", 24, false, ZEM_FILTER_BEST, 8},
+};
+
+// A colour palette whose entry 0 is black and 255 white, so that the
+// black and white backgrounds take different entries.
+void SetColourPalette(FIBITMAP* picture) {
+  RGBQUAD* palette = FreeImage_GetPalette(picture);
+  for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i * 37), BYTE(i * 91 + 50), BYTE(i * 53 + 20), 0};
+  palette[0] = RGBQUAD{0, 0, 0, 0};
+  palette[255] = RGBQUAD{255, 255, 255, 0};
+}
+
+Image RandomPicture(const Kind& kind, int width, int height, std::uint32_t seed) {
+  Image picture = fixtures::RandomImage(width, height, kind.bpp, seed);
+  if (kind.colourPalette) SetColourPalette(picture.get());
+  return picture;
+}
+
+// A picture of one colour far from white: (40, 160, 90) for 24 bits, grey
+// 40, a colour palette's index 7, the dark bit.
+Image UniformPicture(const Kind& kind, int width, int height) {
+  Image picture(FreeImage_Allocate(width, height, int(kind.bpp)));
+  if (kind.bpp == 1) fixtures::SetGreyPalette(picture.get(), false);
+  if (kind.bpp == 8 && !kind.colourPalette) fixtures::SetGreyPalette(picture.get(), false);
+  if (kind.colourPalette) SetColourPalette(picture.get());
+  const std::uint32_t colour = kind.bpp == 24 ? 0x28A05Au : kind.bpp == 8 ? (kind.colourPalette ? 7u : 40u) : 0u;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) fixtures::SetPixel(picture.get(), x, y, bpp == 8 ? 7 : 0);
+    for (int x = 0; x < width; ++x) fixtures::SetPixel(picture.get(), x, y, colour);
   }
   return picture;
 }
 
+ZEM_RotateOptions OptionsOf(const Kind& kind, const ZEM_Colour* background) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  options.filter = kind.filter;
+  return options;
+}
+
+// How many pixels of the window of `picture`'s turn differ between a black
+// and a white background: any pixel that takes part of the background
+// does, unless that part is too small to change it.
+int BackgroundDependent(FIBITMAP* picture, double angle, const Kind& kind, const ZEM_Window& window) {
+  const ZEM_RotateOptions onBlack = OptionsOf(kind, &kBlack), onWhite = OptionsOf(kind, &kWhite);
+  Image black(ZEM_RotateWindow(picture, angle, &onBlack, &window));
+  Image white(ZEM_RotateWindow(picture, angle, &onWhite, &window));
+  if (!black || !white) return -1;
+  int differ = 0;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      differ += fixtures::PixelAt(black.get(), x, y) != fixtures::PixelAt(white.get(), x, y);
+    }
+  }
+  return differ;
+}
+
+// How many pixels of the window of a uniform picture's turn on white are
+// not exactly the picture's colour.
+int NotTheColour(FIBITMAP* uniform, double angle, const Kind& kind, const ZEM_Window& window) {
+  const ZEM_RotateOptions onWhite = OptionsOf(kind, &kWhite);
+  Image cropped(ZEM_RotateWindow(uniform, angle, &onWhite, &window));
+  if (!cropped) return -1;
+  const std::uint32_t colour = fixtures::PixelAt(uniform, 0, 0);
+  int differ = 0;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) differ += fixtures::PixelAt(cropped.get(), x, y) != colour;
+  }
+  return differ;
+}
+
 TEST(CropWindow, LargestIsTheInscribedRectangleAndHoldsNoBackground) {
-  for (const char* kind : {"24-bit", "1-bit", "palette"}) {
+  for (const Kind& kind : kKinds) {
     for (const auto& size : {std::pair<int, int>{160, 90}, std::pair<int, int>{70, 120}}) {
       for (double angle : kAngles) {
-        SCOPED_TRACE(std::string(kind) + " " + std::to_string(size.first) + "x" + std::to_string(size.second) +
+        SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size.first) + "x" + std::to_string(size.second) +
                      " at " + std::to_string(angle));
-        Image picture = Uniform(kind, size.first, size.second);
+        Image picture = RandomPicture(kind, size.first, size.second, 11);
+        const ZEM_RotateOptions options = OptionsOf(kind, &kWhite);
         ZEM_Window window{};
-        ASSERT_EQ(ZEM_CropWindowFor(picture.get(), angle, ZEM_CROP_LARGEST, &window), 1);
-        // Inscribed, and no more than the 3 pixels of margin and 1 of
-        // rounding short of the largest inscribed area each way.
+        ASSERT_EQ(ZEM_CropWindowWith(picture.get(), angle, &options, ZEM_CROP_LARGEST, &window), 1);
+        // The closed form is the largest inscribed rectangle; the window is
+        // at most that (rounded down), and for the classic shears within 2
+        // pixels of it.
         double w = 0, h = 0;
         LargestBySearch(size.first, size.second, angle, w, h);
-        EXPECT_TRUE(Fits(window.width, window.height, size.first, size.second, angle));
-        EXPECT_GE((window.width + 4.0) * (window.height + 4.0), w * h);
-        Image cropped(ZEM_RotateWindow(picture.get(), angle, nullptr, &window));
-        ASSERT_TRUE(cropped);
-        ASSERT_EQ(int(FreeImage_GetWidth(cropped.get())), window.width);
-        ASSERT_EQ(int(FreeImage_GetHeight(cropped.get())), window.height);
-        const std::uint32_t colour = fixtures::PixelAt(picture.get(), 0, 0);
-        int background = 0;
-        for (int y = 0; y < window.height; ++y) {
-          for (int x = 0; x < window.width; ++x) background += fixtures::PixelAt(cropped.get(), x, y) != colour;
-        }
-        EXPECT_EQ(background, 0);
+        int closedWidth = 0, closedHeight = 0;
+        ClosedForm(size.first, size.second, angle, closedWidth, closedHeight);
+        EXPECT_NEAR(closedWidth * closedHeight, w * h, w + h);
+        EXPECT_LE(window.width, closedWidth);
+        EXPECT_LE(window.height, closedHeight);
+        // A filter's taps reach further than a pixel into the background:
+        // about its radius on each side of each pass.
+        const int slack = kind.filter == ZEM_FILTER_CLASSIC ? 2 : 4 * kind.radius;
+        EXPECT_GE(window.width, closedWidth - slack);
+        EXPECT_GE(window.height, closedHeight - slack);
+        EXPECT_EQ(BackgroundDependent(picture.get(), angle, kind, window), 0);
+        Image uniform = UniformPicture(kind, size.first, size.second);
+        EXPECT_EQ(NotTheColour(uniform.get(), angle, kind, window), 0);
       }
+    }
+  }
+}
+
+// Small and odd sizes at angles all over each octant: every window within
+// 2 pixels of the closed form for the classic shears, and free of the
+// background for every path. (A filter's kernel may leave no pixel of a
+// picture this small clear of the background: then there is no window.)
+TEST(CropWindow, LargestHoldsNoBackgroundForSmallPicturesAtAnyAngle) {
+  for (const Kind& kind : kKinds) {
+    for (int i = 0; i < 120; ++i) {
+      const int width = 7 + (i * 13) % 54, height = 7 + (i * 29 + 5) % 54;
+      const double residual = 0.3 + std::fmod(i * 7.37, 44.4);
+      const double angle = (i % 2 ? -residual : residual) + 90.0 * ((i / 2) % 4);
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(width) + "x" + std::to_string(height) + " at " +
+                   std::to_string(angle));
+      Image picture = RandomPicture(kind, width, height, std::uint32_t(i));
+      const ZEM_RotateOptions options = OptionsOf(kind, nullptr);
+      ZEM_Window window{};
+      const int found = ZEM_CropWindowWith(picture.get(), angle, &options, ZEM_CROP_LARGEST, &window);
+      if (kind.filter != ZEM_FILTER_CLASSIC && !found) continue;
+      ASSERT_EQ(found, 1);
+      int closedWidth = 0, closedHeight = 0;
+      ClosedForm(width, height, angle, closedWidth, closedHeight);
+      EXPECT_LE(window.width, closedWidth);
+      EXPECT_LE(window.height, closedHeight);
+      if (kind.filter == ZEM_FILTER_CLASSIC) {
+        EXPECT_GE(window.width, closedWidth - 2);
+        EXPECT_GE(window.height, closedHeight - 2);
+      }
+      EXPECT_EQ(BackgroundDependent(picture.get(), angle, kind, window), 0);
+      Image uniform = UniformPicture(kind, width, height);
+      EXPECT_EQ(NotTheColour(uniform.get(), angle, kind, window), 0);
     }
   }
 }
@@ -94,28 +216,32 @@ TEST(CropWindow, LargestIsTheInscribedRectangleAndHoldsNoBackground) {
 // Same: the picture's own size, centred on the turn; what lies beyond the
 // turned canvas is background.
 TEST(CropWindow, SameKeepsThePicturesSizeCentredOnTheTurn) {
-  Image picture = fixtures::RandomImage(200, 100, 24, 3);
-  for (double angle : kAngles) {
-    SCOPED_TRACE(angle);
-    ZEM_Window window{};
-    ASSERT_EQ(ZEM_CropWindowFor(picture.get(), angle, ZEM_CROP_SAME, &window), 1);
-    EXPECT_EQ(window.width, 200);
-    EXPECT_EQ(window.height, 100);
-    Image whole(ZEM_RotateClassic(picture.get(), angle));
-    Image cropped(ZEM_RotateWindow(picture.get(), angle, nullptr, &window));
-    ASSERT_TRUE(whole && cropped);
-    ASSERT_EQ(FreeImage_GetWidth(cropped.get()), 200u);
-    ASSERT_EQ(FreeImage_GetHeight(cropped.get()), 100u);
-    const int canvasWidth = int(FreeImage_GetWidth(whole.get())), canvasHeight = int(FreeImage_GetHeight(whole.get()));
-    const int left = (canvasWidth - 200) / 2 - ((canvasWidth - 200) < 0 && (canvasWidth - 200) % 2 ? 1 : 0);
-    const int top = (canvasHeight - 100) / 2;
-    const int bottom = canvasHeight - (top + 100);
-    for (int y = 0; y < 100; y += 7) {
-      for (int x = 0; x < 200; x += 5) {
-        const int cx = x + left, cy = y + bottom;
-        const bool inside = cx >= 0 && cx < canvasWidth && cy >= 0 && cy < canvasHeight;
-        const std::uint32_t expected = inside ? fixtures::PixelAt(whole.get(), cx, cy) : 0xFFFFFFu;
-        ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), expected) << x << "," << y;
+  for (const Kind& kind : kKinds) {
+    Image picture = RandomPicture(kind, 200, 100, 3);
+    for (double angle : kAngles) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(angle));
+      const ZEM_RotateOptions options = OptionsOf(kind, &kWhite);
+      ZEM_Window window{};
+      ASSERT_EQ(ZEM_CropWindowWith(picture.get(), angle, &options, ZEM_CROP_SAME, &window), 1);
+      EXPECT_EQ(window.width, 200);
+      EXPECT_EQ(window.height, 100);
+      Image whole(ZEM_RotateWith(picture.get(), angle, &options));
+      Image cropped(ZEM_RotateWindow(picture.get(), angle, &options, &window));
+      ASSERT_TRUE(whole && cropped);
+      ASSERT_EQ(FreeImage_GetWidth(cropped.get()), 200u);
+      ASSERT_EQ(FreeImage_GetHeight(cropped.get()), 100u);
+      const int canvasWidth = int(FreeImage_GetWidth(whole.get())), canvasHeight = int(FreeImage_GetHeight(whole.get()));
+      const int left = int(std::floor((canvasWidth - 200) / 2.0)), top = int(std::floor((canvasHeight - 100) / 2.0));
+      const int bottom = canvasHeight - (top + 100);
+      // A pixel off the canvas is the background: the whole turn's corner.
+      const std::uint32_t background = fixtures::PixelAt(whole.get(), 0, 0);
+      for (int y = 0; y < 100; y += 7) {
+        for (int x = 0; x < 200; x += 5) {
+          const int cx = x + left, cy = y + bottom;
+          const bool inside = cx >= 0 && cx < canvasWidth && cy >= 0 && cy < canvasHeight;
+          const std::uint32_t expected = inside ? fixtures::PixelAt(whole.get(), cx, cy) : background;
+          ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), expected) << x << "," << y;
+        }
       }
     }
   }
@@ -133,6 +259,12 @@ TEST(CropWindow, QuarterTurnsKeepEveryPixel) {
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 20; ++x) ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), fixtures::PixelAt(whole.get(), x, y));
   }
+  ASSERT_EQ(ZEM_CropWindowFor(picture.get(), 180, ZEM_CROP_LARGEST, &window), 1);
+  EXPECT_EQ(window.width, 30);
+  EXPECT_EQ(window.height, 20);
+  ASSERT_EQ(ZEM_CropWindowFor(picture.get(), 0, ZEM_CROP_LARGEST, &window), 1);
+  EXPECT_EQ(window.width, 30);
+  EXPECT_EQ(window.height, 20);
 }
 
 TEST(CropWindow, NothingToCropIsRefused) {
@@ -141,6 +273,12 @@ TEST(CropWindow, NothingToCropIsRefused) {
   EXPECT_EQ(ZEM_CropWindowFor(nullptr, 10, ZEM_CROP_SAME, &window), 0);
   EXPECT_EQ(ZEM_CropWindowFor(picture.get(), NAN, ZEM_CROP_SAME, &window), 0);
   EXPECT_EQ(ZEM_CropWindowFor(picture.get(), 10, ZEM_CropKind(9), &window), 0);
+  // A picture the shears do not turn, and one too small to hold a pixel
+  // clear of the background.
+  Image fourBit = fixtures::RandomImage(10, 10, 4, 1);
+  EXPECT_EQ(ZEM_CropWindowFor(fourBit.get(), 10, ZEM_CROP_LARGEST, &window), 0);
+  Image tiny = fixtures::RandomImage(2, 2, 24, 1);
+  EXPECT_EQ(ZEM_CropWindowFor(tiny.get(), 30, ZEM_CROP_LARGEST, &window), 0);
   EXPECT_EQ(window.width, 5);
   const ZEM_Window empty{0, 4, 0, 0};
   EXPECT_EQ(ZEM_RotateWindow(picture.get(), 10, nullptr, &empty), nullptr);

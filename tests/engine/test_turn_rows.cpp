@@ -89,8 +89,10 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
         }
       }
       Image one(ZEM_RowsPicture(plan.get(), 1));
-      EXPECT_EQ(std::memcmp(FreeImage_GetPalette(one.get()), FreeImage_GetPalette(whole.get()),
-                            FreeImage_GetColorsUsed(whole.get()) * sizeof(RGBQUAD)), 0);
+      if (FreeImage_GetPalette(whole.get())) {  // pictures deeper than 8 bits have none
+        EXPECT_EQ(std::memcmp(FreeImage_GetPalette(one.get()), FreeImage_GetPalette(whole.get()),
+                              FreeImage_GetColorsUsed(whole.get()) * sizeof(RGBQUAD)), 0);
+      }
       EXPECT_EQ(FreeImage_GetTransparencyCount(one.get()), FreeImage_GetTransparencyCount(whole.get()));
       EXPECT_EQ(FreeImage_GetDotsPerMeterX(one.get()), FreeImage_GetDotsPerMeterX(whole.get()));
     }
