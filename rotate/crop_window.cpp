@@ -1,14 +1,18 @@
 // A turn cut to a window: ZEM_RotateWindow.
 //
-// This is the simple form: the whole turn is made and the window is copied
-// out of it. The window is stated in terms of the canvas alone (its size,
-// and its shift from the canvas's centre), so that a turn that computes
-// only the window's pixels can take its place with the same results.
+// The window is stated in terms of the canvas alone (its size, and its
+// shift from the canvas's centre). A turn by the classic shears makes the
+// window's rows alone, and of them only the columns of the column shear
+// that the window's pixels are blended from; any other turn is made whole
+// and the window copied out of it. Both give the same pixels.
 #include "zem_rotate.h"
 
 #include "background.h"
+#include "carry_over.h"
+#include "decide.h"
 #include "bits.h"
 #include "image_rows.h"
+#include "rotate_shears.h"
 #include "samples.h"
 #include "transparency.h"
 #include "window_place.h"
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace zem {
@@ -102,11 +107,52 @@ FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour
 }  // namespace
 }  // namespace zem
 
+namespace zem {
+namespace {
+
+// The rows of the classic shears' canvas that `window` covers, made as an
+// image of their own with the turn's attributes, only the columns the
+// window needs right; `place` is then the window's place in it. Null with
+// `planned` false when the turn is not the classic shears' or the window
+// covers no row of the canvas; null with `planned` true when memory runs
+// out.
+OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options, const ZEM_Window& window,
+                      WindowPlace& place, bool& planned) {
+  planned = false;
+  const ZEM_Colour* background = options ? options->background : nullptr;
+  const Decision decision = Decide(image, angle, background, options ? options->filter : ZEM_FILTER_CLASSIC);
+  if (decision.path != ZEM_ROTATE_SHEARS || decision.kernel) return nullptr;
+  const ShearGeometry geometry = GeometryOf(image, decision.residual, decision.turns);
+  const long long height = geometry.SecondHeight();
+  place = PlaceOf(geometry.ResultWidth(), height, window);
+  const long long from = std::clamp(place.bottom, 0LL, height);
+  const long long to = std::clamp(place.bottom + window.height, 0LL, height);
+  if (from >= to) return nullptr;
+  planned = true;
+  const std::unique_ptr<ShearPlan> plan = PlanShears(image, decision.residual, decision.turns, background);
+  if (!plan) return nullptr;
+  OwnedImage rows(PlannedCanvas(*plan, to - from));
+  const int threads = options && options->threads > 1 ? options->threads : 1;
+  if (!rows || !MakeShearRows(*plan, from, rows.get(), threads, place.left, place.left + window.width)) return nullptr;
+  CarryOver(image, rows.get());
+  place.bottom -= from;
+  return rows;
+}
+
+}  // namespace
+}  // namespace zem
+
 extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
                                       const ZEM_Window* window) {
   using namespace zem;
   if (!window) return ZEM_RotateWith(image, angle, options);
   if (window->width < 1 || window->height < 1) return nullptr;
+  const ZEM_Colour* colour = options ? options->background : nullptr;
+  WindowPlace rowsPlace{};
+  bool planned = false;
+  OwnedImage rows = WindowRows(image, angle, options, *window, rowsPlace, planned);
+  if (rows) return CutWindow(image, rows.get(), colour, rowsPlace.left, rowsPlace.bottom, window->width, window->height);
+  if (planned) return nullptr;
   OwnedImage turned(ZEM_RotateWith(image, angle, options));
   if (!turned) return nullptr;
   const long long canvasWidth = FreeImage_GetWidth(turned.get()), canvasHeight = FreeImage_GetHeight(turned.get());

@@ -408,8 +408,14 @@ ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind
  * transparency table, profile and resolution. `options` and `window` are
  * only read, during the call.
  *
- * Memory: this form makes the whole turn first and then the window, so it
- * needs the memory of both.
+ * What is made: a turn by the classic shears makes only the canvas rows
+ * the window covers, and of the column shear only the columns those rows'
+ * window pixels are blended from (the last row shear runs across the
+ * canvas's width); its memory is those rows of the canvas, the window and
+ * the working state of ZEM_MakeRows, never the whole turn. Any other turn
+ * (a filter with a kernel, a quarter turn, a copy) is made whole first, so
+ * it needs the memory of both. The threads of `options` are used as
+ * ZEM_RotateWith uses them.
  *
  * Failure: NULL when ZEM_RotateWith gives none, for a window less than a
  * pixel wide or high, or when memory runs out. */

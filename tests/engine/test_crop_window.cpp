@@ -247,6 +247,46 @@ TEST(CropWindow, SameKeepsThePicturesSizeCentredOnTheTurn) {
   }
 }
 
+// Every pixel of a window is the whole turn's pixel at its place, or the
+// background off the canvas, whether the turn makes the window's rows
+// alone (the classic shears) or is made whole; windows inside the canvas,
+// over its edges and off it altogether.
+TEST(CropWindow, EveryPixelOfAWindowIsTheWholeTurnsPixel) {
+  for (const Kind& kind : kKinds) {
+    Image picture = RandomPicture(kind, 150, 90, 21);
+    for (double angle : kAngles) {
+      SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(angle));
+      ZEM_RotateOptions options = OptionsOf(kind, &kWhite);
+      options.threads = 3;
+      Image whole(ZEM_RotateWith(picture.get(), angle, &options));
+      ASSERT_TRUE(whole);
+      const int canvasWidth = int(FreeImage_GetWidth(whole.get())), canvasHeight = int(FreeImage_GetHeight(whole.get()));
+      const std::uint32_t background = fixtures::PixelAt(whole.get(), 0, 0);
+      const ZEM_Window windows[] = {{97, 61, 0, 0},
+                                    {40, 30, canvasWidth / 2, -canvasHeight / 2},
+                                    {canvasWidth + 9, 20, -3, canvasHeight / 2 - 4},
+                                    {25, 25, canvasWidth, 0}};
+      for (const ZEM_Window& window : windows) {
+        Image cropped(ZEM_RotateWindow(picture.get(), angle, &options, &window));
+        ASSERT_TRUE(cropped);
+        const int left = int(std::floor((canvasWidth - window.width) / 2.0)) + window.right;
+        const int top = int(std::floor((canvasHeight - window.height) / 2.0)) + window.down;
+        const int bottom = canvasHeight - (top + window.height);
+        for (int y = 0; y < window.height; ++y) {
+          for (int x = 0; x < window.width; ++x) {
+            const int cx = x + left, cy = y + bottom;
+            const bool inside = cx >= 0 && cx < canvasWidth && cy >= 0 && cy < canvasHeight;
+            const std::uint32_t expected = inside ? fixtures::PixelAt(whole.get(), cx, cy) : background;
+            ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), expected)
+                << window.width << "x" << window.height << " moved " << window.right << "," << window.down << " at "
+                << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CropWindow, QuarterTurnsKeepEveryPixel) {
   Image picture = fixtures::RandomImage(30, 20, 8, 5);
   ZEM_Window window{};
