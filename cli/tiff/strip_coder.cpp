@@ -1,5 +1,7 @@
 #include "tiff/strip_coder.h"
 
+#include "tiff/lzw_coder.h"
+
 #include <algorithm>
 #include <new>
 
@@ -22,6 +24,45 @@ void DescribeStrip(TIFF* tiff, const TiffLayout& layout, std::uint32_t rows) {
   if (layout.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor);
 }
 
+// TIFF's horizontal predictor on one row: every sample less the same
+// sample of the pixel on its left, in the sample's own width.
+template <class Sample>
+void Difference(std::uint8_t* row, std::uint64_t bytes, unsigned step) {
+  Sample* samples = reinterpret_cast<Sample*>(row);
+  for (std::uint64_t i = bytes / sizeof(Sample); i-- > step;) samples[i] = Sample(samples[i] - samples[i - step]);
+}
+
+void Predict(const TiffLayout& layout, std::uint8_t* rows, std::uint32_t count) {
+  for (std::uint32_t row = 0; row < count; ++row) {
+    std::uint8_t* at = rows + layout.rowBytes * row;
+    switch (layout.bitsPerSample) {  // integer samples of 8, 16 or 32 bits
+      case 16: Difference<std::uint16_t>(at, layout.rowBytes, layout.samplesPerPixel); break;
+      case 32: Difference<std::uint32_t>(at, layout.rowBytes, layout.samplesPerPixel); break;
+      default: Difference<std::uint8_t>(at, layout.rowBytes, layout.samplesPerPixel); break;
+    }
+  }
+}
+
+// LZW, the common case, is coded here (lzw_coder.h); every other
+// compression by libtiff.
+bool CodeWithLibtiff(const TiffLayout& layout, std::uint8_t* rows, std::uint32_t count, CodedStrip& coded,
+                     std::string& reason) {
+  TiffErrors errors;
+  TIFF* tiff = OpenMemoryTiff(coded.file, errors);
+  bool done = false;
+  const std::uint64_t bytes = layout.rowBytes * count;
+  if (tiff) {
+    DescribeStrip(tiff, layout, count);
+    done = TIFFWriteEncodedStrip(tiff, 0, rows, tmsize_t(bytes)) >= 0;
+    coded.offset = TIFFGetStrileOffset(tiff, 0);
+    coded.size = TIFFGetStrileByteCount(tiff, 0);
+    TIFFCleanup(tiff);  // the strip is all that is wanted, not a directory
+  }
+  done = done && errors.text.empty() && coded.offset + coded.size <= coded.file.bytes.size();
+  if (!done) reason = "the picture could not be coded" + (errors.text.empty() ? "" : " (" + errors.text + ")");
+  return done;
+}
+
 }  // namespace
 
 bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, std::uint32_t strip, StripRows& rows,
@@ -32,7 +73,7 @@ bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, st
   try {
     if (rows.bytes.size() < bytes) rows.bytes.resize(bytes);
     coded.file.bytes.clear();
-    coded.file.bytes.reserve(bytes + bytes / 8 + 1024);
+    coded.file.bytes.reserve(bytes + bytes / 2 + 1024);  // LZW's most
   } catch (const std::bad_alloc&) {
     reason = "there is not enough memory to code the picture";
     return false;
@@ -43,17 +84,15 @@ bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, st
     if (!from) return false;
     CopyTiffRow(picture, layout, from, rows.bytes.data() + layout.rowBytes * row);
   }
-  TiffErrors errors;
-  TIFF* tiff = OpenMemoryTiff(coded.file, errors);
-  bool done = false;
-  if (tiff) {
-    DescribeStrip(tiff, layout, count);
-    done = TIFFWriteEncodedStrip(tiff, 0, rows.bytes.data(), tmsize_t(bytes)) >= 0;
-    coded.offset = TIFFGetStrileOffset(tiff, 0);
-    coded.size = TIFFGetStrileByteCount(tiff, 0);
-    TIFFCleanup(tiff);  // the strip is all that is wanted, not a directory
+  if (layout.compression != COMPRESSION_LZW) return CodeWithLibtiff(layout, rows.bytes.data(), count, coded, reason);
+  if (layout.predictor == PREDICTOR_HORIZONTAL) Predict(layout, rows.bytes.data(), count);
+  try {
+    CodeLzw(rows.bytes.data(), std::size_t(bytes), coded.file.bytes);
+  } catch (const std::bad_alloc&) {
+    reason = "there is not enough memory to code the picture";
+    return false;
   }
-  done = done && errors.text.empty() && coded.offset + coded.size <= coded.file.bytes.size();
-  if (!done) reason = "the picture could not be coded" + (errors.text.empty() ? "" : " (" + errors.text + ")");
-  return done;
+  coded.offset = 0;
+  coded.size = coded.file.bytes.size();
+  return true;
 }

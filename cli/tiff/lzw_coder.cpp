@@ -1,0 +1,109 @@
+#include "tiff/lzw_coder.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const unsigned kClear = 256, kEnd = 257, kFirstFree = 258;
+const unsigned kLastBeforeClear = 4093;  // the table is started afresh once this entry is added
+const unsigned kMinBits = 9;
+
+// String (code, next byte) -> its code. An entry holds the string's key,
+// code << 8 | byte (20 bits), above its own code (12 bits); 0 is empty,
+// no entry having a code below 258. 8192 entries hold the at most 3836
+// strings of a table at under half full.
+class Strings {
+ public:
+  Strings() { Clear(); }
+  void Clear() { std::memset(slots_, 0, sizeof slots_); }
+
+  // The code of `key`, or 0; `slot` is left where it would be added.
+  unsigned Find(std::uint32_t key, unsigned& slot) const {
+    slot = Hash(key);
+    for (;;) {
+      const std::uint32_t entry = slots_[slot];
+      if (entry == 0) return 0;
+      if (entry >> 12 == key) return entry & 0xFFF;
+      slot = (slot + 1) & (kSlots - 1);
+    }
+  }
+  void Add(unsigned slot, std::uint32_t key, unsigned code) { slots_[slot] = key << 12 | code; }
+
+ private:
+  static const unsigned kSlots = 8192;
+  static unsigned Hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
+  std::uint32_t slots_[kSlots];
+};
+
+// Codes written from the most significant bit into `coded`, grown once to
+// hold the most a strip can take.
+class CodeWriter {
+ public:
+  CodeWriter(std::vector<std::uint8_t>& coded, std::size_t codes) : coded_(coded), size_(coded.size()) {
+    // At most 12 bits a code, and a Clear code for every 3836 others.
+    coded_.resize(size_ + codes * 3 / 2 + codes / 2048 + 16);
+  }
+  void Put(unsigned code) {
+    pending_ = pending_ << bits | code;
+    pendingBits_ += bits;
+    while (pendingBits_ >= 8) {
+      pendingBits_ -= 8;
+      coded_[size_++] = std::uint8_t(pending_ >> pendingBits_);
+    }
+  }
+  void Finish() {
+    if (pendingBits_ > 0) coded_[size_++] = std::uint8_t(pending_ << (8 - pendingBits_));
+    coded_.resize(size_);
+  }
+  unsigned bits = kMinBits;
+
+ private:
+  std::vector<std::uint8_t>& coded_;
+  std::size_t size_;
+  std::uint64_t pending_ = 0;
+  unsigned pendingBits_ = 0;
+};
+
+// After entry `next` - 1 is added (as a reader adds one for every code but
+// a table's first): a fresh table once entry 4093 is in, or the next width
+// once the codes outgrow this one.
+void AfterAdding(unsigned& next, CodeWriter& out, Strings* strings) {
+  if (next == kLastBeforeClear + 1) {
+    out.Put(kClear);
+    if (strings) strings->Clear();
+    next = kFirstFree;
+    out.bits = kMinBits;
+  } else if (next > (1u << out.bits) - 1) {
+    ++out.bits;
+  }
+}
+
+}  // namespace
+
+void CodeLzw(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded) {
+  const std::unique_ptr<Strings> strings(new Strings);
+  CodeWriter out(coded, count + 2);
+  out.Put(kClear);
+  unsigned current = bytes[0], next = kFirstFree;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::uint32_t key = current << 8 | bytes[i];
+    unsigned slot;
+    const unsigned found = strings->Find(key, slot);
+    if (found != 0) {
+      current = found;
+      continue;
+    }
+    out.Put(current);
+    strings->Add(slot, key, next++);
+    current = bytes[i];
+    AfterAdding(next, out, strings.get());
+  }
+  // The reader adds an entry for the last code too, and reads End of
+  // Information at the width that entry leaves.
+  out.Put(current);
+  ++next;
+  AfterAdding(next, out, nullptr);
+  out.Put(kEnd);
+  out.Finish();
+}
