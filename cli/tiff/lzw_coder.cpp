@@ -9,14 +9,20 @@ const unsigned kClear = 256, kEnd = 257, kFirstFree = 258;
 const unsigned kLastBeforeClear = 4093;  // the table is started afresh once this entry is added
 const unsigned kMinBits = 9;
 
+}  // namespace
+
 // String (code, next byte) -> its code. An entry holds the string's key,
 // code << 8 | byte (20 bits), above its own code (12 bits); 0 is empty,
-// no entry having a code below 258. 8192 entries hold the at most 3836
-// strings of a table at under half full.
-class Strings {
+// no entry having a code below 258. 32768 entries hold the at most 3836
+// strings of a table at under an eighth full, so that most look-ups take
+// one probe; a table is emptied by clearing the entries it filled alone.
+class LzwStrings {
  public:
-  Strings() { Clear(); }
-  void Clear() { std::memset(slots_, 0, sizeof slots_); }
+  LzwStrings() { std::memset(slots_, 0, sizeof slots_); }
+  void Clear() {
+    for (unsigned i = 0; i < filled_; ++i) slots_[used_[i]] = 0;
+    filled_ = 0;
+  }
 
   // The code of `key`, or 0; `slot` is left where it would be added.
   unsigned Find(std::uint32_t key, unsigned& slot) const {
@@ -28,13 +34,20 @@ class Strings {
       slot = (slot + 1) & (kSlots - 1);
     }
   }
-  void Add(unsigned slot, std::uint32_t key, unsigned code) { slots_[slot] = key << 12 | code; }
+  void Add(unsigned slot, std::uint32_t key, unsigned code) {
+    slots_[slot] = key << 12 | code;
+    used_[filled_++] = std::uint16_t(slot);
+  }
 
  private:
-  static const unsigned kSlots = 8192;
-  static unsigned Hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
+  static const unsigned kBits = 15, kSlots = 1u << kBits;
+  static unsigned Hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
   std::uint32_t slots_[kSlots];
+  std::uint16_t used_[4096];
+  unsigned filled_ = 0;
 };
+
+namespace {
 
 // Codes written from the most significant bit into `coded`, grown once to
 // hold the most a strip can take.
@@ -68,7 +81,7 @@ class CodeWriter {
 // After entry `next` - 1 is added (as a reader adds one for every code but
 // a table's first): a fresh table once entry 4093 is in, or the next width
 // once the codes outgrow this one.
-void AfterAdding(unsigned& next, CodeWriter& out, Strings* strings) {
+void AfterAdding(unsigned& next, CodeWriter& out, LzwStrings* strings) {
   if (next == kLastBeforeClear + 1) {
     out.Put(kClear);
     if (strings) strings->Clear();
@@ -81,8 +94,13 @@ void AfterAdding(unsigned& next, CodeWriter& out, Strings* strings) {
 
 }  // namespace
 
-void CodeLzw(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded) {
-  const std::unique_ptr<Strings> strings(new Strings);
+LzwCoder::LzwCoder() = default;
+LzwCoder::~LzwCoder() = default;
+
+void LzwCoder::Code(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded) {
+  if (!strings_) strings_.reset(new LzwStrings);
+  LzwStrings* strings = strings_.get();
+  strings->Clear();
   CodeWriter out(coded, count + 2);
   out.Put(kClear);
   unsigned current = bytes[0], next = kFirstFree;
@@ -97,7 +115,7 @@ void CodeLzw(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint
     out.Put(current);
     strings->Add(slot, key, next++);
     current = bytes[i];
-    AfterAdding(next, out, strings.get());
+    AfterAdding(next, out, strings);
   }
   // The reader adds an entry for the last code too, and reads End of
   // Information at the width that entry leaves.

@@ -1,6 +1,7 @@
 // TIFF's LZW coding of one strip, done here rather than by libtiff's coder:
-// the dictionary is a small open-addressed table that stays in the
-// processor's first-level cache, which makes coding about twice as fast.
+// the dictionary is an open-addressed table kept under an eighth full, so
+// that most look-ups take one probe, and emptied entry by entry; coding is
+// about 1.5 times as fast as libtiff's on photos.
 //
 // The stream is what TIFF 6.0 (section 13) describes and every reader
 // decodes: a Clear code first, codes of 9 to 12 bits written from the most
@@ -14,8 +15,21 @@
 #include <cstdint>
 #include <vector>
 
-// Appends the LZW coding of bytes[0 .. count - 1] (count at least 1) to
-// `coded`. Throws std::bad_alloc when `coded` cannot grow.
-void CodeLzw(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded);
+#include <memory>
+
+class LzwStrings;
+
+// One thread's coder, its table kept from strip to strip.
+class LzwCoder {
+ public:
+  LzwCoder();
+  ~LzwCoder();
+  // Appends the LZW coding of bytes[0 .. count - 1] (count at least 1) to
+  // `coded`. Throws std::bad_alloc when the table or `coded` cannot be had.
+  void Code(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded);
+
+ private:
+  std::unique_ptr<LzwStrings> strings_;
+};
 
 #endif

@@ -1,7 +1,5 @@
 #include "tiff/strip_coder.h"
 
-#include "tiff/lzw_coder.h"
-
 #include <algorithm>
 #include <new>
 
@@ -87,7 +85,7 @@ bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, st
   if (layout.compression != COMPRESSION_LZW) return CodeWithLibtiff(layout, rows.bytes.data(), count, coded, reason);
   if (layout.predictor == PREDICTOR_HORIZONTAL) Predict(layout, rows.bytes.data(), count);
   try {
-    CodeLzw(rows.bytes.data(), std::size_t(bytes), coded.file.bytes);
+    rows.lzw.Code(rows.bytes.data(), std::size_t(bytes), coded.file.bytes);
   } catch (const std::bad_alloc&) {
     reason = "there is not enough memory to code the picture";
     return false;

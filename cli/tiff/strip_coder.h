@@ -4,6 +4,7 @@
 #ifndef ZEM_CLI_STRIP_CODER_H
 #define ZEM_CLI_STRIP_CODER_H
 
+#include "tiff/lzw_coder.h"
 #include "tiff/memory_tiff.h"
 #include "tiff/page_rows.h"
 #include "tiff/tiff_layout.h"
@@ -22,9 +23,11 @@ struct CodedStrip {
   const std::uint8_t* Bytes() const { return file.bytes.data() + offset; }
 };
 
-// Reused from strip to strip by one thread: the TIFF rows of a strip.
+// Reused from strip to strip by one thread: the TIFF rows of a strip, and
+// the LZW coder's table.
 struct StripRows {
   std::vector<std::uint8_t> bytes;
+  LzwCoder lzw;
 };
 
 // Codes strip `strip` of the page `picture` describes and `pixels` reads,

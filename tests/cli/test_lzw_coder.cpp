@@ -17,11 +17,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// `bytes` coded by CodeLzw as the one strip of a one-row 8-bit TIFF, and
+// `bytes` coded by `coder` as the one strip of a one-row 8-bit TIFF, and
 // that strip read back by libtiff.
-Bytes RoundTrip(const Bytes& bytes) {
+Bytes RoundTrip(LzwCoder& coder, const Bytes& bytes) {
   Bytes coded;
-  CodeLzw(bytes.data(), bytes.size(), coded);
+  coder.Code(bytes.data(), bytes.size(), coded);
   const int fd = memfd_create("lzw", 0);
   TIFF* out = TIFFFdOpen(fd, "lzw", "w");
   TIFFSetField(out, TIFFTAG_IMAGEWIDTH, std::uint32_t(bytes.size()));
@@ -64,8 +64,10 @@ TEST(LzwCoder, LibtiffReadsBackEveryByte) {
     for (std::size_t n = count; n < count + 12; ++n) cases.push_back(Random(n, unsigned(n)));
   }
   for (std::size_t n = 3820; n < 4100; ++n) cases.push_back(Random(n, unsigned(n)));
+  // One coder for all, as a thread codes its strips one after another.
+  LzwCoder coder;
   for (const Bytes& bytes : cases) {
-    ASSERT_EQ(RoundTrip(bytes), bytes) << bytes.size() << " bytes";
+    ASSERT_EQ(RoundTrip(coder, bytes), bytes) << bytes.size() << " bytes";
   }
 }
 
