@@ -7,7 +7,8 @@
 // depth, that ZEM_RotationBytes counts at least its pixels, and that an
 // orientation keeps the pixel count. The largest crop window of a turn by
 // the shears of a small picture lies on the canvas and holds the same bytes
-// on a black and on a white background.
+// on a black and on a white background. A turn made a run of rows at a
+// time gives the whole turn's rows.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -95,6 +96,36 @@ void CheckCropWindow(FIBITMAP* source, double angle, ZEM_Filter filter) {
   FreeImage_Unload(b);
 }
 
+// A turn by the classic shears made a run of rows at a time: planned
+// exactly when the turn is the classic shears', of the result's size, and
+// a run of `rows` rows from `top` the whole turn's rows (integer samples
+// byte for byte; floating-point ones may differ in a NaN's bits alone).
+void CheckRuns(FIBITMAP* source, double angle, const ZEM_Colour* background, FIBITMAP* whole, int top, int rows) {
+  ZEM_RotateOptions options{};
+  options.background = background;
+  ZEM_Rows* plan = ZEM_StartRows(source, angle, &options);
+  Check((plan != nullptr) == (ZEM_RotationPathOnBackground(source, angle, background) == ZEM_ROTATE_SHEARS));
+  if (!plan) return;
+  int width = 0, height = 0;
+  Check(ZEM_RowsSize(plan, &width, &height) == 1);
+  Check(unsigned(width) == FreeImage_GetWidth(whole) && unsigned(height) == FreeImage_GetHeight(whole));
+  top %= height;
+  rows = 1 + rows % (height - top);
+  FIBITMAP* run = ZEM_RowsPicture(plan, rows);
+  Check(run && ZEM_MakeRows(plan, top, run) == 1);
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(whole);
+  const bool real = type == FIT_FLOAT || type == FIT_DOUBLE || type == FIT_RGBF || type == FIT_RGBAF;
+  const unsigned bits = FreeImage_GetWidth(whole) * FreeImage_GetBPP(whole);
+  for (int row = 0; row < rows && !real; ++row) {
+    const BYTE* a = FreeImage_GetScanLine(whole, height - 1 - (top + row));
+    const BYTE* b = FreeImage_GetScanLine(run, rows - 1 - row);
+    Check(std::memcmp(a, b, bits / 8) == 0);
+    if (bits % 8) Check(((a[bits / 8] ^ b[bits / 8]) & BYTE(0xFF00 >> (bits % 8))) == 0);
+  }
+  FreeImage_Unload(run);
+  ZEM_EndRows(plan);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -164,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (result) {
     Check(FreeImage_GetBPP(result) == kind.bpp && FreeImage_GetImageType(result) == kind.type);
+    CheckRuns(source, angle, background, result, in.Byte() | in.Byte() << 8, in.Byte() | in.Byte() << 8);
     FreeImage_Unload(result);
   }
 
