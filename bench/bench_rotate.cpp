@@ -240,6 +240,38 @@ void FilterCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RotateWith)->Name("BM_RotateOnThreads")->Apply(ThreadCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateWith)->Name("BM_RotateWithFilter")->Apply(FilterCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every row of a 6000 x 4000 picture's turn made a run at a time on one
+// thread, as the TIFF writer's threads make them, into one image per run
+// size that is kept from run to run. Arguments: bits per pixel, angle in
+// thousandths of a degree, rows a run.
+void BM_MakeRows(benchmark::State& state) {
+  FIBITMAP* source = Picture(6000, 4000, int(state.range(0)), state.range(0) == 32);
+  ZEM_Rows* plan = ZEM_StartRows(source, double(state.range(1)) / 1000.0, nullptr);
+  int width = 0, height = 0;
+  ZEM_RowsSize(plan, &width, &height);
+  const int rows = int(state.range(2));
+  FIBITMAP* run = ZEM_RowsPicture(plan, rows);
+  FIBITMAP* last = height % rows ? ZEM_RowsPicture(plan, height % rows) : nullptr;
+  for (auto _ : state) {
+    for (int top = 0; top < height; top += rows) benchmark::DoNotOptimize(ZEM_MakeRows(plan, top, top + rows <= height ? run : last));
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(6000.0 * 4000 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  __real_FreeImage_Unload(run);
+  if (last) __real_FreeImage_Unload(last);
+  ZEM_EndRows(plan);
+  __real_FreeImage_Unload(source);
+}
+
+void RowCases(benchmark::internal::Benchmark* b) {
+  for (int bpp : {8, 24, 32}) {
+    for (int angle : {30000, 100000}) {
+      for (int rows : {32, 64, 128, 256}) b->Args({bpp, angle, rows});
+    }
+  }
+}
+
+BENCHMARK(BM_MakeRows)->Apply(RowCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ZEM_CropWindowWith's largest window of an 8000 x 6000 picture. Arguments:
 // angle in thousandths of a degree, filter (ZEM_Filter).
 void BM_CropWindow(benchmark::State& state) {
