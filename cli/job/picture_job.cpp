@@ -184,8 +184,11 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
     DescriptorStream output(job.outputFd, "w+b");
     std::vector<OutputPage> pages;
     for (const TurnedPage& result : results) pages.push_back(result.Page());
+    // A TIFF's strips are the writing's progress (and, for a turn made as it
+    // is written, the turning's); the stage is done once the file is.
+    auto written = [](double share) { ReportProgress(Stage::kWriting, 0.99 * share); };
     saved = SavePagesToStream(pages, job.outputFormat, flags, output, reason,
-                              {job.options->compression, ThreadCount(job.options->threads)});
+                              {job.options->compression, ThreadCount(job.options->threads), written});
   }
   if (!saved) ReportFailure(job.outputName, reason);
   return saved;

@@ -51,7 +51,7 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   std::string tiffReason;
   bool written;
   if (fif == FIF_TIFF) {
-    written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason);
+    written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason, tiff.written);
   } else {
     written = pages.size() == 1 || fif != FIF_GIF
                   ? FreeImage_SaveToHandle(fif, pages[0].picture, stream.IO(), stream.Handle(), flags)

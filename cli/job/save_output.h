@@ -9,12 +9,14 @@
 
 #include <FreeImage.h>
 
+#include <functional>
 #include <string>
 
 // How a TIFF is written: its compression, and the threads that code it.
 struct TiffChoices {
   TiffCompression compression = TiffCompression::kDefault;
   int threads = 1;
+  std::function<void(double share)> written;  // told how far the writing has come
 };
 
 // Writes one or more pages into `stream`, from its start, in format `fif`,

@@ -61,8 +61,14 @@ void SetLayout(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {
   SetResolution(tiff, picture);
 }
 
+// How far the writing has come, in strips of every page.
+struct StripCount {
+  std::uint64_t done, all;
+  const std::function<void(double)>& written;
+};
+
 bool WritePage(TIFF* tiff, const OutputPage& page, const TiffLayout& layout, int number, int pages, int threads,
-               TiffErrors& errors, std::string& reason) {
+               StripCount& count, TiffErrors& errors, std::string& reason) {
   FIBITMAP* picture = page.picture;
   ExifOffsets offsets;
   if (!WriteExifDirectories(tiff, page, offsets)) {
@@ -77,7 +83,10 @@ bool WritePage(TIFF* tiff, const OutputPage& page, const TiffLayout& layout, int
   }
   std::string writeReason;
   auto write = [&](std::uint32_t strip, const CodedStrip& coded) {
-    if (TIFFWriteRawStrip(tiff, strip, const_cast<std::uint8_t*>(coded.Bytes()), tmsize_t(coded.size)) >= 0) return true;
+    if (TIFFWriteRawStrip(tiff, strip, const_cast<std::uint8_t*>(coded.Bytes()), tmsize_t(coded.size)) >= 0) {
+      if (count.written) count.written(double(++count.done) / double(count.all));
+      return true;
+    }
     writeReason = "the image could not be written";
     return false;
   };
@@ -95,7 +104,7 @@ bool WritePage(TIFF* tiff, const OutputPage& page, const TiffLayout& layout, int
 }  // namespace
 
 bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression, int threads, LibraryFile output,
-               std::string& reason) {
+               std::string& reason, const std::function<void(double share)>& written) {
   std::vector<TiffLayout> layouts(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!LayoutOf(pages[i], compression, layouts[i], reason)) return false;
@@ -106,15 +115,17 @@ bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression
     reason = "the image could not be written";
     return false;
   }
-  bool written = true;
-  for (std::size_t i = 0; i < pages.size() && written; ++i) {
-    written = WritePage(tiff, pages[i], layouts[i], int(i), int(pages.size()), threads, errors, reason);
+  StripCount count{0, 0, written};
+  for (const TiffLayout& layout : layouts) count.all += layout.strips;
+  bool done = true;
+  for (std::size_t i = 0; i < pages.size() && done; ++i) {
+    done = WritePage(tiff, pages[i], layouts[i], int(i), int(pages.size()), threads, count, errors, reason);
   }
   TIFFClose(tiff);
-  if (written && !errors.text.empty()) written = false;
+  if (done && !errors.text.empty()) done = false;
   if (!errors.text.empty() && reason.find(errors.text) == std::string::npos) {
     if (reason.empty()) reason = "the image could not be written";
     reason += " (" + errors.text + ")";
   }
-  return written;
+  return done;
 }

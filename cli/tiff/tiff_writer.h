@@ -10,14 +10,16 @@
 
 #include <FreeImage.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // Writes `pages` as one TIFF, in order, with `compression`, coding strips
 // on `threads` threads (1: the calling thread alone); a turn's page is
 // made as it is coded. The bytes written are the same for every thread
-// count. False, with `reason` set, on failure.
+// count. `written`, when given, is told after each strip the share of all
+// the pages' strips written so far. False, with `reason` set, on failure.
 bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression, int threads, LibraryFile output,
-               std::string& reason);
+               std::string& reason, const std::function<void(double share)>& written = {});
 
 #endif

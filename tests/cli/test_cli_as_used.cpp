@@ -233,6 +233,14 @@ TEST_F(CliAsUsed, ProgressShowsEveryStageOfALargePicture) {
   // Without --progress, nothing of it.
   const Outcome plain = Zem({"large.tif", "90", "-o", "turned.bmp"});
   EXPECT_EQ(plain.err, "");
+
+  // A TIFF written as the turn makes it shows its writing's tenths.
+  const Outcome tiff = Zem({"--progress", "large.tif", "30"});
+  ASSERT_EQ(tiff.status, 0) << tiff.err;
+  int writing = 0;
+  for (const auto& line : ProgressLines(tiff.err)) writing += line.first == "writing" && line.second > 0 && line.second < 100;
+  EXPECT_GE(writing, 3) << tiff.err;
+  EXPECT_EQ(ProgressLines(tiff.err).back(), std::make_pair(std::string("writing"), 100));
 }
 
 }  // namespace
