@@ -22,6 +22,19 @@ double SkewOf(FIBITMAP* page) {
   return angle;
 }
 
+// A floating-point colour page of an 8-bit grey one: each level / 255 in
+// all three samples.
+Image AsFloatColour(FIBITMAP* grey) {
+  const unsigned width = FreeImage_GetWidth(grey), height = FreeImage_GetHeight(grey);
+  Image colour(FreeImage_AllocateT(FIT_RGBF, int(width), int(height), 96, 0, 0, 0));
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* in = FreeImage_GetScanLine(grey, int(y));
+    FIRGBF* out = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(colour.get(), int(y)));
+    for (unsigned x = 0; x < width; ++x) out[x].red = out[x].green = out[x].blue = in[x] / 255.0f;
+  }
+  return colour;
+}
+
 Image Converted(FIBITMAP* grey, const std::string& form) {
   if (form == "1-bit") return fixtures::AsBilevel(grey);
   if (form == "24-bit") return fixtures::AsColour(grey, 24);
@@ -30,7 +43,7 @@ Image Converted(FIBITMAP* grey, const std::string& form) {
   if (form == "uint16") return Image(FreeImage_ConvertToType(grey, FIT_UINT16));
   if (form == "rgb16") return Image(FreeImage_ConvertToType(Image(fixtures::AsColour(grey, 24)).get(), FIT_RGB16));
   if (form == "float") return Image(FreeImage_ConvertToType(grey, FIT_FLOAT));
-  if (form == "rgbf") return Image(FreeImage_ConvertToRGBF(grey));
+  if (form == "rgbf") return AsFloatColour(grey);
   if (form == "4-bit") return Image(FreeImage_ConvertTo4Bits(grey));
   return Image(FreeImage_Clone(grey));
 }
