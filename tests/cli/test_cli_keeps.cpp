@@ -39,16 +39,8 @@ Image AsShown(FIBITMAP* stored, int k) {
   Image shown(FreeImage_Allocate(sw, sh, 24, 0, 0, 0));
   for (int y = 0; y < sh; ++y) {
     for (int x = 0; x < sw; ++x) {
-      int sx = x, sy = y;
-      switch (k) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y; sy = x; break;
-      }
+      int sx = 0, sy = 0;
+      fixtures::StoredFor(k, w, h, x, y, sx, sy);
       fixtures::SetPixel(shown.get(), x, sh - 1 - y, Shown(stored, sx, sy));
     }
   }

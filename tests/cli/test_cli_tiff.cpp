@@ -116,15 +116,7 @@ std::vector<BYTE> CameraExif() {
 
 TEST_F(CliTiff, AJpegsCameraTagsAreKeptInTheTiff) {
   Image picture = fixtures::RandomImage(48, 32, 24, 8);
-  std::vector<BYTE> raw = CameraExif();
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
+  fixtures::SetRawExif(picture.get(), CameraExif());
   Save(picture.get(), FIF_JPEG, "camera.jpg");
   const Outcome run = Zem({"camera.jpg", "30"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -21,24 +21,6 @@ std::vector<BYTE> Shown(FIBITMAP* image, int x, int y) {
   return std::vector<BYTE>(row + x * (bpp / 8), row + (x + 1) * (bpp / 8));
 }
 
-// Where pixel (x, y) of the picture as orientation k shows it comes from in
-// the stored w x h picture, both counted from the top: the TIFF and EXIF
-// definition (row 0 of the stored picture is seen at the top for 1, at the
-// top mirrored for 2, at the bottom for 4, on the left for 5 ...).
-void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy) {
-  sx = x;
-  sy = y;
-  switch (k) {
-    case 2: sx = w - 1 - x; break;
-    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-    case 4: sy = h - 1 - y; break;
-    case 5: sx = y; sy = x; break;
-    case 6: sx = y; sy = h - 1 - x; break;
-    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-    case 8: sx = w - 1 - y; sy = x; break;
-  }
-}
-
 struct Kind {
   unsigned bpp;
   FREE_IMAGE_TYPE type;
@@ -70,7 +52,7 @@ TEST(Orient, EveryOrientationOfEveryTypeMovesPixelsAsItsDefinitionSays) {
         for (int y = 0; y < sh && same; ++y) {
           for (int x = 0; x < sw && same; ++x) {
             int sx, sy;
-            StoredFor(k, w, h, x, y, sx, sy);
+            fixtures::StoredFor(k, w, h, x, y, sx, sy);
             same = Shown(seen.get(), x, y) == Shown(stored.get(), sx, sy);
             EXPECT_TRUE(same) << "pixel " << x << ", " << y;
           }

@@ -181,6 +181,20 @@ bool SameSamples(FIBITMAP* a, FIBITMAP* b) {
   }
 }
 
+void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy) {
+  sx = x;
+  sy = y;
+  switch (k) {
+    case 2: sx = w - 1 - x; break;
+    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+    case 4: sy = h - 1 - y; break;
+    case 5: sx = y; sy = x; break;
+    case 6: sx = y; sy = h - 1 - x; break;
+    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+    case 8: sx = w - 1 - y; sy = x; break;
+  }
+}
+
 void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw) {
   FITAG* tag = FreeImage_CreateTag();
   FreeImage_SetTagKey(tag, "ExifRaw");

@@ -69,6 +69,12 @@ void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int
 // when it cannot open the file).
 std::vector<Image> LoadTiffPages(const std::string& path);
 
+// Where pixel (x, y) of the picture as orientation k shows it comes from in
+// the stored w x h picture, both counted from the top: the TIFF and EXIF
+// definition (row 0 of the stored picture is seen at the top for 1, at the
+// top mirrored for 2, at the bottom for 4, on the left for 5 ...).
+void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy);
+
 // A raw EXIF block (FIMD_EXIF_RAW, "Exif\0\0" and a TIFF structure), as
 // the JPEG and WebP writers store it.
 void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw);
