@@ -4,23 +4,19 @@
 
 #include "zem_rotate.h"
 
-namespace {
-
-void SetOrientationToUpright(FIBITMAP* image) {
-  FITAG* tag = nullptr;
-  if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, image, "Orientation", &tag) || !tag) return;
-  FITAG* upright = FreeImage_CloneTag(tag);
-  if (!upright) return;
-  const WORD one = 1;
-  FreeImage_SetTagType(upright, FIDT_SHORT);
-  FreeImage_SetTagCount(upright, 1);
-  FreeImage_SetTagLength(upright, sizeof one);
-  FreeImage_SetTagValue(upright, &one);
-  FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, "Orientation", upright);
-  FreeImage_DeleteTag(upright);
+void SetCameraOrientation(FIBITMAP* image, int orientation) {
+  FITAG* tag = FreeImage_CreateTag();
+  if (!tag) return;
+  const WORD value = WORD(orientation);
+  FreeImage_SetTagKey(tag, "Orientation");
+  FreeImage_SetTagID(tag, 0x0112);
+  FreeImage_SetTagType(tag, FIDT_SHORT);
+  FreeImage_SetTagCount(tag, 1);
+  FreeImage_SetTagLength(tag, sizeof value);
+  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, "Orientation", tag);
+  FreeImage_DeleteTag(tag);
 }
-
-}  // namespace
 
 int CameraOrientation(FIBITMAP* image) {
   FITAG* tag = nullptr;
@@ -36,6 +32,7 @@ Image AsSeen(FIBITMAP* image, int orientation) {
   // The engine's moves carry no metadata; the picture's own comes along,
   // now saying there is nothing left to apply.
   CarryOver(image, seen.get());
-  SetOrientationToUpright(seen.get());
+  FITAG* tag = nullptr;
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, seen.get(), "Orientation", &tag) && tag) SetCameraOrientation(seen.get(), 1);
   return seen;
 }

@@ -2,6 +2,7 @@
 
 #include "files/stream_tiff.h"
 #include "job/library_messages.h"
+#include "job/orientation.h"
 
 #include <tiffio.h>
 
@@ -79,17 +80,7 @@ std::vector<int> TiffOrientations(DescriptorStream& stream) {
 void TakeTiffOrientation(FIBITMAP* image, int orientation) {
   FITAG* existing = nullptr;
   if (orientation == 1 || (FreeImage_GetMetadata(FIMD_EXIF_MAIN, image, "Orientation", &existing) && existing)) return;
-  FITAG* tag = FreeImage_CreateTag();
-  if (!tag) return;
-  const WORD value = WORD(orientation);
-  FreeImage_SetTagKey(tag, "Orientation");
-  FreeImage_SetTagID(tag, 0x0112);
-  FreeImage_SetTagType(tag, FIDT_SHORT);
-  FreeImage_SetTagCount(tag, 1);
-  FreeImage_SetTagLength(tag, sizeof value);
-  FreeImage_SetTagValue(tag, &value);
-  FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, "Orientation", tag);
-  FreeImage_DeleteTag(tag);
+  SetCameraOrientation(image, orientation);
 }
 
 std::string SoundPageKind(DescriptorStream& stream, int page) {

@@ -1,5 +1,7 @@
 #include "process/run_limits.h"
 
+#include "process/address_sanitizer.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,14 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEM_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 const char kReadTimeoutVariable[] = "ZEM_ROT_READ_TIMEOUT";
 const char kStandardInputCapVariable[] = "ZEM_ROT_STDIN_LIMIT";

@@ -1,5 +1,7 @@
 #include "process/sandbox.h"
 
+#include "process/address_sanitizer.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
@@ -9,14 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEM_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
