@@ -119,9 +119,9 @@ namespace {
 OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options, const ZEM_Window& window,
                       WindowPlace& place, bool& planned) {
   planned = false;
-  const ZEM_Colour* background = options ? options->background : nullptr;
-  const Decision decision = Decide(image, angle, background, options ? options->filter : ZEM_FILTER_CLASSIC);
-  if (decision.path != ZEM_ROTATE_SHEARS || decision.kernel) return nullptr;
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
+  if (!ByClassicShears(decision)) return nullptr;
   const ShearGeometry geometry = GeometryOf(image, decision.residual, decision.turns);
   const long long height = geometry.SecondHeight();
   place = PlaceOf(geometry.ResultWidth(), height, window);
@@ -129,11 +129,12 @@ OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* op
   const long long to = std::clamp(place.bottom + window.height, 0LL, height);
   if (from >= to) return nullptr;
   planned = true;
-  const std::unique_ptr<ShearPlan> plan = PlanShears(image, decision.residual, decision.turns, background);
+  const std::unique_ptr<ShearPlan> plan = PlanShears(image, decision.residual, decision.turns, choices.background);
   if (!plan) return nullptr;
   OwnedImage rows(PlannedCanvas(*plan, to - from));
-  const int threads = options && options->threads > 1 ? options->threads : 1;
-  if (!rows || !MakeShearRows(*plan, from, rows.get(), threads, place.left, place.left + window.width)) return nullptr;
+  if (!rows || !MakeShearRows(*plan, from, rows.get(), choices.threads, place.left, place.left + window.width)) {
+    return nullptr;
+  }
   CarryOver(image, rows.get());
   place.bottom -= from;
   return rows;
@@ -147,7 +148,7 @@ extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_R
   using namespace zem;
   if (!window) return ZEM_RotateWith(image, angle, options);
   if (window->width < 1 || window->height < 1) return nullptr;
-  const ZEM_Colour* colour = options ? options->background : nullptr;
+  const ZEM_Colour* colour = ChoicesOf(options).background;
   WindowPlace rowsPlace{};
   bool planned = false;
   OwnedImage rows = WindowRows(image, angle, options, *window, rowsPlace, planned);
@@ -157,6 +158,5 @@ extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_R
   if (!turned) return nullptr;
   const long long canvasWidth = FreeImage_GetWidth(turned.get()), canvasHeight = FreeImage_GetHeight(turned.get());
   const WindowPlace place = PlaceOf(canvasWidth, canvasHeight, *window);
-  return CutWindow(image, turned.get(), options ? options->background : nullptr, place.left, place.bottom,
-                   window->width, window->height);
+  return CutWindow(image, turned.get(), colour, place.left, place.bottom, window->width, window->height);
 }

@@ -126,8 +126,9 @@ extern "C" int ZEM_CropWindowWith(FIBITMAP* image, double angle, const ZEM_Rotat
     return 1;
   }
   if (kind != ZEM_CROP_LARGEST) return 0;
-  const ZEM_Filter filter = options ? options->filter : ZEM_FILTER_CLASSIC;
-  const Decision decision = Decide(image, angle, options ? options->background : nullptr, filter);
+  const Choices choices = ChoicesOf(options);
+  const ZEM_Filter filter = choices.filter;
+  const Decision decision = Decide(image, angle, choices.background, filter);
   switch (decision.path) {
     case ZEM_ROTATE_COPY: *window = ZEM_Window{width, height, 0, 0}; return 1;
     case ZEM_ROTATE_EXACT:

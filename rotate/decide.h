@@ -27,6 +27,24 @@ struct Decision {
 Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nullptr,
                 ZEM_Filter filter = ZEM_FILTER_CLASSIC);
 
+// Whether the turn is made by the classic shears (no kernel): the turns
+// that can be made a run of rows at a time.
+inline bool ByClassicShears(const Decision& decision) {
+  return decision.path == ZEM_ROTATE_SHEARS && !decision.kernel;
+}
+
+// The choices of a ZEM_RotateOptions, NULL being every default; threads
+// at least 1.
+struct Choices {
+  const ZEM_Colour* background;
+  int threads;
+  ZEM_Filter filter;
+};
+inline Choices ChoicesOf(const ZEM_RotateOptions* options) {
+  if (!options) return {nullptr, 1, ZEM_FILTER_CLASSIC};
+  return {options->background, options->threads > 1 ? options->threads : 1, options->filter};
+}
+
 }  // namespace zem
 
 #endif

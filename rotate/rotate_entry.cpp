@@ -28,17 +28,6 @@ unsigned long long ProfileBytes(FIBITMAP* image) {
   return profile && profile->data ? profile->size : 0;
 }
 
-// The choices of a ZEM_RotateOptions, NULL being every default.
-struct Choices {
-  const ZEM_Colour* background;
-  int threads;
-  ZEM_Filter filter;
-};
-Choices ChoicesOf(const ZEM_RotateOptions* options) {
-  if (!options) return {nullptr, 1, ZEM_FILTER_CLASSIC};
-  return {options->background, options->threads > 1 ? options->threads : 1, options->filter};
-}
-
 }  // namespace
 }  // namespace zem
 

@@ -16,12 +16,12 @@ struct ZEM_Rows {
 
 extern "C" ZEM_Rows* ZEM_StartRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
   using namespace zem;
-  const ZEM_Colour* background = options ? options->background : nullptr;
-  const Decision decision = Decide(image, angle, background, options ? options->filter : ZEM_FILTER_CLASSIC);
-  if (decision.path != ZEM_ROTATE_SHEARS || decision.kernel) return nullptr;
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
+  if (!ByClassicShears(decision)) return nullptr;
   std::unique_ptr<ZEM_Rows> rows(new (std::nothrow) ZEM_Rows);
   if (!rows) return nullptr;
-  rows->plan = PlanShears(image, decision.residual, decision.turns, background);
+  rows->plan = PlanShears(image, decision.residual, decision.turns, choices.background);
   if (!rows->plan) return nullptr;
   rows->width = rows->plan->shears.geometry.ResultWidth();
   rows->height = rows->plan->shears.geometry.SecondHeight();
