@@ -1,5 +1,6 @@
 // The shears split over threads make the same bytes as on the caller's
 // thread alone, for every depth and type, whatever the number of threads.
+#include "split_pictures.h"
 #include "support/fixtures.h"
 #include "zem_rotate.h"
 
@@ -8,25 +9,10 @@
 namespace {
 
 using fixtures::Image;
+using split::kAngles;
+using split::kPictures;
+using split::Picture;
 
-struct Picture {
-  const char* name;
-  int width, height;
-  unsigned bpp;
-  FREE_IMAGE_TYPE type;
-};
-
-// Wide enough for several bands of columns, high enough for several runs
-// of rows; 900 x 120 at 44 degrees makes the first shear wider than the
-// result, so its last columns wait in a strip of their own.
-const Picture kPictures[] = {
-    {"1-bit", 700, 150, 1, FIT_BITMAP},     {"8-bit grey", 600, 140, 8, FIT_BITMAP},
-    {"24-bit", 520, 150, 24, FIT_BITMAP},   {"32-bit", 400, 130, 32, FIT_BITMAP},
-    {"UINT16", 300, 140, 16, FIT_UINT16},   {"RGB16", 260, 130, 48, FIT_RGB16},
-    {"RGBA16", 220, 130, 64, FIT_RGBA16},   {"FLOAT", 260, 130, 32, FIT_FLOAT},
-    {"RGBAF", 150, 130, 128, FIT_RGBAF},    {"wide 24-bit", 900, 120, 24, FIT_BITMAP},
-};
-const double kAngles[] = {30, -44, 100, 7.25, 44};
 const int kThreadCounts[] = {2, 3, 8};
 
 Image Turned(FIBITMAP* source, double angle, int threads, const ZEM_Colour* background = nullptr) {
@@ -39,7 +25,7 @@ Image Turned(FIBITMAP* source, double angle, int threads, const ZEM_Colour* back
 TEST(Threads, EveryCountGivesTheSameBytes) {
   std::uint32_t seed = 1;
   for (const Picture& picture : kPictures) {
-    Image source = fixtures::RandomImage(picture.width, picture.height, picture.bpp, seed++, picture.type);
+    Image source = split::Source(picture, seed++);
     for (double angle : kAngles) {
       Image alone = Turned(source.get(), angle, 1);
       ASSERT_TRUE(alone) << picture.name << " at " << angle;

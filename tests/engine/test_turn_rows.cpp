@@ -1,5 +1,6 @@
 // A turn made a run of rows at a time gives the rows of the whole turn,
 // for every depth and type, whatever the runs it is made in.
+#include "split_pictures.h"
 #include "support/fixtures.h"
 #include "zem_rotate.h"
 
@@ -11,38 +12,16 @@
 namespace {
 
 using fixtures::Image;
+using split::kAngles;
+using split::kPictures;
+using split::Picture;
 
-struct Picture {
-  const char* name;
-  int width, height;
-  unsigned bpp;
-  FREE_IMAGE_TYPE type;
-};
-
-// 900 x 120 at 44 degrees makes the first shear wider than the result.
-const Picture kPictures[] = {
-    {"1-bit", 300, 150, 1, FIT_BITMAP},   {"8-bit grey", 260, 140, 8, FIT_BITMAP},
-    {"8-bit colour", 200, 90, 8, FIT_BITMAP}, {"24-bit", 320, 150, 24, FIT_BITMAP},
-    {"32-bit", 200, 130, 32, FIT_BITMAP}, {"UINT16", 200, 140, 16, FIT_UINT16},
-    {"RGBA16", 150, 130, 64, FIT_RGBA16}, {"FLOAT", 160, 130, 32, FIT_FLOAT},
-    {"RGBAF", 120, 100, 128, FIT_RGBAF},  {"wide 24-bit", 900, 120, 24, FIT_BITMAP},
-};
-const double kAngles[] = {30, -44, 100, 7.25, 44, -170};
 const int kRunRows[] = {1, 7, 64, 1000};
 
 struct EndRows {
   void operator()(ZEM_Rows* rows) const { ZEM_EndRows(rows); }
 };
 using Plan = std::unique_ptr<ZEM_Rows, EndRows>;
-
-Image Source(const Picture& picture, std::uint32_t seed) {
-  Image source = fixtures::RandomImage(picture.width, picture.height, picture.bpp, seed, picture.type);
-  if (std::strcmp(picture.name, "8-bit colour") == 0) {
-    RGBQUAD* palette = FreeImage_GetPalette(source.get());
-    for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
-  }
-  return source;
-}
 
 // Row `top` (from the top) of `whole` against row `row` of `run`: the
 // same bytes (floating-point samples the same numbers, any NaN matching
@@ -64,7 +43,7 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
   std::uint32_t seed = 1;
   const ZEM_Colour teal{0, 128, 128, 255};
   for (const Picture& picture : kPictures) {
-    Image source = Source(picture, seed++);
+    Image source = split::Source(picture, seed++);
     for (double angle : kAngles) {
       ZEM_RotateOptions options{};
       options.background = picture.bpp == 24 ? &teal : nullptr;
