@@ -4,6 +4,7 @@
 #include "text/angle.h"
 #include "text/colour.h"
 #include "text/shown_text.h"
+#include "tiff/tiff_compression.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,16 +44,9 @@ bool ReadWholeNumber(const std::string& text, int low, int high, int& value) {
 }
 
 bool ReadCompression(const std::string& text, TiffCompression& compression) {
-  static const struct { const char* name; TiffCompression value; } kNames[] = {
-      {"lzw", TiffCompression::kLzw}, {"deflate", TiffCompression::kDeflate}, {"zstd", TiffCompression::kZstd},
-      {"none", TiffCompression::kNone}, {"g4", TiffCompression::kG4}};
-  for (const auto& entry : kNames) {
-    if (text == entry.name) {
-      compression = entry.value;
-      return true;
-    }
-  }
-  return false;
+  const NamedCompression* named = CompressionNamed(text);
+  if (named) compression = named->value;
+  return named != nullptr;
 }
 
 bool ReadFilter(const std::string& text, ZEM_Filter& filter) {
@@ -108,7 +102,7 @@ bool Apply(const ScannedOption& option, CommandLine& line) {
       break;
     case kCompression:
       if (!ReadCompression(option.value, run.compression)) {
-        complaint = Refused(option, "a compression", "give lzw, deflate, zstd, none, or g4 for 1-bit pictures");
+        complaint = Refused(option, "a compression", "give " + CompressionNames(AnyCompression, ", or ", " for 1-bit pictures"));
         return false;
       }
       break;

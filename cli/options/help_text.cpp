@@ -1,9 +1,11 @@
 #include "options/help_text.h"
 
+#include "tiff/tiff_compression.h"
+
 #define ZEM_USAGE "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n"
 
 const char kUsage[] = ZEM_USAGE;
-const char kHelp[] =
+const std::string kHelp =
     ZEM_USAGE
     "        zem_rot [options] <input file name> <angle in degrees> [options]\n"
     "\n"
@@ -36,7 +38,7 @@ const char kHelp[] =
     "  -q, --quality=N          JPEG, WebP and JPEG 2000 quality, 1 to 100; by\n"
     "                           default a JPEG input's own, else 90\n"
     "      --full-colour        turn palette and 1-bit pictures as blended colour\n"
-    "      --compression=NAME   a TIFF's compression: lzw, deflate, zstd, none or g4\n"
+    "      --compression=NAME   a TIFF's compression: " + CompressionNames(AnyCompression, " or ") + "\n"
     "                           (1-bit only); LZW by default, G4 for 1-bit pictures\n"
     "      --filter=NAME        how the shears resample grey and colour pictures:\n"
     "                           classic (the default: two neighbours blended),\n"

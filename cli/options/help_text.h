@@ -2,7 +2,9 @@
 #ifndef ZEM_CLI_HELP_TEXT_H
 #define ZEM_CLI_HELP_TEXT_H
 
+#include <string>
+
 extern const char kUsage[];
-extern const char kHelp[];  // begins with the usage
+extern const std::string kHelp;  // begins with the usage
 
 #endif
