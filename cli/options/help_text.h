@@ -5,6 +5,12 @@
 #include <string>
 
 extern const char kUsage[];
-extern const std::string kHelp;  // begins with the usage
+
+// The help, which begins with the usage.
+std::string HelpText();
+
+// The filters the engine has, as --filter takes them: "classic, cubic ...
+// or best".
+std::string FilterNames();
 
 #endif

@@ -356,7 +356,7 @@ TEST(CompressionNames, OneListReadByTheParserTheHelpAndTheWriter) {
     EXPECT_EQ(CompressionNamed(entry.name), &entry);
     EXPECT_EQ(CompressionEntry(entry.value), &entry);
     EXPECT_EQ(CompressionNamed(Upper(entry.name)), nullptr);
-    EXPECT_NE(kHelp.find(entry.name), std::string::npos);
+    EXPECT_NE(HelpText().find(entry.name), std::string::npos);
     EXPECT_NE(CompressionNames(AnyCompression, " or ").find(entry.name), std::string::npos);
     if (entry.inEveryBuild) {
       EXPECT_TRUE(TIFFIsCODECConfigured(entry.code));
