@@ -223,6 +223,9 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
   // be handed others: the WebP writer aborts on 8 bits).
   const OutputFormat& format = FormatRow(fif);
   if (!InSet(format.seeThrough, FreeImage_GetBPP(picture))) return false;
+  // Nor is a writer handed a sample type its row leaves out (the WebP
+  // writer crashes on 32-bit ones): the store check refuses the picture.
+  if (FreeImage_GetImageType(picture) != FIT_BITMAP && !ListsKind(format, picture)) return true;
   if (format.writer != Writer::kLibrary) {
     return format.writer == Writer::kProgram && FreeImage_GetImageType(picture) == FIT_BITMAP;
   }
