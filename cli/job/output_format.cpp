@@ -272,8 +272,8 @@ bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason
     reason = NameOf(fif) + " stores square pictures of " + std::to_string(format.leastSide) + " to " +
              std::to_string(largest) + " pixels a side alone, and the result is " + size + instead;
   } else {
-    reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) + " pixels a side, and the result is " +
-             size + instead;
+    reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) +
+             " pixels a side, and the result is " + size + instead;
   }
   return false;
 }

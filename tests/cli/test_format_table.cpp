@@ -88,7 +88,9 @@ Image Sample(const Kind& kind, unsigned width, unsigned height, BYTE fill = 0, i
       FreeImage_SetTransparencyTable(picture.get(), table, clear + 1);
     }
   }
-  for (unsigned y = 0; y < height; ++y) std::memset(FreeImage_GetScanLine(picture.get(), int(y)), fill, FreeImage_GetLine(picture.get()));
+  for (unsigned y = 0; y < height; ++y) {
+    std::memset(FreeImage_GetScanLine(picture.get(), int(y)), fill, FreeImage_GetLine(picture.get()));
+  }
   return picture;
 }
 
