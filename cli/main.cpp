@@ -2,6 +2,7 @@
 // writes "rotated.tif" in the current folder, or the file -o names.
 #include "command/command_line.h"
 #include "options/help_text.h"
+#include "options/option_table.h"
 #include "process/supervisor.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   if (run.WritesStandardOutput()) {
     request.outputName = kStandardOutput;
     if (isatty(STDOUT_FILENO)) {
-      return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (-o - > turned.tif)");
+      return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (" +
+                                                ShortOption(Option::kOutput) + " - > turned.tif)");
     }
   }
   if (run.progress) StartProgressReport();
