@@ -69,11 +69,11 @@ int main(int argc, char** argv) {
 
   RunRequest request;
   request.options = line.run;
-  const RunOptions& run = request.options;
-  if (run.threads == 0) {
+  if (request.options.threads == 0) {
     std::string reason;
     if (!ThreadsFromEnvironment(request.options.threads, reason)) return ReportFailure(kThreadsVariable, reason);
   }
+  const RunOptions& run = request.options;
   request.inputName = run.ReadsStandardInput() ? "standard input" : run.input.c_str();
   request.outputName = run.output.c_str();
   std::string reason;
