@@ -20,24 +20,24 @@ std::string CompressionHelp() {
 
 std::string CompressionsAccepted() { return "give lzw, deflate, zstd, none, or g4 for 1-bit pictures"; }
 
-bool ReadFilter(const std::string& text, ZEM_Filter& filter) {
-  static const struct { const char* name; ZEM_Filter value; } kNames[] = {
-      {"classic", ZEM_FILTER_CLASSIC}, {"cubic", ZEM_FILTER_CUBIC}, {"lanczos3", ZEM_FILTER_LANCZOS3},
-      {"best", ZEM_FILTER_BEST}};
-  for (const auto& entry : kNames) {
-    if (text == entry.name) {
-      filter = entry.value;
-      return true;
-    }
+bool ReadFilter(const std::string& text, ZEM_Filter& filter) { return ZEM_FilterFromName(text.c_str(), &filter); }
+
+std::string FilterNames() {
+  std::string names;
+  const int count = ZEM_FilterCount();
+  for (int k = 0; k < count; ++k) {
+    names += k == 0 ? "" : k + 1 == count ? " or " : ", ";
+    names += ZEM_FilterName(ZEM_Filter(k));
   }
-  return false;
+  return names;
 }
 
 std::string FilterHelp() {
-  return "how the shears resample grey and colour pictures:\n"
-         "classic (the default: two neighbours blended),\n"
-         "cubic, lanczos3, or best (the sharpest); a turn\n"
-         "with a filter is centred exactly";
+  const std::string byDefault = ZEM_FilterName(ZEM_RotateOptions{}.filter);
+  return "how the shears resample grey and colour pictures,\n"
+         "one of " + FilterNames() + ":\n" +
+         byDefault + " (the default) blends two neighbours; a\n"
+         "turn with any other is centred exactly";
 }
 
-std::string FiltersAccepted() { return "give classic, cubic, lanczos3 or best"; }
+std::string FiltersAccepted() { return "give " + FilterNames(); }

@@ -14,7 +14,9 @@ bool ReadCompression(const std::string& text, TiffCompression& compression);
 std::string CompressionHelp();      // the help's lines, '\n' between them
 std::string CompressionsAccepted(); // the refusal's advice
 
+// The engine's filters, by the names it gives them.
 bool ReadFilter(const std::string& text, ZEM_Filter& filter);
+std::string FilterNames();  // "classic, cubic ... or best"
 std::string FilterHelp();
 std::string FiltersAccepted();
 
