@@ -23,7 +23,8 @@ std::string Refused(const ScannedOption& option, const char* what, const std::st
 std::vector<KnownOption> KnownOptions() {
   std::vector<const OptionRow*> rows;
   for (const OptionRow& row : OptionTable()) rows.push_back(&row);
-  std::stable_sort(rows.begin(), rows.end(), [](const OptionRow* a, const OptionRow* b) { return a->listed < b->listed; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const OptionRow* a, const OptionRow* b) { return a->listed < b->listed; });
   std::vector<KnownOption> known;
   for (const OptionRow* row : rows) {
     const bool takesValue = row->value != nullptr;
