@@ -4,6 +4,7 @@
 #include "job/format_table.h"
 #include "job/image.h"
 #include "job/library_messages.h"
+#include "options/option_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +19,6 @@ const unsigned kSampleSide = 64;
 // Refusals that name the formats to use instead.
 const char kNoFormatRefusal[] = "no picture format has this name's ending; end it in .tif, .png, .jpg, .bmp or .webp";
 const char kReadOnlyRefusal[] = " pictures can be read but not written; end the name in .tif or .png instead";
-const char kTransparencyRefusal[] =
-    " cannot store transparency; add -b white (or another opaque colour) to flatten the picture over it, or end the "
-    "output's name in .png or .tif";
 
 std::string NameOf(FREE_IMAGE_FORMAT fif) { return FormatRow(fif).name; }
 
@@ -240,7 +238,8 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
 }
 
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif) {
-  return NameOf(fif) + kTransparencyRefusal;
+  return NameOf(fif) + " cannot store transparency; add " + ShortOption(Option::kBackground) +
+         " white (or another opaque colour) to flatten the picture over it, or end the output's name in .png or .tif";
 }
 
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {
