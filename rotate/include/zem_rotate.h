@@ -149,7 +149,7 @@ typedef struct ZEM_Colour {
  * size; ZEM_RotationBytes says exactly how much.
  *
  * Failure: NULL when ZEM_RotationPathFor names a refusal (ZEM_REFUSE_...),
- * or when memory runs out. */
+ * or when memory runs out; ZEM_RotateWindowStatus says which. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
 
 /* ZEM_RotateClassic with the corners of the colour `background` instead of
@@ -255,7 +255,8 @@ ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM
  *   - one shift per row and per column (8 bytes each) and under half a
  *     megabyte for the band of columns at hand.
  * Looks at the same as ZEM_RotationPathFor, never at the pixels. 0 when
- * that path is a refusal. */
+ * that path is a refusal. ZEM_PlanTurn gives the same with the rest of
+ * what the turn does. */
 ZEM_ROTATE_API unsigned long long ZEM_RotationBytes(FIBITMAP *image, double angle, const ZEM_Colour *background);
 
 /* ZEM_RotationBytes for ZEM_RotateWith(image, angle, options): also each
@@ -519,7 +520,7 @@ typedef struct ZEM_Rows ZEM_Rows;
 /* Plans ZEM_RotateWith(image, angle, options) to be made a run of rows at
  * a time and returns the plan, or NULL when that turn is not made by the
  * classic shears (a copy, a quarter turn, a refusal, or a filter with a
- * kernel) or memory runs out.
+ * kernel) or memory runs out (ZEM_StartRowsStatus says which).
  *   1. The plan reads `image` whenever rows are made: the caller keeps it,
  *      unchanged, until ZEM_EndRows. `options` is read during the call
  *      only; its thread count is not used (see ZEM_MakeRows).
