@@ -3,6 +3,7 @@
 #include "zem_rotate.h"
 
 #include "decide.h"
+#include "filter_table.h"
 #include "filtered_lines.h"
 #include "filtered_shears.h"
 #include "image_rows.h"
@@ -101,7 +102,7 @@ extern "C" unsigned long long ZEM_RotationBytesWith(FIBITMAP* image, double angl
       return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + carried;
     }
     default:
-      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, choices.filter,
+      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
                                                         choices.threads)
                                         : ShearBytes(image, decision.residual, decision.turns, choices.threads));
   }
