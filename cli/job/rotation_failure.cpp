@@ -1,5 +1,7 @@
 #include "job/rotation_failure.h"
 
+#include "options/option_table.h"
+
 #include <cstdint>
 
 namespace {
@@ -31,14 +33,15 @@ std::string RotationFailure(ZEM_Status status, FIBITMAP* image, const ZEM_TurnPl
     case ZEM_STATUS_INFINITE:
       return "the angle is infinite; give a finite number of degrees";
     case ZEM_STATUS_NO_CLEAR_ENTRY:
-      return "its palette has no transparent entry for the corners of -b none; give a colour instead, or add "
-             "--full-colour to turn it in colour with transparency";
+      return "its palette has no transparent entry for the corners of " + ShortOption(Option::kBackground) +
+             " none; give a colour instead, or add " + LongOption(Option::kFullColour) +
+             " to turn it in colour with transparency";
     case ZEM_STATUS_TOO_LARGE:
       return "the rotated " + SizeOf(image) + " picture would be too large at this angle; try a smaller picture";
     case ZEM_STATUS_NO_CLEAR_WINDOW:
-      return "no pixel of the rotated " + SizeOf(image) +
-             " picture is clear of the background for --crop=largest at this angle; leave out --crop, or give a "
-             "larger picture";
+      return "no pixel of the rotated " + SizeOf(image) + " picture is clear of the background for " +
+             LongOption(Option::kCrop) + "=largest at this angle; leave out " + LongOption(Option::kCrop) +
+             ", or give a larger picture";
     case ZEM_STATUS_NO_MEMORY:
       return NoMemory(image, plan);
     default:
