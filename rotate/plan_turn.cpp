@@ -98,12 +98,12 @@ extern "C" unsigned long long ZEM_RotationBytesWith(FIBITMAP* image, double angl
   switch (decision.path) {
     case ZEM_ROTATE_COPY: return ImageBytes(width, height, bpp) + carried;
     case ZEM_ROTATE_EXACT: {
-      const bool quarter = decision.turns % 2 == 1;
+      const bool quarter = SidesExchange(decision);
       return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + carried;
     }
     default:
-      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
-                                                        choices.threads)
+      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns,
+                                                        *FilterRowOf(choices.filter), choices.threads)
                                         : ShearBytes(image, decision.residual, decision.turns, choices.threads));
   }
 }

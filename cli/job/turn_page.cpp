@@ -155,7 +155,8 @@ bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.ch
 // cannot be made.
 Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
   const Crop crop = turn.choices.crop;
-  const ZEM_CropKind kind = crop == Crop::kNone ? ZEM_CROP_NONE : crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
+  const ZEM_CropKind kind =
+      crop == Crop::kNone ? ZEM_CROP_NONE : crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
   ZEM_TurnPlan plan{};
   ZEM_Status status = ZEM_PlanTurn(seen, angle, &options, kind, &plan);
   FIBITMAP* rotated = nullptr;

@@ -446,8 +446,8 @@ typedef struct ZEM_Window {
  * a few dozen bytes per row and column of the canvas.
  *
  * Failure: 0, leaving *window alone, for a NULL image or window, an empty
- * picture, an infinite or NaN angle or an unknown kind; and for
- * ZEM_CROP_LARGEST, a turn that ZEM_RotateWith refuses (see
+ * picture, an infinite or NaN angle or a kind other than LARGEST and
+ * SAME (ZEM_CROP_NONE among them); and for ZEM_CROP_LARGEST, a turn that ZEM_RotateWith refuses (see
  * ZEM_RotationPathOnBackground), a turn of which no pixel is clear of the
  * background (a picture only a few pixels across, or a few dozen with a
  * filter), or no memory. */

@@ -128,11 +128,14 @@ TEST(AllocationFailure, EachFailingAllocationIsNamedAsMemory) {
     const char* name;
     std::function<ZEM_Status(FIBITMAP**)> call;
   } calls[] = {
-      {"whole turn", [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, nullptr, made); }},
-      {"window of rows", [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, &window, made); }},
+      {"whole turn",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, nullptr, made); }},
+      {"window of rows",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, &window, made); }},
       {"window of a quarter turn",
        [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 90, nullptr, &window, made); }},
-      {"window of a filter", [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, &cubic, &window, made); }},
+      {"window of a filter",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, &cubic, &window, made); }},
       {"orientation", [&](FIBITMAP** made) { return ZEM_OrientStatus(source.get(), 7, made); }},
   };
   // One run of `call` with allocation `failAt` failing (-1: none); the

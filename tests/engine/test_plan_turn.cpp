@@ -27,8 +27,8 @@ ZEM_TurnPlan PlanOf(FIBITMAP* image, double angle, const ZEM_RotateOptions* opti
 // odd; at 45 degrees either way the engine's own split decides.
 TEST(PlanTurn, SidesExchangeAfterAnOddQuarterTurn) {
   Image wide = fixtures::RandomImage(40, 10, 8, 2);
-  for (double angle : {-315.0, -271.0, -225.0, -135.0, -90.0, -46.0, -45.0, -44.0, 0.5, 30.0, 44.0, 45.0, 46.0, 90.0, 134.0,
-                       135.0, 136.0, 180.0, 226.0, 270.0, 314.0, 316.0, 720.0 + 90.0}) {
+  for (double angle : {-315.0, -271.0, -225.0, -135.0, -90.0, -46.0, -45.0, -44.0, 0.5, 30.0, 44.0, 45.0, 46.0,
+                       90.0, 134.0, 135.0, 136.0, 180.0, 226.0, 270.0, 314.0, 316.0, 720.0 + 90.0}) {
     SCOPED_TRACE(angle);
     Image turned(ZEM_RotateClassic(wide.get(), angle));
     ASSERT_TRUE(turned);
