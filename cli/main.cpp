@@ -36,13 +36,21 @@ int ReportMisuse(const std::string& what) {
   return Say(kUsage, kStatusRefused);
 }
 
+// Refuses the angle: the system's line on the message stream, and one line
+// on standard error naming the value.
+int RefuseAngle(const CommandLine& line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zem_rot: %s\n", line.angleComplaint.c_str());
+  return Say(line.complaint + "\n", kStatusRefused);
+}
+
 // What main does for everything but a run.
 int Answer(const CommandLine& line) {
   switch (line.request) {
     case CommandLine::Request::kHelp: return Say(HelpText(), 0);
     case CommandLine::Request::kVersion: return Say("zem_rot " ZEM_VERSION "\n", 0);
     case CommandLine::Request::kMisuse: return ReportMisuse(line.complaint);
-    case CommandLine::Request::kBadAngle: return Say(line.complaint + "\n", kStatusRefused);
+    case CommandLine::Request::kBadAngle: return RefuseAngle(line);
     case CommandLine::Request::kRun: break;
   }
   return kStatusRefused;

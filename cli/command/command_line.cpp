@@ -81,12 +81,24 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
   return complaint;
 }
 
+// The line naming a refused angle `text` and what an angle looks like; it
+// also says the operands' order when `input` reads as the angle.
+std::string AngleComplaint(const std::string& text, AngleText kind, const std::string& input) {
+  const char* what = kind == AngleText::kNumber ? " is too large for an angle" : " is not an angle";
+  std::string said = "angle: " + ShowValue(text) + what + "; give the degrees as a decimal number, such as 30, -12.5 "
+                     "or 1e1";
+  double degrees = 0;
+  const bool swapped = ParseAngle(input.c_str(), degrees) == AngleText::kNumber && IsUsableAngle(degrees);
+  return swapped ? said + " (the input file comes first, then the angle)" : said;
+}
+
 // The angle from `text`, or the request refused with the reason.
 void ReadAngle(const std::string& text, CommandLine& line) {
   const AngleText kind = ParseAngle(text.c_str(), line.run.angle);
   if (kind == AngleText::kNumber && IsUsableAngle(line.run.angle)) return;
   line.request = CommandLine::Request::kBadAngle;
   line.complaint = kRefusal;
+  line.angleComplaint = AngleComplaint(text, kind, line.run.input);
   if (kind != AngleText::kDecimalComma) return;
   std::string dotted;
   for (char c : text) {

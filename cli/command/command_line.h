@@ -13,10 +13,11 @@ struct CommandLine {
     kHelp,
     kVersion,
     kMisuse,   // `complaint` says what is wrong; the usage follows it
-    kBadAngle, // `complaint` is the angle's refusal
+    kBadAngle, // `complaint` is the angle's refusal, `angleComplaint` its line for standard error
   };
   Request request = Request::kRun;
   std::string complaint;
+  std::string angleComplaint;  // "angle: '30deg' is not an angle; give ..."
   RunOptions run;
 
   // The picture goes to standard output (-o -), --quiet keeps it empty on

@@ -259,9 +259,8 @@ int ChosenQuality(int userQuality, int inputQuality) {
   return inputQuality > 0 ? inputQuality : 90;
 }
 
-bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason) {
+bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, unsigned width, unsigned height, std::string& reason) {
   const OutputFormat& format = FormatRow(fif);
-  const unsigned width = FreeImage_GetWidth(result), height = FreeImage_GetHeight(result);
   const unsigned largest = format.largestSide ? format.largestSide : ~0u;
   if ((!format.square || width == height) && width >= format.leastSide && height >= format.leastSide &&
       width <= largest && height <= largest) {

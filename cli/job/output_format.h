@@ -35,10 +35,11 @@ bool HasTransparency(FIBITMAP* picture);
 // the same depth and palette.
 bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle);
 
-// Whether the turned `result` is within the sizes `fif`'s row gives (ICO:
-// a square of 16 to 256 pixels; JPEG, WebP, GIF, Targa: their largest
-// side); otherwise false, with `reason` saying so and what to use instead.
-bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason);
+// Whether a result of `width` x `height` pixels is within the sizes
+// `fif`'s row gives (ICO: a square of 16 to 256 pixels; JPEG, WebP, GIF,
+// Targa: their largest side); otherwise false, with `reason` saying so and
+// what to use instead.
+bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, unsigned width, unsigned height, std::string& reason);
 
 // The reason given for a see-through picture that `fif` cannot keep.
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);

@@ -123,25 +123,49 @@ std::string PageReason(const Pages& pictures, std::size_t page, const std::strin
   return pictures.size() > 1 ? "page " + std::to_string(page + 1) + ": " + reason : reason;
 }
 
-// Turns every picture; a page that cannot be turned fails the whole run.
-// Straightened pages are each turned by their own skew, and their angle
-// lines say so, page by page.
-bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
-  const Turn turn{*job.options, job.outputFormat, ThreadCount(job.options->threads)};
-  const bool straighten = job.options->skew == SkewUse::kStraighten;
+// Makes every picture ready to be turned, in place of the one read; a page
+// that cannot be made ready fails the whole run, before any is turned.
+bool PreparePages(const PictureJob& job, const Turn& turn, Pages& sources, std::vector<ReadyPage>& ready) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    double turnedBy = job.options->angle;
-    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy);
-    if (!rotated.picture) {
+    ReadyPage page;
+    if (!PreparePage(sources[i], turn, page, reason)) {
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
-    results.push_back(std::move(rotated));
-    if (straighten && !job.options->quiet) {
-      std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
+    ready.push_back(std::move(page));
+  }
+  return true;
+}
+
+// The system's line, once the turn goes ahead: the angle, or for pages
+// straightened, each page's own angle. False after reporting a failure to
+// write it.
+bool SayTheAngles(const PictureJob& job, const std::vector<ReadyPage>& ready) {
+  if (job.options->quiet) return true;
+  if (job.options->skew == SkewUse::kStraighten) {
+    for (const ReadyPage& page : ready) std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", page.angle);
+  } else {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
+  }
+  std::string reason;
+  if (FlushStandardOutput(reason)) return true;
+  ReportFailure(kStandardOutput, reason);
+  return false;
+}
+
+// Turns every picture made ready, letting go of each as it is done with.
+bool TurnPictures(const PictureJob& job, const Turn& turn, std::vector<ReadyPage>& ready, TurnedPages& results) {
+  for (std::size_t i = 0; i < ready.size(); ++i) {
+    std::string reason;
+    TurnedPage rotated = TurnReadyPage(ready[i], turn, reason);
+    if (!rotated.picture) {
+      ReportFailure(job.inputName, ready.size() > 1 ? "page " + std::to_string(i + 1) + ": " + reason : reason);
+      return false;
     }
-    ReportProgress(Stage::kTurning, double(i + 1) / double(sources.size()));
+    ready[i].picture.reset();
+    results.push_back(std::move(rotated));
+    ReportProgress(Stage::kTurning, double(i + 1) / double(ready.size()));
   }
   return true;
 }
@@ -213,14 +237,15 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
   if (skew == SkewUse::kFind) return PrintSkews(job, sources);
-  if (skew == SkewUse::kNone && !job.options->quiet) {
-    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
-    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  }
+  const Turn turn{*job.options, job.outputFormat, ThreadCount(job.options->threads)};
+  std::vector<ReadyPage> ready;
+  if (!PreparePages(job, turn, sources, ready)) return kStatusFailed;
+  sources.clear();
+  if (!SayTheAngles(job, ready)) return kStatusFailed;
   ReportProgress(Stage::kTurning, 0);
   TurnedPages results;
-  if (!TurnPictures(job, sources, results)) return kStatusFailed;
-  sources.clear();
+  if (!TurnPictures(job, turn, ready, results)) return kStatusFailed;
+  ready.clear();
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();

@@ -156,20 +156,19 @@ bool MadeAsWritten(const Turn& turn) {
   return format.writer == Writer::kProgram && format.own->madeAsWritten && turn.choices.crop == Crop::kNone;
 }
 
-// The engine's turn of `seen` by `angle`, cut to the window the crop asks
-// for, if any. Null, with `reason` set to why the engine says, when it
-// cannot be made.
-Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
+ZEM_CropKind CropKindOf(const Turn& turn) {
   const Crop crop = turn.choices.crop;
-  const ZEM_CropKind kind =
-      crop == Crop::kNone ? ZEM_CROP_NONE : crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
-  ZEM_TurnPlan plan{};
-  ZEM_Status status = ZEM_PlanTurn(seen, angle, &options, kind, &plan);
+  return crop == Crop::kNone ? ZEM_CROP_NONE : crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
+}
+
+// The engine's turn of the ready page, cut to the window its plan gives
+// when cropped. Null, with `reason` set to why the engine says, when it
+// cannot be made.
+Image Rotated(const ReadyPage& page, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
+  const ZEM_Window* window = CropKindOf(turn) == ZEM_CROP_NONE ? nullptr : &page.plan.window;
   FIBITMAP* rotated = nullptr;
-  if (status == ZEM_STATUS_OK) {
-    status = ZEM_RotateWindowStatus(seen, angle, &options, kind == ZEM_CROP_NONE ? nullptr : &plan.window, &rotated);
-  }
-  if (!rotated) reason = RotationFailure(status, seen, plan);
+  const ZEM_Status status = ZEM_RotateWindowStatus(page.picture.get(), page.angle, &options, window, &rotated);
+  if (!rotated) reason = RotationFailure(status, page.picture.get(), page.plan);
   return Image(rotated);
 }
 
@@ -181,27 +180,36 @@ bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy) {
+bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
   Preparing ready(picture.get());
   int orientation = 1;
-  double angle = 0;
-  if (!Show(ready, turn.choices.fullColour, orientation, reason)) return {};
-  if (!AngleFor(turn, ready.get(), angle, reason)) return {};
-  if (turnedBy) *turnedBy = angle;
-  if (!FitFormat(ready, turn, angle, reason)) return {};
+  if (!Show(ready, turn.choices.fullColour, orientation, reason)) return false;
+  if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
+  if (!FitFormat(ready, turn, page.angle, reason)) return false;
+  const ZEM_RotateOptions options = OptionsFor(turn);
+  const ZEM_Status status = ZEM_PlanTurn(ready.get(), page.angle, &options, CropKindOf(turn), &page.plan);
+  if (status != ZEM_STATUS_OK) {
+    reason = RotationFailure(status, ready.get(), page.plan);
+    return false;
+  }
+  if (!FitsSizeLimits(turn.format, unsigned(page.plan.width), unsigned(page.plan.height), reason)) return false;
+  page.picture = ready.Keep(picture);
+  return true;
+}
+
+TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason) {
   const ZEM_RotateOptions options = OptionsFor(turn);
   TurnedPage turned;
-  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
+  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(page.picture.get(), page.angle, &options));
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
-    if (!turned.picture) reason = RotationFailure(ZEM_STATUS_NO_MEMORY, ready.get(), ZEM_TurnPlan{});
+    if (!turned.picture) reason = RotationFailure(ZEM_STATUS_NO_MEMORY, page.picture.get(), ZEM_TurnPlan{});
   } else {
-    turned.picture = Rotated(ready.get(), angle, turn, options, reason);
+    turned.picture = Rotated(page, turn, options, reason);
   }
   if (!turned.picture) return {};
-  if (!turned.rows && !FitsSizeLimits(turn.format, turned.picture.get(), reason)) return {};
-  CarryMetadata(ready.get(), turned.picture.get());
+  CarryMetadata(page.picture.get(), turned.picture.get());
   SetRawOrientationToUpright(turned.picture.get());
-  if (turned.rows) turned.source = ready.Keep(picture);
+  if (turned.rows) turned.source = std::move(page.picture);
   return turned;
 }

@@ -29,24 +29,37 @@ struct TurnedPage {
 };
 using TurnedPages = std::vector<TurnedPage>;
 
-// Turns `picture` as the program does: a 4- or 16-bit bitmap widened first
-// (and a palette or 1-bit one made full colour when asked), a camera
-// picture shown as its EXIF orientation says it was seen, and the
-// picture's profile and metadata carried to the result, which has no
-// orientation left to apply (its raw EXIF block says so too). Before it is
-// rotated, the picture is checked against what the output format can
-// store: a see-through picture for a format without transparency is
-// flattened over an opaque background, or refused; a 32-bit picture
-// without transparency loses its unused fourth byte where the format takes
-// 24 bits alone. The result's resolution is the picture's, horizontal and
-// vertical exchanged when it ends up turned on its side. `picture` is only
-// read, and kept by the result when its turn is made as it is written (it
-// is then left empty). Returns the result, with no picture and `reason`
-// set on failure. `turnedBy`, when given, gets the angle the picture was
-// turned by (when straightened, the skew plus the angle).
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+// A picture made ready to be turned, with the angle it is turned by and
+// the engine's plan for that turn.
+struct ReadyPage {
+  Image picture;
+  double angle = 0;
+  ZEM_TurnPlan plan{};
+};
 
-// The angle that straightens `picture` as TurnPicture shows it (widened
+// Makes `picture` ready to be turned as the program does, making every
+// check that can refuse it before any turn: a 4- or 16-bit bitmap widened
+// first (and a palette or 1-bit one made full colour when asked), a camera
+// picture shown as its EXIF orientation says it was seen, the angle (when
+// straightening, the page's skew plus the angle given), what the output
+// format can store (a see-through picture for a format without
+// transparency is flattened over an opaque background, or refused; a
+// 32-bit picture without transparency loses its unused fourth byte where
+// the format takes 24 bits alone), the engine's plan, and the result's
+// size against the format's limits. On success `page` holds the picture
+// (`picture` is then left empty); false with `reason` set otherwise.
+bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason);
+
+// Turns a page PreparePage made ready, the picture's profile and metadata
+// carried to the result, which has no orientation left to apply (its raw
+// EXIF block says so too). The result's resolution is the picture's,
+// horizontal and vertical exchanged when it ends up turned on its side.
+// The page's picture is kept by the result when its turn is made as it is
+// written (for a TIFF: the page is then left empty). Returns the result,
+// with no picture and `reason` set when memory runs out.
+TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason);
+
+// The angle that straightens `picture` as PreparePage shows it (widened
 // and oriented): false with `reason` set when no skew can be found.
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
 

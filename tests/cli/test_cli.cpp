@@ -58,8 +58,20 @@ TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
     const Outcome run = Zem({"in.png", angle});
     EXPECT_EQ(run.status, 255) << angle;
     EXPECT_EQ(run.out, kRefusal) << angle;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("zem_rot: angle: '" + std::string(angle) + "' is ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("give the degrees as a decimal number, such as 30"), std::string::npos) << run.err;
   }
+  EXPECT_NE(Zem({"in.png", "1e400"}).err.find("'1e400' is too large for an angle"), std::string::npos);
+  const Outcome swapped = Zem({"30", "in.png"});
+  EXPECT_EQ(swapped.status, 255);
+  EXPECT_EQ(swapped.out, kRefusal);
+  EXPECT_EQ(swapped.err, "zem_rot: angle: 'in.png' is not an angle; give the degrees as a decimal number, such as 30, "
+                         "-12.5 or 1e1 (the input file comes first, then the angle)\n");
+  const Outcome piped = Zem({"-o", "-", "in.png", "30deg"});  // the system's line joins it on standard error
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, "zem_rot: angle: '30deg' is not an angle; give the degrees as a decimal number, such as 30, "
+                       "-12.5 or 1e1\n" + std::string(kRefusal));
   // A comma where the dot should be: the line says what to write.
   const Outcome comma = Zem({"in.png", "1,5"});
   EXPECT_EQ(comma.status, 255);
@@ -118,13 +130,15 @@ TEST_F(Cli, MissingFilesAreReportedInTheProgramsOwnWords) {
   }
 }
 
-TEST_F(Cli, APictureThatCannotBeTurnedPrintsTheAngleThenTheReason) {
+// The angle line is the line of a turn that goes ahead: every refusal made
+// before turning (the engine's, the output format's) is said alone.
+TEST_F(Cli, APictureThatCannotBeTurnedPrintsTheReasonAlone) {
   WriteText("rotated.tif", "previous result");
   Image image(FreeImage_AllocateT(FIT_COMPLEX, 9, 9, 128, 0, 0, 0));  // quarter turns only
   Save(image.get(), FIF_TIFF, "complex.tif");
   const Outcome run = Zem({"complex.tif", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Using ZEM_RotateClassic, angle = 30.00\n");
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(CountLines(run.err), 1);
   EXPECT_EQ(run.err.rfind("zem_rot: complex.tif: ", 0), 0u) << run.err;
   EXPECT_EQ(ReadFile(Path("rotated.tif")), "previous result");

@@ -267,9 +267,8 @@ TEST(FormatTable, SizeLimitsAreWhereTheRowSays) {
     SCOPED_TRACE(format.name);
     const unsigned largest = format.largestSide;
     auto fits = [&](unsigned width, unsigned height) {
-      const Image picture(FreeImage_Allocate(int(width), int(height), 1));
       std::string reason;
-      return FitsSizeLimits(format.fif, picture.get(), reason);
+      return FitsSizeLimits(format.fif, width, height, reason);
     };
     const unsigned least = std::max(1u, format.leastSide);
     EXPECT_TRUE(fits(largest, format.square ? largest : least));
@@ -314,9 +313,8 @@ TEST(FormatTable, EveryRefusalNamesAUsableAlternative) {
     if (format.refusal) refusals.push_back({format.refusal, false, false});
     refusals.push_back({TransparencyRefusal(format.fif), true, false});
     if (format.largestSide) {
-      const Image tooLarge(FreeImage_Allocate(int(format.largestSide + 1), 16, 1));
       std::string reason;
-      EXPECT_FALSE(FitsSizeLimits(format.fif, tooLarge.get(), reason));
+      EXPECT_FALSE(FitsSizeLimits(format.fif, format.largestSide + 1, 16, reason));
       refusals.push_back({reason, false, true});
     }
   }
