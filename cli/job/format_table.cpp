@@ -44,7 +44,7 @@ std::vector<OutputFormat> MakeTable() {
   std::vector<OutputFormat> table;
   // The program's own writer: every sample type, and pages without end.
   table.push_back({FIF_TIFF, "TIFF", {"tif", "tiff"}, Writer::kProgram, &kTiffWriter, DepthSet({1, 8, 24, 32}),
-                   kEveryType, DepthSet({8, 32}), QualityUse::kNone, true, PageUse::kEvery, 0, 0, false, true,
+                   kEveryType, DepthSet({1, 8, 32}), QualityUse::kNone, true, PageUse::kEvery, 0, 0, false, true,
                    nullptr, true, nullptr});
   OutputFormat png = Library(FIF_PNG, "PNG", {"png"}, DepthSet({1, 4, 8, 24, 32}),
                              kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({1, 4, 8, 32}));

@@ -239,12 +239,30 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
   return back && ReadsBackSeeThrough(back.get());
 }
 
+namespace {
+
+// The first endings of the suggested formats but `fif`: ".png or .tif".
+std::string OtherSuggestedEndings(FREE_IMAGE_FORMAT fif) {
+  std::string endings;
+  for (const OutputFormat& other : OutputFormats()) {
+    if (other.suggested && other.fif != fif) {
+      endings += std::string(endings.empty() ? "" : " or ") + "." + other.endings.front();
+    }
+  }
+  return endings;
+}
+
+}  // namespace
+
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif) {
   return NameOf(fif) + " cannot store transparency; add " + ShortOption(Option::kBackground) +
-         " white (or another opaque colour) to flatten the picture over it, or end the output's name in .png or .tif";
+         " white (or another opaque colour) to flatten the picture over it, or end the output's name in " +
+         OtherSuggestedEndings(fif);
 }
 
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {
+  // The EXR writer halves floats unless told to keep them whole.
+  if (fif == FIF_EXR) return EXR_FLOAT;
   quality = std::clamp(quality, 1, 100);
   switch (FormatRow(fif).quality) {
     case QualityUse::kQuality: return quality;
@@ -267,7 +285,7 @@ bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, unsigned width, unsigned height, std:
     return true;
   }
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  const std::string instead = "; end the output's name in .png or .tif instead";
+  const std::string instead = "; end the output's name in " + OtherSuggestedEndings(fif) + " instead";
   if (format.square) {
     reason = NameOf(fif) + " stores square pictures of " + std::to_string(format.leastSide) + " to " +
              std::to_string(largest) + " pixels a side alone, and the result is " + size + instead;

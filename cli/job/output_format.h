@@ -54,7 +54,7 @@ bool PngTakesProfile(FIBITMAP* picture);
 // The library's save flags for `fif` at `quality` (1 to 100), as its row's
 // QualityUse says: the JPEG and WebP quality, or the JPEG 2000
 // compression ratio that stands for it (1:1 at 100, doubling every 10
-// below, up to 512:1). 0 for other formats.
+// below, up to 512:1); for EXR, full 32-bit floats. 0 for other formats.
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality);
 
 // The quality a result is written at: the user's, else the input's own

@@ -3,6 +3,7 @@
 #include "files/descriptor_stream.h"
 #include "job/embedded_profile.h"
 #include "job/format_table.h"
+#include "job/gif_check.h"
 #include "job/image.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
@@ -12,6 +13,7 @@
 #include "job/thread_count.h"
 #include "job/tiff_tags.h"
 #include "job/turn_page.h"
+#include "options/option_table.h"
 #include "text/progress_report.h"
 #include "text/report.h"
 
@@ -82,6 +84,10 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
                   FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
   const int frames = FrameCountOf(input, job.inputName, fif);
+  if (fif == FIF_GIF && !GifFramesFitTheScreen(input, reason)) {
+    ReportFailure(job.inputName, reason);
+    return false;
+  }
   // Loading has come as far as the share of the file's bytes read; it is
   // done only once the decoder has given the picture.
   struct stat file;
@@ -233,6 +239,10 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   ReportProgress(Stage::kLoading, 1);
   const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
   const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
+  if (job.options->quality > 0 && FormatRow(job.outputFormat).quality == QualityUse::kNone) {
+    ReportWarning(job.outputName, ShortOption(Option::kQuality) + " is left unused: " + FormatRow(job.outputFormat).name +
+                                      " has no quality to set (it is written as it would be without it)");
+  }
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;

@@ -3,6 +3,7 @@
 #include "job/carry_over.h"
 #include "job/exif_block.h"
 #include "job/format_table.h"
+#include "job/netpbm_kind.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
@@ -134,7 +135,9 @@ bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& re
     reason = kNoMemory;
     return false;
   }
-  if (!CanStore(turn.format, ready.get(), reason, angle)) return false;
+  if (!CanStore(turn.format, ready.get(), reason, angle) || !FitsNetpbmKind(turn.format, ready.get(), reason)) {
+    return false;
+  }
   const OutputFormat& format = FormatRow(turn.format);
   if (format.writer != Writer::kProgram) return true;
   const TiffCompression compression = format.takesCompression ? turn.choices.compression : TiffCompression::kDefault;
@@ -208,6 +211,13 @@ TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason)
     turned.picture = Rotated(page, turn, options, reason);
   }
   if (!turned.picture) return {};
+  if (NeedsNetpbmKind(turn.format, turned.picture.get())) {
+    turned.picture = InNetpbmKind(turn.format, turned.picture.get());
+    if (!turned.picture) {
+      reason = kNoMemory;
+      return {};
+    }
+  }
   CarryMetadata(page.picture.get(), turned.picture.get());
   SetRawOrientationToUpright(turned.picture.get());
   if (turned.rows) turned.source = std::move(page.picture);
