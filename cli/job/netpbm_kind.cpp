@@ -60,9 +60,9 @@ bool FitsNetpbmKind(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reaso
   if (named == Named::kNone || named == Named::kColour) return true;
   if (tones == Tones::kTwo || (named == Named::kGrey && tones == Tones::kGrey)) return true;
   const bool black = named == Named::kBlackAndWhite;
-  reason = std::string(black ? "PBM" : "PGM") + " stores " + (black ? "black-and-white" : "grey") +
-           " pictures alone, and this one is " + (tones == Tones::kGrey ? "grey" : "in colour") +
-           "; end the output's name in " + (tones == Tones::kGrey ? ".pgm" : ".ppm") + " instead";
+  reason = std::string(black ? "PBM" : "PGM") + " cannot store " + (tones == Tones::kGrey ? "grey" : "colour") +
+           " pictures (it holds " + (black ? "black-and-white" : "grey") + " ones alone); end the output's name in " +
+           (tones == Tones::kGrey ? ".pgm" : ".ppm") + ", .png or .tif instead";
   return false;
 }
 

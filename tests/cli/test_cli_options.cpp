@@ -88,7 +88,7 @@ TEST_F(CliOptions, AnOutputThatCannotHoldThePictureIsRefusedUpFront) {
        "zem_rot: out.pcx: PCX pictures can be read but not written; end the name in .tif or .png instead\n"},
       {{"-o", "out.jpg", "alpha.png", "30"},
        "zem_rot: alpha.png: JPEG cannot store transparency; add -b white (or another opaque colour) to flatten the "
-       "picture over it, or end the output's name in .png or .tif\n"},
+       "picture over it, or end the output's name in .tif or .png\n"},
   };
   for (const Misuse& c : cases) {
     SCOPED_TRACE(c.args[1]);

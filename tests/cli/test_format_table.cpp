@@ -246,12 +246,13 @@ TEST(FormatTable, SeeThroughDepthsAreTheOnesThatComeBack) {
   }
 }
 
-// -q reaches the formats that take it, and only those.
+// -q reaches the formats that take it, and only those; EXR is always told
+// to keep its floats whole.
 TEST(FormatTable, QualityReachesTheFormatsThatTakeIt) {
   for (const OutputFormat& format : OutputFormats()) {
     const int flags = SaveFlagsFor(format.fif, 70);
     switch (format.quality) {
-      case QualityUse::kNone: EXPECT_EQ(flags, 0) << format.name; break;
+      case QualityUse::kNone: EXPECT_EQ(flags, format.fif == FIF_EXR ? EXR_FLOAT : 0) << format.name; break;
       case QualityUse::kQuality: EXPECT_EQ(flags, 70) << format.name; break;
       case QualityUse::kRatio: EXPECT_EQ(flags, 8) << format.name; break;
     }
