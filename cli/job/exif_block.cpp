@@ -1,12 +1,17 @@
 #include "job/exif_block.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const unsigned kOrientation = 0x0112;
-const unsigned kShort = 3;
+const unsigned kXResolution = 282, kYResolution = 283;
+const unsigned kExifDirectory = 34665;
+const unsigned kPixelXDimension = 40962, kPixelYDimension = 40963;
+const unsigned kShort = 3, kLong = 4;
+const unsigned char kPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
 struct Reader {
   unsigned char* bytes;
@@ -25,40 +30,90 @@ struct Reader {
   }
   void SetShort(std::size_t at, unsigned value) {
     bytes[at + (littleEnd ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
-    bytes[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8);
+    bytes[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8 & 0xFF);
   }
+  void SetLong(std::size_t at, std::size_t value) {
+    for (int k = 0; k < 4; ++k) bytes[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
+  }
+  // The entry for `id` in the directory at `directory`, whose entries have
+  // been checked to fit; 0 for none.
+  std::size_t Entry(std::size_t directory, unsigned id) const {
+    const std::size_t entries = Short(directory);
+    for (std::size_t i = 0; i < entries; ++i) {
+      if (Short(directory + 2 + 12 * i) == id) return directory + 2 + 12 * i;
+    }
+    return 0;
+  }
+  // Whether the directory at `at` and its entries lie within the block.
+  bool DirectoryFits(std::size_t at) const { return Fits(at, 2) && Fits(at + 2, std::size_t(Short(at)) * 12); }
 };
+
+// Sets the count-1 short or long entry `entry` to `value`, a short made a
+// long where the value needs it. False when the entry is of another kind.
+bool SetCount(Reader& tiff, std::size_t entry, unsigned value) {
+  const unsigned type = tiff.Short(entry + 2);
+  if ((type != kShort && type != kLong) || tiff.Long(entry + 4) != 1) return false;
+  if (type == kShort && value > 0xFFFF) tiff.SetShort(entry + 2, kLong);
+  if (tiff.Short(entry + 2) == kShort) {
+    tiff.SetShort(entry + 8, value);
+    tiff.SetShort(entry + 10, 0);
+  } else {
+    tiff.SetLong(entry + 8, value);
+  }
+  return true;
+}
+
+// The first directory's two resolutions trade places: each entry keeps
+// its tag and takes the other's type, count and value (or offset).
+void ExchangeResolutions(Reader& tiff, std::size_t directory) {
+  const std::size_t x = tiff.Entry(directory, kXResolution), y = tiff.Entry(directory, kYResolution);
+  if (!x || !y) return;
+  for (std::size_t k = 2; k < 12; ++k) std::swap(tiff.bytes[x + k], tiff.bytes[y + k]);
+}
+
+// The EXIF directory's pixel dimensions made the result's. False when the
+// directory cannot be read.
+bool SetPixelDimensions(Reader& tiff, std::size_t directory, const TurnedFacts& facts) {
+  const std::size_t pointer = tiff.Entry(directory, kExifDirectory);
+  if (!pointer || facts.width == 0) return true;
+  const std::size_t exif = tiff.Long(pointer + 8);
+  if (!tiff.DirectoryFits(exif)) return false;
+  const std::size_t x = tiff.Entry(exif, kPixelXDimension), y = tiff.Entry(exif, kPixelYDimension);
+  return (!x || SetCount(tiff, x, facts.width)) && (!y || SetCount(tiff, y, facts.height));
+}
+
+bool Prefixed(const unsigned char* block, std::size_t size) {
+  return size >= sizeof kPrefix && std::memcmp(block, kPrefix, sizeof kPrefix) == 0;
+}
 
 }  // namespace
 
-bool SetBlockOrientationToUpright(unsigned char* block, std::size_t size) {
-  const std::size_t start = size >= 6 && std::memcmp(block, "Exif\0\0", 6) == 0 ? 6 : 0;
+bool MendExifBlock(unsigned char* block, std::size_t size, const TurnedFacts& facts) {
+  const std::size_t start = Prefixed(block, size) ? sizeof kPrefix : 0;
   Reader tiff{block + start, size - start, true};
   if (!tiff.Fits(0, 8)) return false;
   if (std::memcmp(tiff.bytes, "II", 2) != 0 && std::memcmp(tiff.bytes, "MM", 2) != 0) return false;
   tiff.littleEnd = tiff.bytes[0] == 'I';
   if (tiff.Short(2) != 42) return false;
   const std::size_t directory = tiff.Long(4);
-  if (!tiff.Fits(directory, 2)) return false;
-  const std::size_t entries = tiff.Short(directory);
-  if (!tiff.Fits(directory + 2, entries * 12)) return false;
-  for (std::size_t i = 0; i < entries; ++i) {
-    const std::size_t entry = directory + 2 + 12 * i;
-    if (tiff.Short(entry) != kOrientation) continue;
+  if (!tiff.DirectoryFits(directory)) return false;
+  const std::size_t orientation = tiff.Entry(directory, kOrientation);
+  if (orientation) {
     // A short with a count of 1 is stored in the entry itself.
-    if (tiff.Short(entry + 2) != kShort || tiff.Long(entry + 4) != 1) return false;
-    tiff.SetShort(entry + 8, 1);
+    if (tiff.Short(orientation + 2) != kShort || tiff.Long(orientation + 4) != 1) return false;
+    tiff.SetShort(orientation + 8, 1);
   }
-  return true;
+  if (facts.sidesExchanged) ExchangeResolutions(tiff, directory);
+  return SetPixelDimensions(tiff, directory, facts);
 }
 
-void SetRawOrientationToUpright(FIBITMAP* image) {
+void MendRawExif(FIBITMAP* image, const TurnedFacts& facts) {
   FITAG* tag = nullptr;
   if (!FreeImage_GetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", &tag) || !tag) return;
   const std::size_t size = FreeImage_GetTagLength(tag);
   const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
   std::vector<unsigned char> block(value, value + (value ? size : 0));
-  FITAG* upright = block.empty() || !SetBlockOrientationToUpright(block.data(), block.size()) ? nullptr
+  FITAG* upright = block.empty() || !MendExifBlock(block.data(), block.size(), facts) ? nullptr
                                                                                               : FreeImage_CloneTag(tag);
   if (upright && FreeImage_SetTagValue(upright, block.data())) {
     FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", upright);
@@ -66,4 +121,27 @@ void SetRawOrientationToUpright(FIBITMAP* image) {
     FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", nullptr);
   }
   if (upright) FreeImage_DeleteTag(upright);
+}
+
+void FrameRawExifFor(FREE_IMAGE_FORMAT fif, FIBITMAP* image) {
+  if (fif != FIF_JPEG && fif != FIF_WEBP) return;
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", &tag) || !tag || !FreeImage_GetTagValue(tag)) return;
+  const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
+  const std::size_t size = FreeImage_GetTagLength(tag);
+  const bool prefixed = Prefixed(value, size);
+  if (prefixed == (fif == FIF_JPEG)) return;
+  std::vector<unsigned char> block;
+  if (prefixed) {
+    block.assign(value + sizeof kPrefix, value + size);
+  } else {
+    block.assign(kPrefix, kPrefix + sizeof kPrefix);
+    block.insert(block.end(), value, value + size);
+  }
+  FITAG* framed = FreeImage_CloneTag(tag);
+  if (framed && FreeImage_SetTagLength(framed, DWORD(block.size())) && FreeImage_SetTagCount(framed, DWORD(block.size())) &&
+      FreeImage_SetTagValue(framed, block.data())) {
+    FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", framed);
+  }
+  if (framed) FreeImage_DeleteTag(framed);
 }

@@ -185,8 +185,7 @@ bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
 
 bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
   Preparing ready(picture.get());
-  int orientation = 1;
-  if (!Show(ready, turn.choices.fullColour, orientation, reason)) return false;
+  if (!Show(ready, turn.choices.fullColour, page.orientation, reason)) return false;
   if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
   if (!FitFormat(ready, turn, page.angle, reason)) return false;
   const ZEM_RotateOptions options = OptionsFor(turn);
@@ -219,7 +218,12 @@ TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason)
     }
   }
   CarryMetadata(page.picture.get(), turned.picture.get());
-  SetRawOrientationToUpright(turned.picture.get());
+  TurnedFacts facts;
+  facts.sidesExchanged = (page.orientation >= 5) != (page.plan.sidesExchange != 0);
+  facts.width = unsigned(page.plan.width);
+  facts.height = unsigned(page.plan.height);
+  MendRawExif(turned.picture.get(), facts);
+  FrameRawExifFor(turn.format, turned.picture.get());
   if (turned.rows) turned.source = std::move(page.picture);
   return turned;
 }

@@ -35,6 +35,7 @@ struct ReadyPage {
   Image picture;
   double angle = 0;
   ZEM_TurnPlan plan{};
+  int orientation = 1;  // the EXIF orientation it was shown by
 };
 
 // Makes `picture` ready to be turned as the program does, making every
@@ -52,7 +53,8 @@ bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string&
 
 // Turns a page PreparePage made ready, the picture's profile and metadata
 // carried to the result, which has no orientation left to apply (its raw
-// EXIF block says so too). The result's resolution is the picture's,
+// EXIF block says so too, with the resolutions and pixel dimensions of
+// the result, framed as the output format stores it). The result's resolution is the picture's,
 // horizontal and vertical exchanged when it ends up turned on its side.
 // The page's picture is kept by the result when its turn is made as it is
 // written (for a TIFF: the page is then left empty). Returns the result,

@@ -71,7 +71,7 @@ TEST(ExifBlock, OrientationSetToOneInEitherByteOrderAndNothingElseChanged) {
     SCOPED_TRACE(littleEnd);
     Bytes block = ExifBlock(littleEnd, {{0x010F, 2, 4, 0x41424300}, {0x0112, 3, 1, 6}, {0x011A, 5, 1, 200}});
     Bytes before = block;
-    ASSERT_TRUE(SetBlockOrientationToUpright(block.data(), block.size()));
+    ASSERT_TRUE(MendExifBlock(block.data(), block.size()));
     EXPECT_EQ(ShortEntry(block, littleEnd, 0x0112), 1u);
     int changed = 0;
     for (std::size_t i = 0; i < block.size(); ++i) changed += block[i] != before[i];
@@ -108,21 +108,21 @@ TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes block = c.block;
-    EXPECT_EQ(SetBlockOrientationToUpright(block.data(), block.size()), c.readable);
+    EXPECT_EQ(MendExifBlock(block.data(), block.size()), c.readable);
   }
 }
 
 TEST(ExifBlock, APictureKeepsASoundBlockUprightAndLosesAnUnreadableOne) {
   Picture picture = fixtures::RandomImage(4, 4, 24, 1);
   fixtures::SetRawExif(picture.get(), ExifBlock(false, {{0x0112, 3, 1, 6}}));
-  SetRawOrientationToUpright(picture.get());
+  MendRawExif(picture.get());
   FITAG* tag = nullptr;
   ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));
   const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
   EXPECT_EQ(ShortEntry(Bytes(value, value + FreeImage_GetTagLength(tag)), false, 0x0112), 1u);
 
   fixtures::SetRawExif(picture.get(), Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42});
-  SetRawOrientationToUpright(picture.get());
+  MendRawExif(picture.get());
   EXPECT_FALSE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));
 }
 
