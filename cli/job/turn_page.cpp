@@ -7,6 +7,7 @@
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
+#include "job/shape_record.h"
 #include "job/straighten.h"
 #include "job/widen.h"
 #include "options/option_table.h"
@@ -185,6 +186,9 @@ bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
 
 bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
   Preparing ready(picture.get());
+  page.storedWidth = FreeImage_GetWidth(picture.get());
+  page.storedHeight = FreeImage_GetHeight(picture.get());
+  page.storedSamples = SamplesOf(picture.get());
   if (!Show(ready, turn.choices.fullColour, page.orientation, reason)) return false;
   if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
   if (!FitFormat(ready, turn, page.angle, reason)) return false;
@@ -223,6 +227,8 @@ TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason)
   facts.width = unsigned(page.plan.width);
   facts.height = unsigned(page.plan.height);
   MendRawExif(turned.picture.get(), facts);
+  RewriteShapeRecord(turned.picture.get(), page.storedWidth, page.storedHeight, page.storedSamples, facts.width,
+                     facts.height);
   FrameRawExifFor(turn.format, turned.picture.get());
   if (turned.rows) turned.source = std::move(page.picture);
   return turned;

@@ -36,6 +36,7 @@ struct ReadyPage {
   double angle = 0;
   ZEM_TurnPlan plan{};
   int orientation = 1;  // the EXIF orientation it was shown by
+  unsigned storedWidth = 0, storedHeight = 0, storedSamples = 0;  // of the picture as read
 };
 
 // Makes `picture` ready to be turned as the program does, making every
