@@ -305,6 +305,13 @@ bool PngTakesProfile(FIBITMAP* picture) {
     return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
   };
   if (size < 132 || word(0) != size || std::memcmp(bytes + 36, "acsp", 4) != 0) return false;
+  // libpng's other refusals: a rendering intent past 16 bits, a PCS
+  // illuminant other than D50, an abstract or device-link profile, a PCS
+  // other than XYZ or Lab.
+  static const unsigned char kD50[12] = {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D};
+  if (word(64) > 0xFFFF || std::memcmp(bytes + 68, kD50, sizeof kD50) != 0) return false;
+  if (std::memcmp(bytes + 12, "abst", 4) == 0 || std::memcmp(bytes + 12, "link", 4) == 0) return false;
+  if (std::memcmp(bytes + 20, "XYZ ", 4) != 0 && std::memcmp(bytes + 20, "Lab ", 4) != 0) return false;
   const std::uint32_t tags = word(128);
   if (tags > (size - 132) / 12) return false;
   for (std::uint32_t i = 0; i < tags; ++i) {

@@ -46,8 +46,10 @@ std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);
 
 // Whether the PNG writer (libpng, which checks a profile before it stores
 // it and fails the whole write otherwise) takes `picture`'s colour profile:
-// its header's length is the profile's, it is signed "acsp", its tag table
-// fits, and its colour space is grey for a grey picture and RGB otherwise.
+// its header's length is the profile's, it is signed "acsp", its rendering
+// intent fits 16 bits, its PCS is XYZ or Lab under a D50 illuminant, it is
+// neither an abstract nor a device-link profile, its tag table fits, and
+// its colour space is grey for a grey picture and RGB otherwise.
 // True for a picture without a profile.
 bool PngTakesProfile(FIBITMAP* picture);
 

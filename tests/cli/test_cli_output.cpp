@@ -102,15 +102,27 @@ TEST_F(CliOutput, APngsProfileReachesTheTiffAndThePng) {
 }
 
 TEST_F(CliOutput, AProfileThePngWriterWouldRefuseIsLeftOutWithAWarning) {
-  Image picture = Detailed(20, 12);
-  std::vector<BYTE> damaged = ValidProfile();
-  damaged[3] = 200;  // a length that is not the profile's
-  FreeImage_CreateICCProfile(picture.get(), damaged.data(), long(damaged.size()));
-  Save(picture.get(), FIF_TIFF, "damaged.tif");
-  const Outcome run = Zem({"-o", "out.png", "damaged.tif", "30"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("out.png: warning: the picture's colour profile is damaged"), std::string::npos) << run.err;
-  EXPECT_TRUE(Load(Path("out.png")));
+  // Each is a profile libpng refuses to store, failing the whole write.
+  const std::pair<const char*, std::pair<std::size_t, BYTE>> damages[] = {
+      {"a length that is not the profile's", {3, 200}},
+      {"a PCS illuminant other than D50", {70, 0xF3}},
+      {"a rendering intent past 16 bits", {65, 1}},
+      {"an abstract profile", {12, 'a'}},  // "abst" in place of "mntr" ...
+      {"a PCS that is neither XYZ nor Lab", {20, 'Q'}},
+  };
+  for (const auto& [what, damage] : damages) {
+    SCOPED_TRACE(what);
+    Image picture = Detailed(20, 12);
+    std::vector<BYTE> damaged = ValidProfile();
+    damaged[damage.first] = damage.second;
+    if (damage.second == 'a') std::memcpy(&damaged[12], "abst", 4);
+    FreeImage_CreateICCProfile(picture.get(), damaged.data(), long(damaged.size()));
+    Save(picture.get(), FIF_TIFF, "damaged.tif");
+    const Outcome run = Zem({"-o", "out.png", "damaged.tif", "30"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("out.png: warning: the picture's colour profile is damaged"), std::string::npos) << run.err;
+    EXPECT_TRUE(Load(Path("out.png")));
+  }
 }
 
 // An 8-bit grey TIFF whose Orientation tag is `orientation`, its rows
