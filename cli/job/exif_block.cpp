@@ -101,7 +101,7 @@ bool MendExifBlock(unsigned char* block, std::size_t size, const TurnedFacts& fa
   if (orientation) {
     // A short with a count of 1 is stored in the entry itself.
     if (tiff.Short(orientation + 2) != kShort || tiff.Long(orientation + 4) != 1) return false;
-    tiff.SetShort(orientation + 8, 1);
+    if (!facts.keepOrientation) tiff.SetShort(orientation + 8, 1);
   }
   if (facts.sidesExchanged) ExchangeResolutions(tiff, directory);
   return SetPixelDimensions(tiff, directory, facts);

@@ -12,10 +12,12 @@ struct TurnedFacts {
   bool sidesExchanged = false;  // the result lies on its side of the stored input
   unsigned width = 0;           // the result's size in pixels; 0 leaves the block's alone
   unsigned height = 0;
+  bool keepOrientation = false;  // the Orientation tag left as stored (the pixels were turned as stored)
 };
 
 // Mends a TIFF-structured EXIF block (optionally after "Exif\0\0"), in
-// either byte order: its first directory's Orientation (274) set to 1, its
+// either byte order: its first directory's Orientation (274) set to 1
+// (unless `facts` keep it), its
 // XResolution and YResolution exchanged when `facts` say the sides are,
 // and the EXIF directory's PixelXDimension and PixelYDimension (40962,
 // 40963) set to `facts`' size (a short made a long where the size needs

@@ -52,13 +52,14 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 
 // Makes `ready` the picture as shown: a 4- or 16-bit bitmap widened, made
 // full colour when `fullColour` asks, a camera picture turned as its EXIF
-// orientation says, which `orientation` gets. False with `reason` set when
-// memory runs out.
-bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reason) {
+// orientation says unless `autoOrient` is false, the orientation applied
+// going to `orientation` (1 for none). False with `reason` set when memory
+// runs out.
+bool Show(Preparing& ready, bool fullColour, bool autoOrient, int& orientation, std::string& reason) {
   reason = kNoMemory;
   if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return false;
   if (fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return false;
-  orientation = CameraOrientation(ready.get());
+  orientation = autoOrient ? CameraOrientation(ready.get()) : 1;
   if (orientation != 1 && !ready.Take(AsSeen(ready.get(), orientation))) return false;
   reason.clear();
   return true;
@@ -181,7 +182,7 @@ Image Rotated(const ReadyPage& page, const Turn& turn, const ZEM_RotateOptions& 
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return Show(ready, false, true, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
 bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
@@ -189,7 +190,7 @@ bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string&
   page.storedWidth = FreeImage_GetWidth(picture.get());
   page.storedHeight = FreeImage_GetHeight(picture.get());
   page.storedSamples = SamplesOf(picture.get());
-  if (!Show(ready, turn.choices.fullColour, page.orientation, reason)) return false;
+  if (!Show(ready, turn.choices.fullColour, turn.choices.autoOrient, page.orientation, reason)) return false;
   if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
   if (!FitFormat(ready, turn, page.angle, reason)) return false;
   const ZEM_RotateOptions options = OptionsFor(turn);
@@ -226,6 +227,7 @@ TurnedPage TurnReadyPage(ReadyPage& page, const Turn& turn, std::string& reason)
   facts.sidesExchanged = (page.orientation >= 5) != (page.plan.sidesExchange != 0);
   facts.width = unsigned(page.plan.width);
   facts.height = unsigned(page.plan.height);
+  facts.keepOrientation = !turn.choices.autoOrient;
   MendRawExif(turned.picture.get(), facts);
   RewriteShapeRecord(turned.picture.get(), page.storedWidth, page.storedHeight, page.storedSamples, facts.width,
                      facts.height);

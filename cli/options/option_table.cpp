@@ -63,6 +63,15 @@ std::vector<OptionRow> MakeTable() {
       {Option::kFullColour, "full-colour", 0, nullptr, "turn palette and 1-bit pictures as blended colour",
        [](Text, Run& run) { return run.fullColour = true; },
        "", "", "full-color", 5},
+      {Option::kNoAutoOrient, "no-auto-orient", 0, nullptr,
+       "turn the pixels as stored and keep the camera's\n"
+       "orientation tag, in place of showing the picture\n"
+       "as it says first",
+       [](Text, Run& run) {
+         run.autoOrient = false;
+         return true;
+       },
+       "", "", nullptr, 14},
       {Option::kCompression, "compression", 0, "NAME", CompressionHelp(),
        [](Text value, Run& run) { return ReadCompression(value, run.compression); },
        "a compression", CompressionsAccepted(), nullptr, 4},

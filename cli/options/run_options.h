@@ -37,6 +37,7 @@ struct RunOptions {
   int quality = 0;             // 1 to 100 for JPEG, WebP and JPEG 2000; 0 for the default
   TiffCompression compression = TiffCompression::kDefault;
   bool fullColour = false;     // palette and 1-bit pictures turned as colour
+  bool autoOrient = true;      // a camera picture shown as its orientation says before turning
   bool quiet = false;          // nothing on standard output on success
   bool progress = false;       // progress lines on standard error
   SkewUse skew = SkewUse::kNone;

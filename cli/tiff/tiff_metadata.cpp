@@ -227,6 +227,13 @@ void SetPageMetadata(TIFF* tiff, FIBITMAP* picture, const ExifOffsets& offsets) 
     } while (FreeImage_FindNextMetadata(search, &tag));
     FreeImage_FindCloseMetadata(search);
   }
+  // A camera orientation left to apply (the pixels turned as stored).
+  FITAG* orientation = nullptr;
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, picture, "Orientation", &orientation) && orientation &&
+      FreeImage_GetTagType(orientation) == FIDT_SHORT && FreeImage_GetTagCount(orientation) == 1) {
+    const WORD value = *static_cast<const WORD*>(FreeImage_GetTagValue(orientation));
+    if (value >= 2 && value <= 8) TIFFSetField(tiff, TIFFTAG_ORIENTATION, value);
+  }
   if (offsets.exif) TIFFSetField(tiff, TIFFTAG_EXIFIFD, offsets.exif);
   if (offsets.gps) TIFFSetField(tiff, TIFFTAG_GPSIFD, offsets.gps);
 }

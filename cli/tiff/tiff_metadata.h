@@ -23,8 +23,9 @@ struct ExifOffsets {
 bool WriteExifDirectories(TIFF* tiff, const OutputPage& page, ExifOffsets& offsets);
 
 // Sets the page's colour profile, XMP and IPTC packets, its descriptive
-// tags (camera make and model, date, artist, copyright...) and the
-// pointers to its EXIF and GPS directories.
+// tags (camera make and model, date, artist, copyright...), a camera
+// orientation (2 to 8) still to apply, and the pointers to its EXIF and
+// GPS directories.
 void SetPageMetadata(TIFF* tiff, FIBITMAP* picture, const ExifOffsets& offsets);
 
 #endif

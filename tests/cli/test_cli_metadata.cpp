@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using fixtures::Image;
@@ -111,6 +112,35 @@ TEST_F(CliMetadata, ExifSaysTheResultsResolutionSizeAndCameraInJpegWebpAndTiff) 
       EXPECT_EQ(v[5], "Canon");
       EXPECT_NEAR(std::stod(v[6]), 2.8, 1e-6);
       EXPECT_EQ(v[7], "-") << "no warning";
+    }
+  }
+}
+
+// --no-auto-orient: the stored pixels are turned and the orientation tag
+// kept, with the resolution and size of the stored picture turned.
+TEST_F(CliMetadata, NoAutoOrientTurnsThePixelsAsStoredAndKeepsTheTag) {
+  if (!Installed("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  Image photo = fixtures::RandomImage(60, 40, 24, 7);
+  fixtures::SetRawExif(photo.get(), CameraBlock());
+  Save(photo.get(), FIF_JPEG, "camera.jpg");
+  const std::vector<std::string> tags = {"IFD0:Orientation", "IFD0:XResolution", "ExifIFD:ExifImageWidth",
+                                         "ImageWidth", "ImageHeight", "Warning"};
+  for (const char* ending : {"jpg", "webp", "tif"}) {
+    for (const auto& [angle, width, height] : {std::make_tuple("0", "60", "40"), std::make_tuple("90", "40", "60")}) {
+      const std::string name = std::string("out.") + ending;
+      SCOPED_TRACE(name + " turned by " + angle);
+      const Outcome run = Zem({"--no-auto-orient", "-o", name, "camera.jpg", angle});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<std::string> v = ExifValues(Path(name), tags);
+      ASSERT_EQ(v.size(), tags.size());
+      EXPECT_EQ(v[0], "6");
+      if (std::string(ending) != "tif") {
+        EXPECT_EQ(v[1], std::string(angle) == "0" ? "300" : "150");
+      }
+      EXPECT_EQ(v[2], width);
+      EXPECT_EQ(v[3], width);
+      EXPECT_EQ(v[4], height);
+      EXPECT_EQ(v[5], "-");
     }
   }
 }
