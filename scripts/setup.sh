@@ -24,9 +24,10 @@ build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-d
 # runtime for the fuzz targets.
 # libtiff-tools, libvips-tools and python3-pil are the other readers the
 # tests open every TIFF the program writes with; exiftool
-# (libimage-exiftool-perl) and python3-tifffile read the metadata back.
+# (libimage-exiftool-perl) and python3-tifffile read the metadata back,
+# gifsicle and imagemagick an animation's timing.
 test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
-            python3-pil libimage-exiftool-perl python3-tifffile)
+            python3-pil libimage-exiftool-perl python3-tifffile gifsicle imagemagick)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

@@ -207,4 +207,58 @@ TEST_F(CliMetadata, TifffilesShapeRecordIsTheResults) {
   EXPECT_EQ(DescriptionOf(Path("out.tif")), "a harbour at dusk");
 }
 
+// Sets the animation tag `key` of `frame` to the 32-bit `value`.
+void SetLongTag(FIBITMAP* frame, const char* key, DWORD value) {
+  FITAG* tag = FreeImage_CreateTag();
+  FreeImage_SetTagKey(tag, key);
+  FreeImage_SetTagType(tag, FIDT_LONG);
+  FreeImage_SetTagCount(tag, 1);
+  FreeImage_SetTagLength(tag, 4);
+  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetMetadata(FIMD_ANIMATION, frame, key, tag);
+  FreeImage_DeleteTag(tag);
+}
+
+// An animated GIF whose frames cover the screen turns into one with each
+// frame's delay and the loop count, as gifsicle and ImageMagick read them.
+TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
+  const bool gifsicle = Installed("gifsicle"), identify = Installed("identify");
+  const std::vector<std::vector<unsigned>> timings = {{7, 20, 30}, {10, 7, 30, 20, 10}};  // centiseconds
+  for (const std::vector<unsigned>& delays : timings) {
+    FIMULTIBITMAP* animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("moving.gif").c_str(), TRUE, FALSE, FALSE, 0);
+    ASSERT_TRUE(animation);
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+      Image frame = fixtures::RandomImage(14, 10, 8, std::uint32_t(i));
+      SetLongTag(frame.get(), "FrameTime", delays[i] * 10);  // milliseconds
+      if (i == 0) SetLongTag(frame.get(), "Loop", 3);          // the library's count of showings: 2 loops
+      FreeImage_AppendPage(animation, frame.get());
+    }
+    ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
+    std::string expectedInfo = "loop count 2\n", expectedTimes;
+    for (unsigned delay : delays) {
+      std::ostringstream seconds;
+      seconds.precision(2);
+      seconds << std::fixed << delay / 100.0;
+      expectedInfo += "delay " + seconds.str() + "s\n";
+      expectedTimes += std::to_string(delay) + " ";
+    }
+    for (const char* angle : {"0", "15", "90"}) {
+      SCOPED_TRACE(std::to_string(delays.size()) + " frames turned by " + angle);
+      const Outcome run = Zem({"-o", "turned.gif", "moving.gif", angle});
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      if (gifsicle) {
+        std::string info;
+        RunCommand("gifsicle --info '" + Path("turned.gif") + "' | grep -oE 'loop count [0-9]+|delay [0-9.]+s'", info);
+        EXPECT_EQ(info, expectedInfo);
+      }
+      if (identify) {
+        std::string times;
+        RunCommand("identify -format '%T ' '" + Path("turned.gif") + "'", times);
+        EXPECT_EQ(times, expectedTimes);
+      }
+    }
+  }
+}
+
 }  // namespace
