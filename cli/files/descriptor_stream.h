@@ -34,6 +34,8 @@ class DescriptorStream {
   bool IsOpen() const { return file_ != nullptr; }
   FreeImageIO* IO();
   fi_handle Handle() { return this; }
+  // The stream's own descriptor (a duplicate of the one it was made from).
+  int Descriptor() const { return file_ ? fileno(file_) : -1; }
 
   // Back to the first byte, for a second look at the same file.
   bool Rewind();

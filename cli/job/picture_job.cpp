@@ -89,8 +89,9 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   }
   const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
   const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
-  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures, progress, reason, warning)
-                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  const int threads = ThreadCount(job.options->threads);
+  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures, progress, reason, warning, threads)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning, threads), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);

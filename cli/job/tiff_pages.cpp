@@ -1,6 +1,7 @@
 #include "job/tiff_pages.h"
 
 #include "files/stream_tiff.h"
+#include "job/tiff_input.h"
 
 #include <tiffio.h>
 
@@ -122,9 +123,9 @@ bool ListTiffPages(DescriptorStream& stream, TiffPages& list) {
   return true;
 }
 
-Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page) {
-  PageView view(stream, list, page.offset);
-  Image picture(FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), 0));
-  stream.Rewind();
-  return picture;
+Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page, int threads) {
+  return LoadTiffInput(stream, page.offset, threads, [&] {
+    PageView view(stream, list, page.offset);
+    return FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), 0);
+  });
 }
