@@ -53,6 +53,12 @@ class DescriptorStream {
     watch_ = std::move(watch);
     bytesRead_ = 0;
   }
+  // Counts `bytes` as read, for the watch, by a reader that reads the file
+  // without the stream (through a mapping of it).
+  void CountRead(std::uint64_t bytes) {
+    bytesRead_ += bytes;
+    if (watch_) watch_(bytesRead_);
+  }
 
   // Bytes written between two requests to start writing back.
   static constexpr long kWritebackBytes = 8L << 20;

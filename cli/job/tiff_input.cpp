@@ -4,6 +4,8 @@
 #include "tiff/exact_resolution.h"
 #include "tiff/tiff_reader.h"
 
+#include <algorithm>
+
 Image LoadTiffInput(DescriptorStream& stream, std::uint64_t directory, int threads,
                     const std::function<FIBITMAP*()>& byLibrary) {
   StoredResolution resolution;
@@ -11,7 +13,14 @@ Image LoadTiffInput(DescriptorStream& stream, std::uint64_t directory, int threa
   {
     MappedFile file;
     if (file.Map(stream.Descriptor())) {
-      picture.reset(ReadTiffPage({file.Data(), file.Size()}, directory, threads, resolution));
+      // The watch of the stream's reads sees the page's strips read as
+      // they are decoded.
+      std::uint64_t counted = 0;
+      const auto decoded = [&](std::uint64_t bytes) {
+        if (bytes > counted) stream.CountRead(bytes - counted);
+        counted = std::max(counted, bytes);
+      };
+      picture.reset(ReadTiffPage({file.Data(), file.Size()}, directory, threads, resolution, decoded));
     }
   }
   if (!picture) {

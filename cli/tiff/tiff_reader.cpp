@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -36,15 +38,50 @@ Picture Allocate(const TiffReadPlan& plan) {
                                      colour ? FI_RGBA_BLUE_MASK : 0));
 }
 
-// The bands handed out one at a time to whichever thread asks next.
+// The bands handed out one at a time to whichever thread asks next, and
+// how many are done, for the calling thread to tell.
 struct Bands {
   std::atomic<std::uint32_t> next{0};
   std::atomic<bool> failed{false};
   std::uint32_t count = 0;
+  std::uint64_t storedBytes = 0;  // of all the strips or tiles in the file
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint32_t done = 0;       // bands decoded
+  unsigned helpersLeft = 0;     // helper threads still decoding
+
+  void Done() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++done;
+    }
+    changed.notify_one();
+  }
+  void HelperEnds() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      --helpersLeft;
+    }
+    changed.notify_one();
+  }
+  std::uint64_t DoneBytes(std::uint32_t bandsDone) const {
+    return std::uint64_t(double(storedBytes) * bandsDone / count);
+  }
 };
 
-// Decodes bands until none are left or one fails, through `tiff`.
-void DecodeBands(TIFF* tiff, const std::string& errors, const TiffReadPlan& plan, FIBITMAP* picture, Bands& bands) {
+std::uint64_t StoredBytes(TIFF* tiff, std::uint64_t fileBytes) {
+  std::uint64_t bytes = 0;
+  const std::uint32_t blocks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  for (std::uint32_t i = 0; i < blocks && bytes < fileBytes; ++i) bytes += TIFFGetStrileByteCount(tiff, i);
+  return std::min(bytes, fileBytes);
+}
+
+// Decodes bands until none are left or one fails, through `tiff`; on the
+// calling thread, tells `decoded` (when given) how far all threads have
+// come after each of its own.
+void DecodeBands(TIFF* tiff, const std::string& errors, const TiffReadPlan& plan, FIBITMAP* picture, Bands& bands,
+                 const std::function<void(std::uint64_t)>& decoded = nullptr) {
   BandReader reader(tiff, plan, picture);
   for (;;) {
     if (bands.failed.load(std::memory_order_relaxed)) return;
@@ -53,6 +90,13 @@ void DecodeBands(TIFF* tiff, const std::string& errors, const TiffReadPlan& plan
     if (!reader.Read(band) || !errors.empty()) {
       bands.failed = true;
       return;
+    }
+    bands.Done();
+    if (decoded) {
+      std::unique_lock<std::mutex> lock(bands.mutex);
+      const std::uint32_t done = bands.done;
+      lock.unlock();
+      decoded(bands.DoneBytes(done));
     }
   }
 }
@@ -63,40 +107,70 @@ void DecodeOnThread(TiffBytes bytes, std::uint64_t directory, const TiffReadPlan
   const TiffReading reading(bytes, directory);
   if (!reading.Tiff() || !reading.Errors().empty()) {
     bands.failed = true;
-    return;
+  } else {
+    DecodeBands(reading.Tiff(), reading.Errors(), plan, picture, bands);
   }
-  DecodeBands(reading.Tiff(), reading.Errors(), plan, picture, bands);
+  bands.HelperEnds();
+}
+
+// Once the calling thread has no band left to take: tells `decoded` how
+// far the helpers come until they end.
+void FollowHelpers(Bands& bands, const std::function<void(std::uint64_t)>& decoded) {
+  std::unique_lock<std::mutex> lock(bands.mutex);
+  std::uint32_t told = bands.done;
+  while (bands.helpersLeft > 0) {
+    bands.changed.wait(lock, [&] { return bands.helpersLeft == 0 || bands.done != told; });
+    told = bands.done;
+    if (decoded) {
+      lock.unlock();
+      decoded(bands.DoneBytes(told));
+      lock.lock();
+    }
+  }
 }
 
 bool DecodeAll(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
-               FIBITMAP* picture, int threads) {
+               FIBITMAP* picture, int threads, const std::function<void(std::uint64_t)>& decoded) {
   Bands bands;
   bands.count = BandCount(plan);
+  bands.storedBytes = StoredBytes(first.Tiff(), bytes.size);
   const unsigned helpers = unsigned(std::max(0, std::min<int>(threads, int(bands.count)) - 1));
   std::vector<std::thread> team;
   try {
     team.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) {
-      team.emplace_back(DecodeOnThread, bytes, directory, std::cref(plan), picture, std::ref(bands));
-    }
   } catch (const std::exception&) {
-    // Fewer threads decode: the same bands, the same picture.
   }
-  DecodeBands(first.Tiff(), first.Errors(), plan, picture, bands);
+  for (unsigned i = 0; i < helpers && team.size() < team.capacity(); ++i) {
+    {
+      const std::lock_guard<std::mutex> lock(bands.mutex);
+      ++bands.helpersLeft;
+    }
+    try {
+      team.emplace_back(DecodeOnThread, bytes, directory, std::cref(plan), picture, std::ref(bands));
+    } catch (const std::exception&) {
+      // Fewer threads decode: the same bands, the same picture.
+      const std::lock_guard<std::mutex> lock(bands.mutex);
+      --bands.helpersLeft;
+      break;
+    }
+  }
+  DecodeBands(first.Tiff(), first.Errors(), plan, picture, bands, decoded);
+  FollowHelpers(bands, decoded);
   for (std::thread& thread : team) thread.join();
   return !bands.failed;
 }
 
 }  // namespace
 
-FIBITMAP* ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution) {
+FIBITMAP* ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution,
+                       const std::function<void(std::uint64_t)>& decoded) {
   const TiffReading first(bytes, directory);
   if (!first.Tiff() || !first.Errors().empty()) return nullptr;
   resolution = ResolutionOf(first.Tiff());
   TiffReadPlan plan;
   if (!PlanTiffRead(first.Tiff(), plan)) return nullptr;
   Picture picture = Allocate(plan);
-  if (!picture || !DecodeAll(first, bytes, directory, plan, picture.get(), threads)) return nullptr;
+  if (!picture || !DecodeAll(first, bytes, directory, plan, picture.get(), threads, decoded)) return nullptr;
   if (!TakeLibraryHeader(bytes, directory, picture.get())) return nullptr;
   return picture.release();
 }
