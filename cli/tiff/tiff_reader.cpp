@@ -14,6 +14,8 @@
 
 namespace {
 
+const std::uint64_t kPixelBytesPerThread = std::uint64_t(1) << 18;
+
 struct Release {
   void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
 };
@@ -134,7 +136,11 @@ bool DecodeAll(const TiffReading& first, TiffBytes bytes, std::uint64_t director
   Bands bands;
   bands.count = BandCount(plan);
   bands.storedBytes = StoredBytes(first.Tiff(), bytes.size);
-  const unsigned helpers = unsigned(std::max(0, std::min<int>(threads, int(bands.count)) - 1));
+  // A thread for each band at most, and for each kPixelBytesPerThread of
+  // the picture: a small page is read on few threads, or on one.
+  const std::uint64_t pixelBytes = std::uint64_t(FreeImage_GetPitch(picture)) * plan.height;
+  const std::uint64_t most = std::min<std::uint64_t>(bands.count, pixelBytes / kPixelBytesPerThread + 1);
+  const unsigned helpers = unsigned(std::max<std::int64_t>(0, std::int64_t(std::min<std::uint64_t>(std::uint64_t(std::max(threads, 1)), most)) - 1));
   std::vector<std::thread> team;
   try {
     team.reserve(helpers);

@@ -41,7 +41,11 @@ struct Kind {
   int fillOrder = FILLORDER_MSB2LSB;
 };
 
-const int kWidth = 37, kHeight = 29, kRowsPerStrip = 5;
+const int kRowsPerStrip = 5;
+
+struct Size {
+  int width = 37, height = 29;
+};
 
 std::uint32_t Noise(std::uint32_t& state) {
   state = state * 1664525u + 1013904223u;
@@ -67,9 +71,9 @@ void SetColourMap(TIFF* tiff, int bits) {
   TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
 
-void SetTags(TIFF* tiff, const Kind& kind) {
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+void SetTags(TIFF* tiff, const Kind& kind, Size size) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, size.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, size.height);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bits);
   if (kind.samplesTag) TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samples);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
@@ -95,7 +99,7 @@ void SetTags(TIFF* tiff, const Kind& kind) {
   }
 }
 
-void WritePixels(TIFF* tiff, const Kind& kind, std::uint32_t seed) {
+void WritePixels(TIFF* tiff, const Kind& kind, std::uint32_t seed, Size size) {
   const bool smooth = kind.compression == COMPRESSION_JPEG;
   if (kind.tiled) {
     for (ttile_t tile = 0; tile < TIFFNumberOfTiles(tiff); ++tile) {
@@ -106,24 +110,24 @@ void WritePixels(TIFF* tiff, const Kind& kind, std::uint32_t seed) {
   }
   const std::uint32_t rows = kind.compression == COMPRESSION_JPEG ? 8 : kRowsPerStrip;
   for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
-    const std::uint32_t band = strip % ((kHeight + rows - 1) / rows);
-    const std::uint32_t height = std::min<std::uint32_t>(rows, kHeight - band * rows);
+    const std::uint32_t band = strip % ((size.height + rows - 1) / rows);
+    const std::uint32_t height = std::min<std::uint32_t>(rows, size.height - band * rows);
     const Bytes block = BlockOf(std::size_t(TIFFScanlineSize(tiff)) * height, seed + strip, smooth);
     TIFFWriteEncodedStrip(tiff, strip, const_cast<std::uint8_t*>(block.data()), tmsize_t(block.size()));
   }
 }
 
 // A file of one page of each kind, in order; `decorate` adds tags to each.
-Bytes Written(const std::vector<Kind>& kinds, void (*decorate)(TIFF*) = nullptr) {
+Bytes Written(const std::vector<Kind>& kinds, void (*decorate)(TIFF*) = nullptr, Size size = Size()) {
   char path[] = "/tmp/zem_tiff_reader_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return {};
   close(fd);
   TIFF* tiff = TIFFOpen(path, kinds[0].mode);
   for (std::size_t i = 0; tiff && i < kinds.size(); ++i) {
-    SetTags(tiff, kinds[i]);
+    SetTags(tiff, kinds[i], size);
     if (decorate) decorate(tiff);
-    WritePixels(tiff, kinds[i], std::uint32_t(i * 1000 + 17));
+    WritePixels(tiff, kinds[i], std::uint32_t(i * 1000 + 17), size);
     TIFFWriteDirectory(tiff);
   }
   if (tiff) TIFFClose(tiff);
@@ -361,6 +365,22 @@ TEST(TiffReader, GivesTheLibrarysPictureOfEveryKindItTakes) {
   }
 }
 
+// Pictures large enough to be read on several threads (a thread for each
+// 256 KB), each band of rows decoded by whichever thread takes it.
+TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
+  for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg",
+                           "rgba float planes lzw", "grey 16 bigtiff big-endian tiled"}) {
+    SCOPED_TRACE(name);
+    Bytes bytes = Written({Named(name)}, nullptr, Size{613, 419});
+    const Picture theirs = LibraryPage(bytes, 0);
+    for (int threads : {1, 2, 7, 16}) {
+      SCOPED_TRACE(threads);
+      const Picture ours = OurPage(bytes, 0, threads);
+      ExpectSamePicture(ours.get(), theirs.get());
+    }
+  }
+}
+
 // Every page of a file of several kinds, each reached by its directory.
 TEST(TiffReader, ReadsEveryPageAsTheLibraryDoes) {
   for (const char* mode : {"w", "w8b"}) {
@@ -410,7 +430,7 @@ TEST(TiffReader, GivesTheLibrarysMetadata) {
 TEST(TiffReader, GivesNoPictureOfADamagedFile) {
   for (const Kind& kind : {Named("rgb 8"), Named("rgb 8 lzw predictor"), Named("rgb 8 tiled lzw")}) {
     SCOPED_TRACE(kind.name);
-    Bytes bytes = Written({kind});
+    Bytes bytes = Written({kind}, nullptr, Size{613, 419});
     const std::vector<std::uint64_t> directories = DirectoriesOf(bytes);
     ASSERT_EQ(directories.size(), 1u);
     // The directory, written last, kept; the pixels before it cut short
@@ -420,7 +440,14 @@ TEST(TiffReader, GivesNoPictureOfADamagedFile) {
     cut.insert(cut.end(), bytes.begin() + std::ptrdiff_t(directory), bytes.end());
     const std::uint32_t at = 8;
     std::memcpy(cut.data() + 4, &at, 4);
-    for (int threads : {1, 3}) EXPECT_FALSE(OurPage(cut, 0, threads));
+    for (int threads : {1, 3, 8}) EXPECT_FALSE(OurPage(cut, 0, threads));
+    // Only the last strip or tile cut short.
+    Bytes shorter = bytes;
+    shorter.resize(directory - 100);
+    shorter.insert(shorter.end(), bytes.begin() + std::ptrdiff_t(directory), bytes.end());
+    const std::uint32_t moved = std::uint32_t(directory - 100);
+    std::memcpy(shorter.data() + 4, &moved, 4);
+    for (int threads : {1, 8}) EXPECT_FALSE(OurPage(shorter, 0, threads));
   }
 }
 
