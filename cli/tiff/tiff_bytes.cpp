@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 TiffView::TiffView(TiffBytes bytes, std::uint64_t directory) : bytes_(bytes) {
@@ -52,28 +51,6 @@ long LibraryTell(fi_handle handle) {
   return at > std::uint64_t(LONG_MAX) ? -1 : long(at);
 }
 
-tmsize_t CodecRead(thandle_t handle, void* buffer, tmsize_t size) {
-  return size < 0 ? 0 : tmsize_t(static_cast<TiffView*>(handle)->Read(buffer, std::uint64_t(size)));
-}
-tmsize_t CodecWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t CodecSeek(thandle_t handle, toff_t offset, int origin) {
-  auto* view = static_cast<TiffView*>(handle);
-  if (offset > toff_t(INT64_MAX) || !view->Seek(std::int64_t(offset), origin)) return toff_t(-1);
-  return view->Position();
-}
-int CodecClose(thandle_t) { return 0; }
-toff_t CodecSize(thandle_t handle) { return static_cast<TiffView*>(handle)->Bytes().size; }
-// The strips are read where they lie. The header bytes libtiff reads
-// through CodecRead, so a replaced first-directory offset still counts.
-int CodecMap(thandle_t handle, void** base, toff_t* size) {
-  const TiffBytes bytes = static_cast<TiffView*>(handle)->Bytes();
-  *base = const_cast<std::uint8_t*>(bytes.data);
-  *size = bytes.size;
-  return 1;
-}
-void CodecUnmap(thandle_t, void*, toff_t) {}
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
 }  // namespace
 
 FreeImageIO* TiffView::IO() {
@@ -81,25 +58,5 @@ FreeImageIO* TiffView::IO() {
   return &io;
 }
 
-int TiffReading::NoteError(TIFF*, void* user, const char* module, const char* format, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  std::string& list = *static_cast<std::string*>(user);
-  if (!list.empty()) list += "; ";
-  list += (module && *module ? std::string(module) + ": " : std::string()) + text;
-  return 1;
-}
-
-TiffReading::TiffReading(TiffBytes bytes, std::uint64_t directory) : view_(bytes, directory) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &errors_);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
-  tiff_ = TIFFClientOpenExt("input", "r", &view_, CodecRead, CodecWrite, CodecSeek, CodecClose, CodecSize, CodecMap,
-                            CodecUnmap, options);
-  TIFFOpenOptionsFree(options);
-}
-
-TiffReading::~TiffReading() {
-  if (tiff_) TIFFClose(tiff_);
-}
+TiffReading::TiffReading(TiffBytes bytes, std::uint64_t directory)
+    : view_(bytes, directory), file_{view_.IO(), view_.Handle()}, tiff_(OpenTiff(file_, "rm", errors_)) {}

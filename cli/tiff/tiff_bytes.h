@@ -1,10 +1,11 @@
 // A TIFF held in memory, seen as if one of its directories were its first:
 // the file's header with the offset of its first directory replaced, and
-// every other byte the file's own. Read by libtiff (each handle with its
-// own error list, so that threads can read it side by side) and by the
-// image library.
+// every other byte the file's own. Read by libtiff (a handle for each
+// thread, each over a view of its own) and by the image library.
 #ifndef ZEM_CLI_TIFF_BYTES_H
 #define ZEM_CLI_TIFF_BYTES_H
+
+#include "files/tiff_handle.h"
 
 #include <FreeImage.h>
 #include <tiffio.h>
@@ -28,12 +29,10 @@ class TiffView {
   // The image library's callbacks over the view, from its first byte.
   FreeImageIO* IO();
   fi_handle Handle() { return this; }
-  void Rewind() { position_ = 0; }
 
   std::uint64_t Read(void* buffer, std::uint64_t bytes);
   bool Seek(std::int64_t offset, int origin);
   std::uint64_t Position() const { return position_; }
-  TiffBytes Bytes() const { return bytes_; }
 
  private:
   TiffBytes bytes_;
@@ -42,25 +41,24 @@ class TiffView {
   std::uint64_t position_ = 0;
 };
 
-// libtiff reading a TiffView of its own, the file's bytes mapped rather
-// than copied; its errors kept apart from every other handle's.
+// libtiff reading a TiffView of its own, its errors kept apart from every
+// other handle's (see files/tiff_handle.h).
 class TiffReading {
  public:
   TiffReading(TiffBytes bytes, std::uint64_t directory);
-  ~TiffReading();
   TiffReading(const TiffReading&) = delete;
   TiffReading& operator=(const TiffReading&) = delete;
 
   // Null when libtiff could not open the view or read its first directory.
-  TIFF* Tiff() const { return tiff_; }
+  TIFF* Tiff() const { return tiff_.get(); }
   // What libtiff has said so far of this handle: its errors, joined by "; ".
-  const std::string& Errors() const { return errors_; }
+  const std::string& Errors() const { return errors_.text; }
 
  private:
-  static int NoteError(TIFF*, void* user, const char* module, const char* format, va_list args);
   TiffView view_;
-  std::string errors_;
-  TIFF* tiff_ = nullptr;
+  LibraryFile file_;
+  TiffErrors errors_;
+  OwnedTiff tiff_;  // closed before the view and the errors go
 };
 
 #endif
