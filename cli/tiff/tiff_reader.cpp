@@ -52,6 +52,7 @@ struct Bands {
   std::condition_variable changed;
   std::uint32_t done = 0;       // bands decoded
   unsigned helpersLeft = 0;     // helper threads still decoding
+  std::uint32_t told = 0;       // bands done that the calling thread has told of
 
   void Done() {
     {
@@ -67,8 +68,17 @@ struct Bands {
     }
     changed.notify_one();
   }
-  std::uint64_t DoneBytes(std::uint32_t bandsDone) const {
-    return std::uint64_t(double(storedBytes) * bandsDone / count);
+  // Tells `decoded` of every count of bands done that it has not yet been
+  // told of, in order, so that each step shows even when the calling
+  // thread comes late to it. Called on the calling thread, without the
+  // lock.
+  void Tell(const std::function<void(std::uint64_t)>& decoded) {
+    std::uint32_t now;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      now = done;
+    }
+    for (; told < now; ++told) decoded(std::uint64_t(double(storedBytes) * (told + 1) / count));
   }
 };
 
@@ -94,12 +104,7 @@ void DecodeBands(TIFF* tiff, const std::string& errors, const TiffReadPlan& plan
       return;
     }
     bands.Done();
-    if (decoded) {
-      std::unique_lock<std::mutex> lock(bands.mutex);
-      const std::uint32_t done = bands.done;
-      lock.unlock();
-      decoded(bands.DoneBytes(done));
-    }
+    if (decoded) bands.Tell(decoded);
   }
 }
 
@@ -119,14 +124,14 @@ void DecodeOnThread(TiffBytes bytes, std::uint64_t directory, const TiffReadPlan
 // far the helpers come until they end.
 void FollowHelpers(Bands& bands, const std::function<void(std::uint64_t)>& decoded) {
   std::unique_lock<std::mutex> lock(bands.mutex);
-  std::uint32_t told = bands.done;
   while (bands.helpersLeft > 0) {
-    bands.changed.wait(lock, [&] { return bands.helpersLeft == 0 || bands.done != told; });
-    told = bands.done;
+    bands.changed.wait(lock, [&] { return bands.helpersLeft == 0 || bands.done != bands.told; });
     if (decoded) {
       lock.unlock();
-      decoded(bands.DoneBytes(told));
+      bands.Tell(decoded);
       lock.lock();
+    } else {
+      bands.told = bands.done;
     }
   }
 }
