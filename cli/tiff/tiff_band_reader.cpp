@@ -45,18 +45,20 @@ std::uint32_t BandCount(const TiffReadPlan& plan) {
   return std::uint32_t((std::uint64_t(plan.height) + plan.bandRows - 1) / plan.bandRows);
 }
 
-bool BandReader::Read(std::uint32_t band) {
-  const std::uint32_t top = band * plan_.bandRows;
-  const std::uint32_t rows = std::min(plan_.bandRows, plan_.height - top);
+bool BandReader::Decode(std::uint32_t band) {
+  top_ = band * plan_.bandRows;
+  rows_in_band_ = std::min(plan_.bandRows, plan_.height - top_);
   try {
     rows_.resize(plan_.rowBytes * plan_.bandRows * Planes(plan_));
     if (plan_.tiled) block_.resize(plan_.blockBytes);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!(plan_.tiled ? DecodeTiles(band, rows) : DecodeStrips(band, rows))) return false;
-  for (std::uint32_t row = 0; row < rows; ++row) PutRow(top + row, row);
-  return true;
+  return plan_.tiled ? DecodeTiles(band, rows_in_band_) : DecodeStrips(band, rows_in_band_);
+}
+
+void BandReader::Put(FIBITMAP* picture) const {
+  for (std::uint32_t row = 0; row < rows_in_band_; ++row) PutRow(picture, top_ + row, row);
 }
 
 bool BandReader::DecodeStrips(std::uint32_t band, std::uint32_t rows) {
@@ -89,8 +91,8 @@ bool BandReader::DecodeTiles(std::uint32_t band, std::uint32_t rows) {
   return true;
 }
 
-void BandReader::PutRow(std::uint32_t y, std::uint32_t row) {
-  std::uint8_t* to = FreeImage_GetScanLine(picture_, int(plan_.height - 1 - y));
+void BandReader::PutRow(FIBITMAP* picture, std::uint32_t y, std::uint32_t row) const {
+  std::uint8_t* to = FreeImage_GetScanLine(picture, int(plan_.height - 1 - y));
   const std::uint8_t* from = rows_.data() + plan_.rowBytes * row;
   if (plan_.planes) {
     const std::uint8_t* planes[4];
@@ -99,6 +101,6 @@ void BandReader::PutRow(std::uint32_t y, std::uint32_t row) {
   } else if (plan_.order == SampleOrder::kSwapRedBlue) {
     SwapRedBlue(from, plan_.samples, plan_.width, to);
   } else {
-    std::memcpy(to, from, std::min<std::uint64_t>(plan_.rowBytes, FreeImage_GetLine(picture_)));
+    std::memcpy(to, from, std::min<std::uint64_t>(plan_.rowBytes, FreeImage_GetLine(picture)));
   }
 }

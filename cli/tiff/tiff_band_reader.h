@@ -1,6 +1,6 @@
 // One thread's decoding of a TIFF page: a band of rows (the rows of one
 // strip, or of one row of tiles, of every plane) at a time, decoded and
-// put straight into the picture's rows.
+// then put into the picture's rows.
 #ifndef ZEM_CLI_TIFF_BAND_READER_H
 #define ZEM_CLI_TIFF_BAND_READER_H
 
@@ -17,22 +17,24 @@ std::uint32_t BandCount(const TiffReadPlan& plan);
 
 class BandReader {
  public:
-  // `tiff` (this thread's own handle, at the page) and `picture` (of the
-  // plan's type, depth and size) must outlive the reader.
-  BandReader(TIFF* tiff, const TiffReadPlan& plan, FIBITMAP* picture) : tiff_(tiff), plan_(plan), picture_(picture) {}
+  // `tiff` (this thread's own handle, at the page) must outlive the reader.
+  BandReader(TIFF* tiff, const TiffReadPlan& plan) : tiff_(tiff), plan_(plan) {}
 
-  // Decodes band `band` into the picture's rows. False when a strip or tile
-  // cannot be decoded whole, or memory runs out.
-  bool Read(std::uint32_t band);
+  // Decodes band `band` into the reader's own rows. False when a strip or
+  // tile cannot be decoded whole, or memory runs out.
+  bool Decode(std::uint32_t band);
+  // Puts the rows of the band last decoded into `picture`, of the plan's
+  // type, depth and size.
+  void Put(FIBITMAP* picture) const;
 
  private:
   bool DecodeStrips(std::uint32_t band, std::uint32_t rows);
   bool DecodeTiles(std::uint32_t band, std::uint32_t rows);
-  void PutRow(std::uint32_t y, std::uint32_t row);
+  void PutRow(FIBITMAP* picture, std::uint32_t y, std::uint32_t row) const;
 
   TIFF* tiff_;
   const TiffReadPlan& plan_;
-  FIBITMAP* picture_;
+  std::uint32_t top_ = 0, rows_in_band_ = 0;  // of the band last decoded
   std::vector<std::uint8_t> rows_;   // the band's rows, plane after plane
   std::vector<std::uint8_t> block_;  // one decoded tile
 };
