@@ -47,18 +47,18 @@ std::uint32_t BandCount(const TiffReadPlan& plan) {
 
 bool BandReader::Decode(std::uint32_t band) {
   top_ = band * plan_.bandRows;
-  rows_in_band_ = std::min(plan_.bandRows, plan_.height - top_);
+  bandRows_ = std::min(plan_.bandRows, plan_.height - top_);
   try {
     rows_.resize(plan_.rowBytes * plan_.bandRows * Planes(plan_));
     if (plan_.tiled) block_.resize(plan_.blockBytes);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return plan_.tiled ? DecodeTiles(band, rows_in_band_) : DecodeStrips(band, rows_in_band_);
+  return plan_.tiled ? DecodeTiles(band, bandRows_) : DecodeStrips(band, bandRows_);
 }
 
 void BandReader::Put(FIBITMAP* picture) const {
-  for (std::uint32_t row = 0; row < rows_in_band_; ++row) PutRow(picture, top_ + row, row);
+  for (std::uint32_t row = 0; row < bandRows_; ++row) PutRow(picture, top_ + row, row);
 }
 
 bool BandReader::DecodeStrips(std::uint32_t band, std::uint32_t rows) {

@@ -34,7 +34,7 @@ class BandReader {
 
   TIFF* tiff_;
   const TiffReadPlan& plan_;
-  std::uint32_t top_ = 0, rows_in_band_ = 0;  // of the band last decoded
+  std::uint32_t top_ = 0, bandRows_ = 0;  // of the band last decoded
   std::vector<std::uint8_t> rows_;   // the band's rows, plane after plane
   std::vector<std::uint8_t> block_;  // one decoded tile
 };

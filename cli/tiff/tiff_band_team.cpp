@@ -17,6 +17,7 @@ namespace {
 // A thread for each band at most, and for each this many bytes of the
 // picture: a small page is read on few threads, or on one.
 const std::uint64_t kPixelBytesPerThread = std::uint64_t(1) << 18;
+const std::uint64_t kRunBytes = std::uint64_t(1) << 18;
 
 struct Release {
   void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
@@ -44,6 +45,7 @@ struct Bands {
   std::atomic<std::uint32_t> next{0};
   std::atomic<bool> failed{false};
   std::uint32_t count = 0;
+  std::uint32_t run = 1;          // bands a thread takes at a time
   std::uint64_t storedBytes = 0;  // of all the strips or tiles in the file
 
   std::mutex mutex;
@@ -67,10 +69,10 @@ struct Bands {
     changed.wait(lock, [&] { return made; });
     return picture;
   }
-  void Done() {
+  void Done(std::uint32_t bands) {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      ++done;
+      done += bands;
     }
     changed.notify_all();
   }
@@ -104,15 +106,18 @@ void DecodeBands(TIFF* tiff, const std::string& errors, const TiffReadPlan& plan
   FIBITMAP* picture = nullptr;
   for (;;) {
     if (bands.failed.load(std::memory_order_relaxed)) return;
-    const std::uint32_t band = bands.next.fetch_add(1, std::memory_order_relaxed);
-    if (band >= bands.count) return;
-    if (!reader.Decode(band) || !errors.empty()) {
-      bands.failed = true;
-      return;
+    const std::uint32_t first = bands.next.fetch_add(bands.run, std::memory_order_relaxed);
+    if (first >= bands.count) return;
+    const std::uint32_t end = std::min(bands.count, first + bands.run);
+    for (std::uint32_t band = first; band < end; ++band) {
+      if (!reader.Decode(band) || !errors.empty()) {
+        bands.failed = true;
+        return;
+      }
+      if (!picture && !(picture = bands.Picture())) return;
+      reader.Put(picture);
     }
-    if (!picture && !(picture = bands.Picture())) return;
-    reader.Put(picture);
-    bands.Done();
+    bands.Done(end - first);
     if (decoded) bands.Tell(decoded);
   }
 }
@@ -142,6 +147,16 @@ void FollowHelpers(Bands& bands, const std::function<void(std::uint64_t)>& decod
       bands.told = bands.done;
     }
   }
+}
+
+// Bands of few rows (a strip a row, as many files have) are taken in runs
+// of about kRunBytes, so that the threads seldom meet over the count, but
+// each thread still takes several runs.
+std::uint32_t RunFor(const TiffReadPlan& plan, std::uint32_t bands, unsigned threads) {
+  const std::uint64_t bandBytes = std::max<std::uint64_t>(1, plan.rowBytes * plan.bandRows);
+  const std::uint64_t bySize = std::max<std::uint64_t>(1, kRunBytes / bandBytes);
+  const std::uint64_t byThreads = std::max<std::uint64_t>(1, bands / (std::uint64_t(threads) * 8));
+  return std::uint32_t(std::min(bySize, byThreads));
 }
 
 unsigned HelpersFor(const TiffReadPlan& plan, std::uint32_t bands, int threads) {
@@ -181,8 +196,10 @@ FIBITMAP* DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t di
   Bands bands;
   bands.count = BandCount(plan);
   bands.storedBytes = StoredBytes(first.Tiff(), bytes.size);
+  const unsigned helpers = HelpersFor(plan, bands.count, threads);
+  bands.run = RunFor(plan, bands.count, helpers + 1);
   std::vector<std::thread> team;
-  StartHelpers(team, HelpersFor(plan, bands.count, threads), bytes, directory, plan, bands);
+  StartHelpers(team, helpers, bytes, directory, plan, bands);
   // The library clears the new picture, on this thread: the helpers
   // decode their first bands meanwhile.
   Picture picture = Allocate(plan);

@@ -4,6 +4,10 @@
 
 namespace {
 
+// Far more than any picture that memory could hold, and little enough that
+// sums of a few such sizes cannot overflow.
+const std::uint64_t kMostPictureBytes = std::uint64_t(1) << 56;
+
 // The codecs read: none, CCITT (bi-level only), LZW, JPEG, deflate,
 // PackBits, zstd.
 bool Readable(std::uint16_t compression, unsigned bits, unsigned samples) {
@@ -76,6 +80,7 @@ bool Layout(TIFF* tiff, TiffReadPlan& plan) {
   plan.rowBytes = rowBytes;
   plan.tiled = TIFFIsTiled(tiff) != 0;
   const std::uint64_t planes = plan.planes ? plan.samples : 1;
+  if (rowBytes > kMostPictureBytes / plan.height / planes) return false;
   const std::uint64_t pictureBytes = rowBytes * plan.height * planes;
   if (plan.tiled) {
     std::uint32_t tileWidth = 0, tileHeight = 0;
