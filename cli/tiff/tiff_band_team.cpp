@@ -128,6 +128,7 @@ void DecodeOnThread(TiffBytes bytes, std::uint64_t directory, const TiffReadPlan
   if (!reading.Tiff() || !reading.Errors().empty()) {
     bands.failed = true;
   } else {
+    PrepareForPlan(reading.Tiff(), plan);
     DecodeBands(reading.Tiff(), reading.Errors(), plan, bands);
   }
   bands.HelperEnds();

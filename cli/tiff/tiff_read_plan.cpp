@@ -120,6 +120,13 @@ bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   if (plan.width == 0 || plan.height == 0 || !Readable(compression, bits, samples)) return false;
+  // JPEG's YCbCr the codec gives as RGB, which is how the library reads it.
+  plan.ycbcrAsRgb = compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR && bits == 8 &&
+                    samples == 3 && planar == PLANARCONFIG_CONTIG;
+  if (plan.ycbcrAsRgb) {
+    photometric = PHOTOMETRIC_RGB;
+    PrepareForPlan(tiff, plan);
+  }
   if (compression == COMPRESSION_JPEG && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB) return false;
   plan.type = PictureType(bits, samples, format, photometric, plan.bpp, plan.order);
   if (plan.type == FIT_UNKNOWN || !ExtrasFit(tiff, samples, photometric)) return false;
@@ -129,4 +136,8 @@ bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan) {
   plan.pixelBits = plan.planes ? bits : unsigned(bits) * samples;
   if (plan.planes && TIFFIsTiled(tiff)) return false;  // the library reads no tiled planes
   return Layout(tiff, plan);
+}
+
+void PrepareForPlan(TIFF* tiff, const TiffReadPlan& plan) {
+  if (plan.ycbcrAsRgb) TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
 }

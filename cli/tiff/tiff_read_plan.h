@@ -24,6 +24,7 @@ struct TiffReadPlan {
   unsigned sampleBytes = 0;  // 0 for samples of 1 or 4 bits
   unsigned pixelBits = 0;    // of a pixel in one plane's row
   bool planes = false;       // each sample in a plane of its own
+  bool ycbcrAsRgb = false;   // JPEG-coded YCbCr, decoded to RGB by the codec
   SampleOrder order = SampleOrder::kAsStored;
   bool tiled = false;
   std::uint32_t bandRows = 0;       // rows of a strip, or of a tile
@@ -38,5 +39,9 @@ struct TiffReadPlan {
 // or sample format outside those listed in the .cpp, or strips or tiles
 // out of proportion to the picture.
 bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan);
+
+// Asks a handle at the page (another thread's own) to decode it as `plan`
+// says: JPEG's YCbCr as RGB. PlanTiffRead does it to its own.
+void PrepareForPlan(TIFF* tiff, const TiffReadPlan& plan);
 
 #endif

@@ -83,6 +83,9 @@ void SetTags(TIFF* tiff, const Kind& kind, Size size) {
   TIFFSetField(tiff, TIFFTAG_FILLORDER, kind.fillOrder);
   if (kind.predictor) TIFFSetField(tiff, TIFFTAG_PREDICTOR, kind.predictor);
   if (kind.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+  if (kind.compression == COMPRESSION_JPEG && kind.photometric == PHOTOMETRIC_YCBCR) {
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);  // RGB in, YCbCr 4:2:0 in the file
+  }
   if (kind.extra >= 0) {
     const std::uint16_t extra = std::uint16_t(kind.extra);
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -95,7 +98,7 @@ void SetTags(TIFF* tiff, const Kind& kind, Size size) {
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
   } else {
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.compression == COMPRESSION_JPEG ? 8 : kRowsPerStrip);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.compression == COMPRESSION_JPEG ? 16 : kRowsPerStrip);
   }
 }
 
@@ -108,7 +111,7 @@ void WritePixels(TIFF* tiff, const Kind& kind, std::uint32_t seed, Size size) {
     }
     return;
   }
-  const std::uint32_t rows = kind.compression == COMPRESSION_JPEG ? 8 : kRowsPerStrip;
+  const std::uint32_t rows = kind.compression == COMPRESSION_JPEG ? 16 : kRowsPerStrip;
   for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
     const std::uint32_t band = strip % ((size.height + rows - 1) / rows);
     const std::uint32_t height = std::min<std::uint32_t>(rows, size.height - band * rows);
@@ -297,6 +300,8 @@ const std::vector<Kind>& Kinds() {
     add({"bilevel rle", 1, 1, white, 1, -1, 1, COMPRESSION_CCITTRLE});
     add({"rgb 8 jpeg", 8, 3, rgb, 1, -1, 1, COMPRESSION_JPEG});
     add({"grey 8 jpeg", 8, 1, black, 1, -1, 1, COMPRESSION_JPEG});
+    add({"ycbcr jpeg", 8, 3, PHOTOMETRIC_YCBCR, 1, -1, 1, COMPRESSION_JPEG});
+    add({"ycbcr jpeg tiled", 8, 3, PHOTOMETRIC_YCBCR, 1, -1, 1, COMPRESSION_JPEG, 0, true});
     // Tiles, planes, byte orders, BigTIFF, bit order.
     add({"rgb 8 tiled lzw", 8, 3, rgb, 1, -1, 1, COMPRESSION_LZW, PREDICTOR_HORIZONTAL, true});
     add({"bilevel tiled", 1, 1, black, 1, -1, 1, COMPRESSION_NONE, 0, true});
@@ -334,7 +339,7 @@ const std::vector<Kind>& Kinds() {
     library({"rgb double", 64, 3, rgb, real});
     library({"grey 64 unsigned", 64, 1, black});
     library({"rgb 8 and two samples", 8, 5, rgb});
-    library({"ycbcr jpeg", 8, 3, PHOTOMETRIC_YCBCR, 1, -1, 1, COMPRESSION_JPEG});
+    library({"ycbcr packbits", 8, 3, PHOTOMETRIC_YCBCR, 1, -1, 1, COMPRESSION_PACKBITS});
     return list;
   }();
   return kinds;
@@ -368,7 +373,7 @@ TEST(TiffReader, GivesTheLibrarysPictureOfEveryKindItTakes) {
 // Pictures large enough to be read on several threads (a thread for each
 // 256 KB), each band of rows decoded by whichever thread takes it.
 TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
-  for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg",
+  for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg", "ycbcr jpeg",
                            "rgba float planes lzw", "grey 16 bigtiff big-endian tiled"}) {
     SCOPED_TRACE(name);
     Bytes bytes = Written({Named(name)}, nullptr, Size{613, 419});
