@@ -8,8 +8,8 @@
 #
 #   bash bench/tiff_read.sh [pairs]
 #
-# Prints one table row per job: seconds of zem_rot, of the other, and the
-# median of the per-pair ratios.
+# Prints one table row per job: seconds of zem_rot, of the other, the
+# median of the per-pair ratios, and the median peak resident memory of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-9}
@@ -28,12 +28,12 @@ cd "$work"
 machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $machine; load average $(cut -d' ' -f1-3 /proc/loadavg); $pairs pairs"
 echo
-echo "| job | zem_rot s | other | other s | ratio |"
-echo "|---|---|---|---|---|"
+echo "| job | zem_rot s | other | other s | ratio | zem_rot MB | other MB |"
+echo "|---|---|---|---|---|---|---|"
 row() {
-  local job=$1 mine=$2 name=$3 other=$4 a b r rest
-  read -r a b r rest < <(PairedRuns "$pairs" "$mine" "$other")
-  echo "| $job | $a | $name | $b | $r |"
+  local job=$1 mine=$2 name=$3 other=$4 a b r ma mb
+  read -r a b r ma mb < <(PairedRuns "$pairs" "$mine" "$other")
+  echo "| $job | $a | $name | $b | $r | $ma | $mb |"
 }
 out="out.tif[compression=lzw,predictor=horizontal]"
 row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "vips rotate" "vips rotate lzw.tif '$out' 330"
