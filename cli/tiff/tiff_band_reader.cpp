@@ -1,6 +1,7 @@
 #include "tiff/tiff_band_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -48,13 +49,19 @@ std::uint32_t BandCount(const TiffReadPlan& plan) {
 bool BandReader::Decode(std::uint32_t band) {
   top_ = band * plan_.bandRows;
   bandRows_ = std::min(plan_.bandRows, plan_.height - top_);
-  try {
-    rows_.resize(plan_.rowBytes * plan_.bandRows * Planes(plan_));
-    if (plan_.tiled) block_.resize(plan_.blockBytes);
-  } catch (const std::bad_alloc&) {
+  if (!Reserve(rows_, rowsSize_, plan_.rowBytes * plan_.bandRows * Planes(plan_)) ||
+      (plan_.tiled && !Reserve(block_, blockSize_, plan_.blockBytes))) {
     return false;
   }
   return plan_.tiled ? DecodeTiles(band, bandRows_) : DecodeStrips(band, bandRows_);
+}
+
+bool BandReader::Reserve(std::unique_ptr<std::uint8_t[]>& buffer, std::uint64_t& size, std::uint64_t bytes) {
+  if (bytes <= size) return true;
+  if (bytes > std::uint64_t(PTRDIFF_MAX)) return false;
+  buffer.reset(new (std::nothrow) std::uint8_t[std::size_t(bytes)]);
+  size = buffer ? bytes : 0;
+  return buffer != nullptr;
 }
 
 void BandReader::Put(FIBITMAP* picture) const {
@@ -65,7 +72,8 @@ bool BandReader::DecodeStrips(std::uint32_t band, std::uint32_t rows) {
   const std::uint32_t bands = BandCount(plan_);
   const tmsize_t wanted = tmsize_t(plan_.rowBytes * rows);
   for (std::uint32_t plane = 0; plane < Planes(plan_); ++plane) {
-    std::uint8_t* to = rows_.data() + plan_.rowBytes * plan_.bandRows * plane;
+    std::uint8_t* to = rows_.get() + plan_.rowBytes * plan_.bandRows * plane;
+    if (plan_.clearFirst) std::memset(to, 0, std::size_t(wanted));
     if (TIFFReadEncodedStrip(tiff_, plane * bands + band, to, wanted) != wanted) return false;
   }
   return true;
@@ -75,16 +83,17 @@ bool BandReader::DecodeTiles(std::uint32_t band, std::uint32_t rows) {
   const std::uint32_t top = band * plan_.bandRows;
   const std::uint64_t tileRowBytes = TIFFTileRowSize64(tiff_);
   for (std::uint32_t plane = 0; plane < Planes(plan_); ++plane) {
-    std::uint8_t* band_rows = rows_.data() + plan_.rowBytes * plan_.bandRows * plane;
+    std::uint8_t* band_rows = rows_.get() + plan_.rowBytes * plan_.bandRows * plane;
     for (std::uint32_t left = 0; left < plan_.width; left += plan_.tileWidth) {
       const ttile_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
-      if (TIFFReadEncodedTile(tiff_, tile, block_.data(), tmsize_t(plan_.blockBytes)) != tmsize_t(plan_.blockBytes)) {
+      if (plan_.clearFirst) std::memset(block_.get(), 0, std::size_t(plan_.blockBytes));
+      if (TIFFReadEncodedTile(tiff_, tile, block_.get(), tmsize_t(plan_.blockBytes)) != tmsize_t(plan_.blockBytes)) {
         return false;
       }
       const std::uint64_t from = std::uint64_t(left) * plan_.pixelBits / 8;
       const std::uint64_t bytes = std::min(tileRowBytes, plan_.rowBytes - from);
       for (std::uint32_t row = 0; row < rows; ++row) {
-        std::memcpy(band_rows + plan_.rowBytes * row + from, block_.data() + tileRowBytes * row, bytes);
+        std::memcpy(band_rows + plan_.rowBytes * row + from, block_.get() + tileRowBytes * row, bytes);
       }
     }
   }
@@ -93,7 +102,7 @@ bool BandReader::DecodeTiles(std::uint32_t band, std::uint32_t rows) {
 
 void BandReader::PutRow(FIBITMAP* picture, std::uint32_t y, std::uint32_t row) const {
   std::uint8_t* to = FreeImage_GetScanLine(picture, int(plan_.height - 1 - y));
-  const std::uint8_t* from = rows_.data() + plan_.rowBytes * row;
+  const std::uint8_t* from = rows_.get() + plan_.rowBytes * row;
   if (plan_.planes) {
     const std::uint8_t* planes[4];
     for (unsigned s = 0; s < plan_.samples; ++s) planes[s] = from + plan_.rowBytes * plan_.bandRows * s;

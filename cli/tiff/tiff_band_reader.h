@@ -10,7 +10,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // How many bands the page of `plan` has.
 std::uint32_t BandCount(const TiffReadPlan& plan);
@@ -35,8 +35,13 @@ class BandReader {
   TIFF* tiff_;
   const TiffReadPlan& plan_;
   std::uint32_t top_ = 0, bandRows_ = 0;  // of the band last decoded
-  std::vector<std::uint8_t> rows_;   // the band's rows, plane after plane
-  std::vector<std::uint8_t> block_;  // one decoded tile
+  // Room for `bytes` in `buffer`, whose bytes are left as they are (every
+  // byte a band's rows use is decoded into before it is read).
+  static bool Reserve(std::unique_ptr<std::uint8_t[]>& buffer, std::uint64_t& size, std::uint64_t bytes);
+
+  std::unique_ptr<std::uint8_t[]> rows_;   // the band's rows, plane after plane
+  std::unique_ptr<std::uint8_t[]> block_;  // one decoded tile
+  std::uint64_t rowsSize_ = 0, blockSize_ = 0;
 };
 
 #endif

@@ -24,11 +24,17 @@ struct Release {
 };
 using Picture = std::unique_ptr<FIBITMAP, Release>;
 
+// The picture of `plan`, or none when memory runs out (or the library
+// would make it of another size).
 Picture Allocate(const TiffReadPlan& plan) {
   const bool colour = plan.type == FIT_BITMAP && plan.bpp >= 24;
-  return Picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
-                                     colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
-                                     colour ? FI_RGBA_BLUE_MASK : 0));
+  Picture picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
+                                      colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
+                                      colour ? FI_RGBA_BLUE_MASK : 0));
+  if (picture && (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {
+    picture.reset();
+  }
+  return picture;
 }
 
 std::uint64_t StoredBytes(TIFF* tiff, std::uint64_t fileBytes) {

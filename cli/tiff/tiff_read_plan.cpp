@@ -1,6 +1,7 @@
 #include "tiff/tiff_read_plan.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -119,7 +120,11 @@ bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-  if (plan.width == 0 || plan.height == 0 || !Readable(compression, bits, samples)) return false;
+  // The library counts pixels in ints.
+  if (plan.width == 0 || plan.height == 0 || plan.width > INT_MAX || plan.height > INT_MAX) return false;
+  if (!Readable(compression, bits, samples)) return false;
+  plan.clearFirst = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                    compression == COMPRESSION_CCITTFAX4;
   // JPEG's YCbCr the codec gives as RGB, which is how the library reads it.
   plan.ycbcrAsRgb = compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR && bits == 8 &&
                     samples == 3 && planar == PLANARCONFIG_CONTIG;

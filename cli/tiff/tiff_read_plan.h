@@ -25,6 +25,7 @@ struct TiffReadPlan {
   unsigned pixelBits = 0;    // of a pixel in one plane's row
   bool planes = false;       // each sample in a plane of its own
   bool ycbcrAsRgb = false;   // JPEG-coded YCbCr, decoded to RGB by the codec
+  bool clearFirst = false;   // the codec sets only some bits of the rows (CCITT): decoded into zeros
   SampleOrder order = SampleOrder::kAsStored;
   bool tiled = false;
   std::uint32_t bandRows = 0;       // rows of a strip, or of a tile
