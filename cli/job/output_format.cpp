@@ -1,7 +1,7 @@
 #include "job/output_format.h"
 
+#include "image/image.h"
 #include "job/format_from_name.h"
-#include "job/image.h"
 #include "job/library_messages.h"
 #include "tiff/tiff_layout.h"
 

@@ -3,7 +3,7 @@
 #define ZEM_CLI_SAVE_OUTPUT_H
 
 #include "files/descriptor_stream.h"
-#include "job/image.h"
+#include "image/image.h"
 #include "tiff/tiff_compression.h"
 #include "tiff/output_page.h"
 
