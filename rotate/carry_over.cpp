@@ -22,7 +22,7 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
 void CopyProfile(FIBITMAP* source, FIBITMAP* result) {
   const FIICCPROFILE* profile = FreeImage_GetICCProfile(source);
   if (!profile || profile->size == 0 || !profile->data) return;
-  if (FreeImage_GetICCProfile(result)->size != 0) return;  // a copy carries it already
+  if (FreeImage_GetICCProfile(result)->size != 0) return;  // a result with a profile of its own keeps it
   FreeImage_CreateICCProfile(result, profile->data, static_cast<long>(profile->size));
 }
 
