@@ -37,7 +37,7 @@ int Misused(const std::string& what) {
 // What main does for everything but a run.
 int Answer(const CommandLine& line) {
   switch (line.request) {
-    case CommandLine::Request::kHelp: return Say(kHelp, 0);
+    case CommandLine::Request::kHelp: return Say(HelpText(), 0);
     case CommandLine::Request::kVersion: return Say("zem_rot " ZEM_VERSION "\n", 0);
     case CommandLine::Request::kMisuse: return Misused(line.complaint);
     case CommandLine::Request::kBadAngle: return Say(line.complaint + "\n", kStatusRefused);

@@ -5,6 +5,7 @@
 #include "carry_over.h"
 #include "decide.h"
 #include "exact_turns.h"
+#include "filter_table.h"
 #include "filtered_shears.h"
 #include "image_rows.h"
 #include "rotate_shears.h"
@@ -59,7 +60,7 @@ extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_Rot
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
     case ZEM_ROTATE_SHEARS:
-      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, choices.filter,
+      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
                                                 choices.background, choices.threads)
                                : RotateByShears(image, decision.residual, decision.turns, choices.background,
                                                 choices.threads);
@@ -93,7 +94,7 @@ extern "C" unsigned long long ZEM_RotationBytesWith(FIBITMAP* image, double angl
       return ImageBytes(quarter ? height : width, quarter ? width : height, bpp) + carried;
     }
     default:
-      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, choices.filter,
+      return carried + (decision.kernel ? FilteredBytes(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
                                                         choices.threads)
                                         : ShearBytes(image, decision.residual, decision.turns, choices.threads));
   }

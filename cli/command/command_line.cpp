@@ -1,5 +1,6 @@
 #include "command/command_line.h"
 
+#include "options/help_text.h"
 #include "options/option_scanner.h"
 #include "text/angle.h"
 #include "text/colour.h"
@@ -49,19 +50,6 @@ bool ReadCompression(const std::string& text, TiffCompression& compression) {
   for (const auto& entry : kNames) {
     if (text == entry.name) {
       compression = entry.value;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ReadFilter(const std::string& text, ZEM_Filter& filter) {
-  static const struct { const char* name; ZEM_Filter value; } kNames[] = {
-      {"classic", ZEM_FILTER_CLASSIC}, {"cubic", ZEM_FILTER_CUBIC}, {"lanczos3", ZEM_FILTER_LANCZOS3},
-      {"best", ZEM_FILTER_BEST}};
-  for (const auto& entry : kNames) {
-    if (text == entry.name) {
-      filter = entry.value;
       return true;
     }
   }
@@ -124,8 +112,8 @@ bool Apply(const ScannedOption& option, CommandLine& line) {
       }
       break;
     case kFilter:
-      if (!ReadFilter(option.value, run.filter)) {
-        complaint = Refused(option, "a filter", "give classic, cubic, lanczos3 or best");
+      if (!ZEM_FilterFromName(option.value.c_str(), &run.filter)) {
+        complaint = Refused(option, "a filter", "give " + FilterNames());
         return false;
       }
       break;

@@ -1,9 +1,14 @@
 #include "options/help_text.h"
 
+#include "zem_rotate.h"
+
 #define ZEM_USAGE "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n"
 
 const char kUsage[] = ZEM_USAGE;
-const char kHelp[] =
+
+namespace {
+
+const char kHelpBefore[] =
     ZEM_USAGE
     "        zem_rot [options] <input file name> <angle in degrees> [options]\n"
     "\n"
@@ -37,11 +42,9 @@ const char kHelp[] =
     "                           default a JPEG input's own, else 90\n"
     "      --full-colour        turn palette and 1-bit pictures as blended colour\n"
     "      --compression=NAME   a TIFF's compression: lzw, deflate, zstd, none or g4\n"
-    "                           (1-bit only); LZW by default, G4 for 1-bit pictures\n"
-    "      --filter=NAME        how the shears resample grey and colour pictures:\n"
-    "                           classic (the default: two neighbours blended),\n"
-    "                           cubic, lanczos3, or best (the sharpest); a turn\n"
-    "                           with a filter is centred exactly\n"
+    "                           (1-bit only); LZW by default, G4 for 1-bit pictures\n";
+
+const char kHelpAfter[] =
     "      --threads=N          use N threads (default: every core, or\n"
     "                           ZEM_ROT_THREADS); the result is the same for any N\n"
     "      --find-skew          zem_rot --find-skew FILE: print the angle that\n"
@@ -63,3 +66,24 @@ const char kHelp[] =
     "Exit status: 0 the picture was written; 1 the input could not be read or\n"
     "turned, or the output could not be written; 255 wrong arguments, or an angle\n"
     "that is not a usable number.\n";
+
+}  // namespace
+
+std::string FilterNames() {
+  std::string names;
+  const int count = ZEM_FilterCount();
+  for (int k = 0; k < count; ++k) {
+    names += k == 0 ? "" : k + 1 == count ? " or " : ", ";
+    names += ZEM_FilterName(ZEM_Filter(k));
+  }
+  return names;
+}
+
+std::string HelpText() {
+  const std::string byDefault = ZEM_FilterName(ZEM_RotateOptions{}.filter);
+  return kHelpBefore + std::string(
+      "      --filter=NAME        how the shears resample grey and colour pictures,\n"
+      "                           one of ") + FilterNames() + ":\n"
+      "                           " + byDefault + " (the default) blends two neighbours; a\n"
+      "                           turn with any other is centred exactly\n" + kHelpAfter;
+}

@@ -187,6 +187,23 @@ typedef enum ZEM_Filter {
   ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
 } ZEM_Filter;
 
+/* The filters by name, for a program that lets its user choose one. The
+ * filters are the values 0 to ZEM_FilterCount() - 1, in the order of the
+ * enum above; a program that lists them from these calls lists every
+ * filter this engine has. */
+ZEM_ROTATE_API int ZEM_FilterCount(void);
+
+/* The name of `filter`, as a user would type it: a short string of
+ * lower-case letters and digits, the same from call to call, valid as long
+ * as the engine is loaded and never to be freed. NULL for a value that is
+ * no filter. */
+ZEM_ROTATE_API const char *ZEM_FilterName(ZEM_Filter filter);
+
+/* Sets *filter to the filter named `name` (as ZEM_FilterName spells it:
+ * exactly, case and all) and returns 1; returns 0, leaving *filter alone,
+ * for any other name and for a NULL name or filter. */
+ZEM_ROTATE_API int ZEM_FilterFromName(const char *name, ZEM_Filter *filter);
+
 /* Choices for ZEM_RotateWith; zero-initialised is every default. New
  * fields may be added at the end; zero stays the default for each, so a
  * zero-initialised struct keeps its meaning. */
