@@ -2,8 +2,8 @@
 # The program's parts include only downwards:
 #   main.cpp (and the other files at the top of cli/)
 #   > process (the supervisor and its worker), command (the command line)
-#   > options (the options and their help)
 #   > job (one run: load, turn, save)
+#   > options (the options, their table and help)
 #   > tiff (the program's own TIFF writer)
 #   > files (streams and files), text (words and numbers), image (the
 #     owners of the image library's objects)
@@ -26,14 +26,14 @@ level() {
   case "$1" in
     .) echo 60 ;;
     process | command) echo 50 ;;
-    options) echo 40 ;;
-    job) echo 30 ;;
+    job) echo 40 ;;
+    options) echo 30 ;;
     tiff) echo 20 ;;
     files | text | image) echo 0 ;;
     *) echo "" ;;
   esac
 }
-known_parts=(. process command options job tiff files text image)
+known_parts=(. process command job options tiff files text image)
 
 # The part (first folder under cli/, or "." for a top-level file) of the
 # path `$2` relative to the cli folder `$1`; empty when `$2` is not in it.
@@ -116,8 +116,10 @@ self_check() {
   printf '#include "process/supervisor.h"\n#include "command/line.h"\n#include "extra/read.h"\n' > "$tree/main.cpp"
   printf '#include "job/picture_job.h"\n#include "files/input_file.h"\n' > "$tree/process/supervisor.h"
   printf '#include "options/table.h"\n#include "text/report.h"\n' > "$tree/command/line.h"
-  printf '#include "job/run_options.h"\n' > "$tree/options/table.h"
-  printf '#include "text/report.h"\n#include "tiff/writer.h"\n#include "image/image.h"\n' > "$tree/job/picture_job.h"
+  printf '#include "tiff/compression.h"\n' > "$tree/options/table.h"
+  : > "$tree/tiff/compression.h"
+  printf '#include "options/table.h"\n#include "text/report.h"\n#include "tiff/writer.h"\n#include "image/image.h"\n' \
+    > "$tree/job/picture_job.h"
   printf '#include "files/input_file.h"\n#include "image/image.h"\n' > "$tree/tiff/writer.h"
   printf '#include "job/run_options.h"\n' > "$tree/extra/read.h"
   : > "$tree/job/run_options.h"
