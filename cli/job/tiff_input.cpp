@@ -20,7 +20,7 @@ Image LoadTiffInput(DescriptorStream& stream, std::uint64_t directory, int threa
         if (bytes > counted) stream.CountRead(bytes - counted);
         counted = std::max(counted, bytes);
       };
-      picture.reset(ReadTiffPage({file.Data(), file.Size()}, directory, threads, resolution, decoded));
+      picture = ReadTiffPage({file.Data(), file.Size()}, directory, threads, resolution, decoded);
     }
   }
   if (!picture) {

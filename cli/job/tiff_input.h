@@ -5,7 +5,7 @@
 #define ZEM_CLI_TIFF_INPUT_H
 
 #include "files/descriptor_stream.h"
-#include "job/image.h"
+#include "image/image.h"
 
 #include <FreeImage.h>
 

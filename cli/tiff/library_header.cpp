@@ -1,13 +1,10 @@
 #include "tiff/library_header.h"
 
+#include "image/image.h"
+
 #include <cstring>
-#include <memory>
 
 namespace {
-
-struct Release {
-  void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
-};
 
 bool SameShape(FIBITMAP* header, FIBITMAP* picture) {
   return FreeImage_GetImageType(header) == FreeImage_GetImageType(picture) &&
@@ -43,8 +40,7 @@ void TakeProfile(FIBITMAP* header, FIBITMAP* picture) {
 
 bool TakeLibraryHeader(TiffBytes bytes, std::uint64_t directory, FIBITMAP* picture) {
   TiffView view(bytes, directory);
-  const std::unique_ptr<FIBITMAP, Release> header(
-      FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), FIF_LOAD_NOPIXELS));
+  const Image header(FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), FIF_LOAD_NOPIXELS));
   if (!header || !SameShape(header.get(), picture)) return false;
   TakePalette(header.get(), picture);
   TakeTransparency(header.get(), picture);

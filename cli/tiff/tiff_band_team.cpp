@@ -19,16 +19,11 @@ namespace {
 const std::uint64_t kPixelBytesPerThread = std::uint64_t(1) << 18;
 const std::uint64_t kRunBytes = std::uint64_t(1) << 18;
 
-struct Release {
-  void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
-};
-using Picture = std::unique_ptr<FIBITMAP, Release>;
-
 // The picture of `plan`, or none when memory runs out (or the library
 // would make it of another size).
-Picture Allocate(const TiffReadPlan& plan) {
+Image Allocate(const TiffReadPlan& plan) {
   const bool colour = plan.type == FIT_BITMAP && plan.bpp >= 24;
-  Picture picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
+  Image picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
                                       colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
                                       colour ? FI_RGBA_BLUE_MASK : 0));
   if (picture && (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {
@@ -198,7 +193,7 @@ void StartHelpers(std::vector<std::thread>& team, unsigned helpers, TiffBytes by
 
 }  // namespace
 
-FIBITMAP* DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
+Image DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
                      int threads, const std::function<void(std::uint64_t)>& decoded) {
   Bands bands;
   bands.count = BandCount(plan);
@@ -209,11 +204,12 @@ FIBITMAP* DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t di
   StartHelpers(team, helpers, bytes, directory, plan, bands);
   // The library clears the new picture, on this thread: the helpers
   // decode their first bands meanwhile.
-  Picture picture = Allocate(plan);
+  Image picture = Allocate(plan);
   if (!picture) bands.failed = true;
   bands.Made(picture.get());
   if (picture) DecodeBands(first.Tiff(), first.Errors(), plan, bands, decoded);
   FollowHelpers(bands, decoded);
   for (std::thread& thread : team) thread.join();
-  return bands.failed ? nullptr : picture.release();
+  if (bands.failed) picture.reset();
+  return picture;
 }

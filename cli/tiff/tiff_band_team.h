@@ -4,6 +4,7 @@
 #ifndef ZEM_CLI_TIFF_BAND_TEAM_H
 #define ZEM_CLI_TIFF_BAND_TEAM_H
 
+#include "image/image.h"
 #include "tiff/tiff_bytes.h"
 #include "tiff/tiff_read_plan.h"
 
@@ -19,7 +20,7 @@
 // memory runs out or any band cannot be decoded without an error.
 // `decoded`, when given, is told on the calling thread, in order, about how
 // many of the file's bytes the bands decoded so far take.
-FIBITMAP* DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
-                     int threads, const std::function<void(std::uint64_t)>& decoded);
+Image DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
+                 int threads, const std::function<void(std::uint64_t)>& decoded);
 
 #endif

@@ -3,14 +3,8 @@
 #include "tiff/library_header.h"
 #include "tiff/tiff_band_team.h"
 
-#include <memory>
 
 namespace {
-
-struct Release {
-  void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
-};
-using Picture = std::unique_ptr<FIBITMAP, Release>;
 
 StoredResolution ResolutionOf(TIFF* tiff) {
   std::uint16_t unit = RESUNIT_INCH;
@@ -26,14 +20,14 @@ StoredResolution ResolutionOf(TIFF* tiff) {
 
 }  // namespace
 
-FIBITMAP* ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution,
-                       const std::function<void(std::uint64_t)>& decoded) {
+Image ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution,
+                   const std::function<void(std::uint64_t)>& decoded) {
   const TiffReading first(bytes, directory);
   if (!first.Tiff() || !first.Errors().empty()) return nullptr;
   resolution = ResolutionOf(first.Tiff());
   TiffReadPlan plan;
   if (!PlanTiffRead(first.Tiff(), plan)) return nullptr;
-  Picture picture(DecodePage(first, bytes, directory, plan, threads, decoded));
-  if (!picture || !TakeLibraryHeader(bytes, directory, picture.get())) return nullptr;
-  return picture.release();
+  Image picture = DecodePage(first, bytes, directory, plan, threads, decoded);
+  if (picture && !TakeLibraryHeader(bytes, directory, picture.get())) picture.reset();
+  return picture;
 }

@@ -7,6 +7,7 @@
 #ifndef ZEM_CLI_TIFF_READER_H
 #define ZEM_CLI_TIFF_READER_H
 
+#include "image/image.h"
 #include "tiff/exact_resolution.h"
 #include "tiff/tiff_bytes.h"
 
@@ -16,14 +17,14 @@
 #include <functional>
 
 // Reads the page whose directory is at `directory` (0: the file's first)
-// on `threads` threads (1: on the calling thread alone). Null when the page
+// on `threads` threads (1: on the calling thread alone). None when the page
 // is not of a kind this reader takes, when any strip or tile of it cannot
 // be decoded without an error, or when memory runs out; the image library
 // should then read it, as it would have. `resolution` is set from the
 // page's tags whenever they can be read. `decoded`, when given, is told on
 // the calling thread, as it grows, about how many of the file's bytes the
 // strips or tiles decoded so far take.
-FIBITMAP* ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution,
-                       const std::function<void(std::uint64_t)>& decoded = nullptr);
+Image ReadTiffPage(TiffBytes bytes, std::uint64_t directory, int threads, StoredResolution& resolution,
+                   const std::function<void(std::uint64_t)>& decoded = nullptr);
 
 #endif

@@ -2,6 +2,7 @@
 // page libtiff writes, either the same picture attribute by attribute and
 // pixel for pixel (on one thread and on several), or no picture, so that
 // the library reads it as before.
+#include "image/image.h"
 #include "tiff/exact_resolution.h"
 #include "tiff/tiff_reader.h"
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-struct Release {
-  void operator()(FIBITMAP* picture) const { FreeImage_Unload(picture); }
-};
-using Picture = std::unique_ptr<FIBITMAP, Release>;
+using Picture = Image;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Kind {
@@ -179,7 +177,7 @@ Picture LibraryPage(Bytes& bytes, int page) {
 
 Picture OurPage(const Bytes& bytes, std::uint64_t directory, int threads) {
   StoredResolution resolution;
-  return Picture(ReadTiffPage({bytes.data(), bytes.size()}, directory, threads, resolution));
+  return ReadTiffPage({bytes.data(), bytes.size()}, directory, threads, resolution);
 }
 
 // Every tag of every model, by model and key: type, count and value bytes.
@@ -482,13 +480,13 @@ TEST(TiffReader, ExactResolutionFollowsThePicture) {
 TEST(TiffReader, KeepsTheStoredResolutionInInches) {
   Bytes bytes = Written({Named("rgb 8")});
   StoredResolution resolution;
-  const Picture ours(ReadTiffPage({bytes.data(), bytes.size()}, 0, 1, resolution));
+  const Picture ours = ReadTiffPage({bytes.data(), bytes.size()}, 0, 1, resolution);
   ASSERT_TRUE(ours);
   EXPECT_EQ(resolution.x, 300);
   EXPECT_EQ(resolution.y, 150);
   bytes = Written({Named("rgb 8")}, AddMetadata);  // in centimetres
   resolution = StoredResolution();
-  const Picture again(ReadTiffPage({bytes.data(), bytes.size()}, 0, 1, resolution));
+  const Picture again = ReadTiffPage({bytes.data(), bytes.size()}, 0, 1, resolution);
   EXPECT_EQ(resolution.x, 0);
 }
 
