@@ -20,6 +20,8 @@
 #include "transparency.h"
 #include "tuning.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -83,14 +85,16 @@ Sample Stored(Sum value) {
   return static_cast<Sample>(whole);
 }
 
-// An 8-bit picture's intermediate sample: its sum in 64ths, rounded half
-// up and kept to -512 .. 512 (ringing past the picture's range included),
-// six bits finer than the picture's own. Every other type keeps its sums
-// (SumOf) as they are.
+// An 8-bit picture's intermediate sample: its sum in 64ths, kept to
+// -512 .. 512 (ringing past the picture's range included), six bits finer
+// than the picture's own; stored as 32768 + the 64ths, rounded to the
+// nearest in the sums' precision (x 64 + 32768.5, truncated), which keeps
+// to arithmetic the processor does on many values at once. Every other
+// type keeps its sums (SumOf) as they are.
 struct Sixtyfourths {
-  std::int16_t raw;
+  std::uint16_t raw;
 };
-const double kSixtyfourths = 64;
+const int kSixtyfourthsZero = 32768;
 
 template <class Sample>
 using MidOf = typename std::conditional<std::is_same<Sample, BYTE>::value, Sixtyfourths, SumOf<Sample>>::type;
@@ -102,10 +106,10 @@ Sum AsSum(In value) {
 }
 template <class Sum>
 Sum AsSum(Sixtyfourths value) {
-  return static_cast<Sum>(value.raw) * static_cast<Sum>(1 / kSixtyfourths);
+  return static_cast<Sum>(int(value.raw) - kSixtyfourthsZero) * static_cast<Sum>(1.0 / 64);
 }
 
-// A sum as an output sample: Stored, or for 64ths the nearest, clamped.
+// A sum as an output sample: Stored, or the nearest 64ths, clamped.
 template <class Out>
 struct Store {
   template <class Sum>
@@ -117,7 +121,10 @@ template <>
 struct Store<Sixtyfourths> {
   template <class Sum>
   static Sixtyfourths Of(Sum value) {
-    return {Stored<std::int16_t, Sum>(value * static_cast<Sum>(kSixtyfourths))};
+    Sum shifted = value * Sum(64) + Sum(kSixtyfourthsZero + 0.5);
+    shifted = shifted > Sum(0) ? shifted : Sum(0);  // NaN too
+    shifted = shifted < Sum(65535) ? shifted : Sum(65535);
+    return {static_cast<std::uint16_t>(static_cast<int>(shifted))};
   }
 };
 
@@ -128,7 +135,7 @@ Kept FromSample(Sample value) {
 }
 template <>
 Sixtyfourths FromSample<Sixtyfourths, BYTE>(BYTE value) {
-  return {static_cast<std::int16_t>(value * 64)};
+  return {static_cast<std::uint16_t>(kSixtyfourthsZero + value * 64)};
 }
 
 // Adjacent lines of an image taken together: `count` rows or columns from
@@ -354,6 +361,16 @@ Pixels PixelsOf(FIBITMAP* image) {
           FreeImage_GetBPP(image) / 8};
 }
 
+// Asks the system for huge pages where it can give them in `bytes` from
+// `memory`: an intermediate is written once, in parallel, and read once,
+// and its first touch costs less on huge pages (a turn of 6000 x 4000
+// pixels at every core: about a sixth less time).
+void AdviseHugePages(void* memory, std::size_t bytes) {
+  const std::uintptr_t page = 4096, begin = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) / page * page;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) / page * page;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // An intermediate image of unrounded sums, `channels` a pixel. Its memory
 // is left as the system gives it, so that the threads of the pass that
 // writes it first touch its pages, each its own part.
@@ -364,11 +381,13 @@ struct Intermediate {
 
   bool Make(long long width, long long height, unsigned channels) {
     if (!FitsCanvas(width, height)) return false;
-    const std::size_t rowSamples = std::size_t(width) * channels;
-    samples.reset(new (std::nothrow) Mid[rowSamples * std::size_t(height)]);
+    const std::size_t rowSamples = std::size_t(width) * channels, count = rowSamples * std::size_t(height);
+    samples.reset(new (std::nothrow) Mid[count]);
+    if (!samples) return false;
+    AdviseHugePages(samples.get(), count * sizeof(Mid));
     pixels = {reinterpret_cast<BYTE*>(samples.get()), rowSamples * sizeof(Mid), width, height,
               unsigned(channels * sizeof(Mid))};
-    return samples != nullptr;
+    return true;
   }
 };
 

@@ -2,6 +2,7 @@
 // engine's, and filters of other reaches made here), on a band-limited
 // picture, at the type's limits, and on every thread count.
 #include "support/fixtures.h"
+#include "band_limited.h"
 #include "filter_table.h"
 #include "filtered_shears.h"
 #include "kernels.h"
@@ -157,8 +158,8 @@ TEST(Filters, WeightsShiftABandLimitedSignal) {
 // tap's source tested against the line's bounds, sums added in the order
 // of the weights in float (double for 32-bit integers and doubles). The
 // intermediates keep the sums as they are, or for 8-bit pictures in 64ths
-// (rounded half up, clamped to 16 bits); the last pass rounds half up and
-// clamps integers.
+// (the nearest, from x 64 + 32768.5 in float, within -512 .. 512); the
+// last pass rounds half up and clamps integers.
 template <class Sample>
 using ModelSum = typename std::conditional<(sizeof(Sample) >= 4 && !std::is_same<Sample, float>::value), double,
                                            float>::type;
@@ -177,8 +178,9 @@ template <class Sample>
 ModelSum<Sample> ModelKeep(ModelSum<Sample> sum) {
   using Sum = ModelSum<Sample>;
   if (!std::is_same<Sample, BYTE>::value) return sum;
-  const Sum scaled = std::min(Sum(32767), std::max(Sum(-32768), sum * Sum(64)));
-  return Sum(std::floor(double(scaled + Sum(0.5)))) / Sum(64);
+  const Sum shifted = sum * Sum(64) + Sum(32768.5);
+  const double kept = std::floor(std::min(65535.0, std::max(0.0, double(shifted))));
+  return Sum(kept - 32768) / Sum(64);
 }
 
 template <class Sample>
@@ -504,6 +506,63 @@ TEST(Filters, SincKeepsAFlatPictureFlat) {
       }
     }
     EXPECT_LE(worst, picture.tolerance) << "type " << picture.type << ": " << worst;
+  }
+}
+
+// One line's band-limited shift against its definition, summed plainly in
+// double: the line less the background, padded with zeros to the plan's
+// length; each frequency k of its transform times w exp(2 pi i k f / n) +
+// (1 - w), w the window, f the shift taken within half a pixel of a whole
+// pixel; the inverse transform plus the background.
+TEST(Filters, SincShiftsALineAsItsSpectrumSays) {
+  const long long length = 37;
+  zem::ShiftPlan<float> plan;
+  ASSERT_TRUE(plan.Make(length));
+  const long long n = plan.Size();
+  ASSERT_GE(n, length);
+  zem::LineShifter<float> shifter;
+  ASSERT_TRUE(shifter.Prepare(plan));
+  std::vector<float> line(length);
+  std::uint32_t seed = 7;
+  for (float& sample : line) {
+    seed = seed * 1664525u + 1013904223u;
+    sample = float(seed >> 8) / float(1 << 24);
+  }
+  const float outside = 0.25f;
+  auto window = [](double cycles) {
+    return cycles <= zem::kPassBand ? 1.0
+           : cycles >= 0.5          ? 0.0
+                                    : 0.5 + 0.5 * std::cos(kPi * (cycles - zem::kPassBand) / (0.5 - zem::kPassBand));
+  };
+  for (double fraction : {0.0, 0.3, 0.5, 0.7, 0.95}) {
+    const long long from = 3, count = 30;
+    std::vector<float> out(count);
+    shifter.Shift(line.data(), length, outside, fraction, from, out.data(), 0, count);
+    const double f = fraction > 0.5 ? fraction - 1 : fraction;
+    const long long at = fraction > 0.5 ? from + 1 : from;
+    double worst = 0;
+    for (long long j = 0; j < count; ++j) {
+      double value = 0;
+      for (long long k = 0; k < n; ++k) {
+        const long long signed_k = k <= n / 2 ? k : k - n;
+        const double cycles = std::fabs(double(signed_k)) / double(n), w = window(cycles);
+        double re = 0, im = 0;  // the transform at k
+        for (long long q = 0; q < length; ++q) {
+          const double angle = -2 * kPi * double(k * q) / double(n);
+          re += (line[q] - outside) * std::cos(angle);
+          im += (line[q] - outside) * std::sin(angle);
+        }
+        const double phase = 2 * kPi * double(signed_k) * f / double(n);
+        const double hr = w * std::cos(phase) + (1 - w), hi = w * std::sin(phase);
+        const double back = 2 * kPi * double(k * (at + j)) / double(n);
+        value += (re * hr - im * hi) * std::cos(back) - (re * hi + im * hr) * std::sin(back);
+      }
+      worst = std::max(worst, std::fabs(value / double(n) + outside - out[j]));
+    }
+    EXPECT_LT(worst, 2e-6) << "shift " << fraction;
+    if (fraction == 0.0) {
+      for (long long j = 0; j < count; ++j) EXPECT_NEAR(out[j], line[from + j], 2e-6);
+    }
   }
 }
 
