@@ -3,7 +3,10 @@
 #include "job/format_from_name.h"
 #include "job/image.h"
 #include "job/library_messages.h"
+#include "options/option_table.h"
 #include "tiff/tiff_layout.h"
+
+#include "zem_rotate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +27,15 @@ struct Size {
   unsigned width, height;
 };
 
-// The least size of `picture` turned by `angle` degrees (the engine's
-// canvas is at least as large), up to kSampleSide on each side.
+// The size of `picture` turned by `angle` degrees, as the engine plans
+// its canvas (the picture's own for a turn it refuses), up to kSampleSide
+// on each side.
 Size SampleSize(FIBITMAP* picture, double angle) {
-  const double radians = std::isfinite(angle) ? std::fmod(angle, 180.0) * M_PI / 180.0 : 0.0;
-  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-  const double width = FreeImage_GetWidth(picture), height = FreeImage_GetHeight(picture);
-  const double turnedWidth = std::floor(width * c + height * s + 1e-9), turnedHeight = std::floor(width * s + height * c + 1e-9);
-  return {unsigned(std::clamp(turnedWidth, 1.0, double(kSampleSide))),
-          unsigned(std::clamp(turnedHeight, 1.0, double(kSampleSide)))};
+  ZEM_TurnPlan plan{};
+  const bool planned = ZEM_PlanTurn(picture, angle, nullptr, ZEM_CROP_NONE, &plan) == ZEM_STATUS_OK;
+  const unsigned width = planned ? unsigned(plan.width) : FreeImage_GetWidth(picture);
+  const unsigned height = planned ? unsigned(plan.height) : FreeImage_GetHeight(picture);
+  return {std::clamp(width, 1u, kSampleSide), std::clamp(height, 1u, kSampleSide)};
 }
 
 // A picture of `picture`'s type, depth, palette and transparency table,
@@ -221,9 +224,8 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
 }
 
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif) {
-  return NameOf(fif) +
-         " cannot store transparency; add -b white (or another opaque colour) to flatten the picture over it, or "
-         "end the output's name in .png or .tif";
+  return NameOf(fif) + " cannot store transparency; add " + ShortOption(Option::kBackground) +
+         " white (or another opaque colour) to flatten the picture over it, or end the output's name in .png or .tif";
 }
 
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {
