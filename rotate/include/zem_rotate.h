@@ -435,7 +435,10 @@ typedef struct ZEM_Window {
  *     follows from the shifts of the shears' rows and columns themselves:
  *     for the classic shears a pixel is blended from two neighbours in each
  *     pass (one, for pictures moved by whole pixels), for a filter from
- *     the kernel's 2 x radius taps, each of which must be so too. With
+ *     the kernel's 2 x radius taps, each of which must be so too (for
+ *     SINC, whose shifts take whole lines, the 64 samples nearest: the
+ *     background farther off rings in by under 2 parts in 10^4 of its
+ *     difference from the picture). With
  *     the classic shears the window comes within 2 pixels of the closed
  *     form each way (over pictures of 7 to 3000 pixels a side at angles
  *     all round: most often the closed form itself; pictures moved by
