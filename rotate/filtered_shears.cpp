@@ -614,8 +614,13 @@ unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, const
                                      sizeof(double) +
                                  static_cast<unsigned long long>(longest) * layout.PixelBytes() +
                                  group * taps * sizeof(float) + taps * sizeof(double);
-  if (filter.bandLimited) perThread += 3 * 2 * (static_cast<unsigned long long>(longest) + 2 * taps + 2) * sizeof(double);
-  return bytes + static_cast<unsigned long long>(std::max(threads, 1)) * perThread;
+  // A band-limited filter's transforms: each thread's three buffers, and a
+  // pass's plan (its window, and what FFTW keeps), each under twice the
+  // longest line of doubles, complex ones for FFTW's.
+  const unsigned long long transformed = 2 * (static_cast<unsigned long long>(longest) + 2 * taps + 2);
+  if (filter.bandLimited) perThread += 3 * transformed * sizeof(double);
+  const unsigned long long plan = filter.bandLimited ? transformed * (sizeof(double) + 4 * sizeof(double)) : 0;
+  return bytes + plan + static_cast<unsigned long long>(std::max(threads, 1)) * perThread;
 }
 
 }  // namespace zem

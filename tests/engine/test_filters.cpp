@@ -566,6 +566,47 @@ TEST(Filters, SincShiftsALineAsItsSpectrumSays) {
   }
 }
 
+// Every sample type through the sinc filter: on a smooth picture it agrees
+// with `best` (which the plain model checks type by type) inside the
+// picture, channel by channel, within a hundredth of the range (three for
+// the 32-bit picture, whose colours are premultiplied by alphas down to a
+// fifth as bytes, and divided back).
+TEST(Filters, SincTurnsEverySampleTypeAsBestDoes) {
+  for (const Case& c : kCases) {
+    WithSample(c.type, [&](auto sample) {
+      using Sample = decltype(sample);
+      const unsigned channels = c.bpp / (8 * sizeof(Sample));
+      const double range =
+          std::is_floating_point<Sample>::value ? 1.0 : double(std::numeric_limits<Sample>::max());
+      const int width = 110, height = 100;
+      Image source(FreeImage_AllocateT(c.type, width, height, int(c.bpp)));
+      if (c.type == FIT_BITMAP && c.bpp == 8) fixtures::SetGreyPalette(source.get(), false);
+      for (int y = 0; y < height; ++y) {
+        Sample* row = reinterpret_cast<Sample*>(FreeImage_GetScanLine(source.get(), y));
+        for (int x = 0; x < width; ++x) {
+          for (unsigned k = 0; k < channels; ++k) {
+            const double level = 0.5 + 0.3 * std::sin(0.21 * x + 0.13 * y + 1.7 * k);
+            row[x * channels + k] = Sample(std::is_floating_point<Sample>::value ? level : std::round(range * level));
+          }
+        }
+      }
+      Image sinc = Turned(source.get(), 23, ZEM_FILTER_SINC), best = Turned(source.get(), 23, ZEM_FILTER_BEST);
+      ASSERT_TRUE(sinc && best) << c.name;
+      ASSERT_EQ(FreeImage_GetWidth(sinc.get()), FreeImage_GetWidth(best.get())) << c.name;
+      const int turnedWidth = int(FreeImage_GetWidth(sinc.get())), turnedHeight = int(FreeImage_GetHeight(sinc.get()));
+      double worst = 0;
+      for (int y = turnedHeight / 2 - 20; y < turnedHeight / 2 + 20; ++y) {
+        const Sample* a = reinterpret_cast<const Sample*>(FreeImage_GetScanLine(sinc.get(), y));
+        const Sample* b = reinterpret_cast<const Sample*>(FreeImage_GetScanLine(best.get(), y));
+        for (int m = (turnedWidth / 2 - 20) * int(channels); m < (turnedWidth / 2 + 20) * int(channels); ++m) {
+          worst = std::max(worst, std::fabs(double(a[m]) - double(b[m])));
+        }
+      }
+      EXPECT_LT(worst, (c.bpp == 32 && c.type == FIT_BITMAP ? 0.03 : 0.01) * range) << c.name;
+    });
+  }
+}
+
 TEST(Filters, PalettesAndBitsKeepTheClassicShears) {
   Image bits = fixtures::RandomImage(20, 10, 1, 5);
   Image colours = fixtures::RandomImage(20, 10, 8, 6);
