@@ -103,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TiffOrientations(stream);
   }
   std::vector<unsigned char> block(data, data + size);
-  SetBlockOrientationToUpright(block.data(), block.size());
+  MendExifBlock(block.data(), block.size());
   return 0;
 }

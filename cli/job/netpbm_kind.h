@@ -3,7 +3,7 @@
 #ifndef ZEM_CLI_NETPBM_KIND_H
 #define ZEM_CLI_NETPBM_KIND_H
 
-#include "job/image.h"
+#include "image/image.h"
 
 #include <FreeImage.h>
 

@@ -1,10 +1,10 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "image/image.h"
 #include "job/embedded_profile.h"
 #include "job/format_table.h"
 #include "job/gif_check.h"
-#include "job/image.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
 #include "job/output_format.h"
@@ -98,8 +98,9 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   const PageUse pages = FormatRow(job.outputFormat).pages;
   const bool sameAnimation = pages == PageUse::kFrames && fif == job.outputFormat;
   const bool every = frames > 1 && (pages == PageUse::kEvery || sameAnimation);
-  const bool loaded = every ? LoadPages(input, fif, !sameAnimation, pictures, progress, reason, warning)
-                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  const int threads = ThreadCount(job.options->threads);
+  const bool loaded = every ? LoadPages(input, fif, !sameAnimation, pictures, progress, reason, warning, threads)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning, threads), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);

@@ -55,7 +55,7 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 // orientation says unless `autoOrient` is false, the orientation applied
 // going to `orientation` (1 for none). False with `reason` set when memory
 // runs out.
-bool Show(Preparing& ready, bool fullColour, bool autoOrient, int& orientation, std::string& reason) {
+bool PrepareAsSeen(Preparing& ready, bool fullColour, bool autoOrient, int& orientation, std::string& reason) {
   reason = kNoMemory;
   if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return false;
   if (fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return false;
@@ -182,7 +182,7 @@ Image Rotated(const ReadyPage& page, const Turn& turn, const ZEM_RotateOptions& 
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return Show(ready, false, true, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return PrepareAsSeen(ready, false, true, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
 bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
@@ -190,7 +190,7 @@ bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string&
   page.storedWidth = FreeImage_GetWidth(picture.get());
   page.storedHeight = FreeImage_GetHeight(picture.get());
   page.storedSamples = SamplesOf(picture.get());
-  if (!Show(ready, turn.choices.fullColour, turn.choices.autoOrient, page.orientation, reason)) return false;
+  if (!PrepareAsSeen(ready, turn.choices.fullColour, turn.choices.autoOrient, page.orientation, reason)) return false;
   if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
   if (!FitFormat(ready, turn, page.angle, reason)) return false;
   const ZEM_RotateOptions options = OptionsFor(turn);
