@@ -52,6 +52,60 @@ TEST(ExifBlock, OrientationSetToOneInEitherByteOrderAndNothingElseChanged) {
   }
 }
 
+// The long value (or offset) of entry `tag` of such a block.
+unsigned LongEntry(const Bytes& block, bool littleEnd, unsigned tag) {
+  const unsigned char* tiff = block.data() + 6;
+  auto get16 = [&](std::size_t at) { return littleEnd ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1]; };
+  for (unsigned i = 0; i < unsigned(get16(8)); ++i) {
+    const std::size_t entry = 10 + 12 * i;
+    if (unsigned(get16(entry)) != tag) continue;
+    return littleEnd ? unsigned(get16(entry + 8)) | unsigned(get16(entry + 10)) << 16
+                     : unsigned(get16(entry + 8)) << 16 | unsigned(get16(entry + 10));
+  }
+  return 0;
+}
+
+// A result on its side of the stored picture has its resolutions
+// exchanged; --no-auto-orient keeps the orientation as stored.
+TEST(ExifBlock, ResolutionsTradePlacesAndTheOrientationCanBeKept) {
+  for (bool littleEnd : {true, false}) {
+    SCOPED_TRACE(littleEnd);
+    const Bytes stored = fixtures::RawExif(littleEnd, {{0x0112, 3, 1, 6}, {282, 5, 1, 300}, {283, 5, 1, 400}});
+    Bytes block = stored;
+    TurnedFacts facts;
+    facts.sidesExchanged = true;
+    ASSERT_TRUE(MendExifBlock(block.data(), block.size(), facts));
+    EXPECT_EQ(LongEntry(block, littleEnd, 282), 400u) << "XResolution takes YResolution's value";
+    EXPECT_EQ(LongEntry(block, littleEnd, 283), 300u);
+    EXPECT_EQ(ShortEntry(block, littleEnd, 0x0112), 1u);
+    block = stored;
+    facts.sidesExchanged = false;
+    facts.keepOrientation = true;
+    ASSERT_TRUE(MendExifBlock(block.data(), block.size(), facts));
+    EXPECT_EQ(block, stored);
+  }
+}
+
+// A JPEG's block is stored behind "Exif\0\0", a WebP's bare; either way
+// round, the block is the same after the prefix.
+TEST(ExifBlock, FramedAsEachFormatStoresIt) {
+  const Bytes prefixed = fixtures::RawExif(true, {{0x0112, 3, 1, 1}});
+  const Bytes bare(prefixed.begin() + 6, prefixed.end());
+  const std::pair<FREE_IMAGE_FORMAT, Bytes> cases[] = {{FIF_WEBP, bare}, {FIF_JPEG, prefixed}, {FIF_PNG, bare}};
+  for (const auto& [fif, expected] : cases) {
+    for (const Bytes& given : {prefixed, bare}) {
+      Picture picture = fixtures::RandomImage(4, 4, 24, 1);
+      fixtures::SetRawExif(picture.get(), given);
+      FrameRawExifFor(fif, picture.get());
+      FITAG* tag = nullptr;
+      ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));
+      const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
+      const Bytes framed(value, value + FreeImage_GetTagLength(tag));
+      EXPECT_EQ(framed, fif == FIF_PNG ? given : expected) << fif << " from " << given.size() << " bytes";
+    }
+  }
+}
+
 TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
   const Bytes sound = fixtures::RawExif(true, {{0x0112, 3, 1, 8}});
   struct Case {
