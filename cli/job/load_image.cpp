@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/icon_check.h"
 #include "job/library_messages.h"
+#include "job/load_jpeg.h"
 #include "job/memory_shortfall.h"
 #include "job/tiff_pages.h"
 #include "job/tiff_tags.h"
@@ -105,12 +106,15 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   const FREE_IMAGE_FORMAT fif = ReadableFormat(stream, name, reason);
   if (fif == FIF_UNKNOWN) return nullptr;
   if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
-  DeclareHeader(fif, stream, progress);
+  // A JPEG's header is read by the program before the library sees it.
+  if (fif != FIF_JPEG) DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
   TakeLibraryMessages();
-  Image image(FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0));
-  const std::string codecErrors = TakeCodecErrors();
+  std::string jpegError, jpegWarning;
+  Image image = fif == FIF_JPEG ? LoadJpeg(stream, progress, jpegError, jpegWarning)
+                                : Image(FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0));
+  const std::string codecErrors = Joined(TakeCodecErrors(), jpegError);
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = DecodeFailure(fif, stream, progress, codecErrors);
@@ -120,7 +124,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   // incomplete, which the user should know. The BMP reader takes whatever
   // rows the file holds without a word.
   if (fif == FIF_TIFF) DropFalseTransparency(stream, {image.get()});
-  warning = Joined(codecErrors, libraryMessages);
+  warning = Joined(jpegWarning, Joined(codecErrors, libraryMessages));
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
     warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
   }

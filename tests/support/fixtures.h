@@ -82,6 +82,10 @@ void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw);
 // order, or big-endian with `bigEndian`.
 void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian = false);
 
+// The JPEG file at `path` as libjpeg's accurate decoding gives it
+// (djpeg -dct int): 24-bit colour or 8-bit grey. None when djpeg fails.
+Image AccuratelyDecoded(const std::string& path);
+
 }  // namespace fixtures
 
 #endif
