@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/image.h"
 #include "job/library_messages.h"
+#include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 
 #include <algorithm>
@@ -221,9 +222,8 @@ bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
 }
 
 std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif) {
-  return NameOf(fif) +
-         " cannot store transparency; add -b white (or another opaque colour) to flatten the picture over it, or "
-         "end the output's name in .png or .tif";
+  return NameOf(fif) + " cannot store transparency; add " + ShortOption(Option::kBackground) +
+         " white (or another opaque colour) to flatten the picture over it, or end the output's name in .png or .tif";
 }
 
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {

@@ -124,21 +124,18 @@ std::string PageReason(const Pages& pictures, std::size_t page, const std::strin
 // Straightened pages are each turned by their own skew, and their angle
 // lines say so, page by page.
 bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
-  Turn turn{job.angle, job.background, job.outputFormat, ThreadCount(job.options->threads), job.options->filter};
-  turn.straighten = job.options->skew == SkewUse::kStraighten;
-  turn.crop = job.options->crop;
-  turn.fullColour = job.options->fullColour;
-  turn.compression = job.options->compression;
+  const Turn turn{*job.options, job.outputFormat, ThreadCount(job.options->threads)};
+  const bool straighten = job.options->skew == SkewUse::kStraighten;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    double turnedBy = job.angle;
+    double turnedBy = job.options->angle;
     TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy);
     if (!rotated.picture) {
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
     results.push_back(std::move(rotated));
-    if (turn.straighten && !job.options->quiet) {
+    if (straighten && !job.options->quiet) {
       std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", turnedBy);
     }
     ReportProgress(Stage::kTurning, double(i + 1) / double(sources.size()));
@@ -213,7 +210,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   const SkewUse skew = job.options->skew;
   if (skew == SkewUse::kFind) return PrintSkews(job, sources);
   if (skew == SkewUse::kNone && !job.options->quiet) {
-    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.angle);
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
     if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   }
   ReportProgress(Stage::kTurning, 0);

@@ -1,5 +1,7 @@
 #include "job/rotation_failure.h"
 
+#include "options/option_table.h"
+
 #include "zem_rotate.h"
 
 #include <cstdint>
@@ -29,8 +31,9 @@ std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_Rota
     case ZEM_REFUSE_INFINITE:
       return "the angle is infinite; give a finite number of degrees";
     case ZEM_REFUSE_NO_CLEAR_ENTRY:
-      return "its palette has no transparent entry for the corners of -b none; give a colour instead, or add "
-             "--full-colour to turn it in colour with transparency";
+      return "its palette has no transparent entry for the corners of " + ShortOption(Option::kBackground) +
+             " none; give a colour instead, or add " + LongOption(Option::kFullColour) +
+             " to turn it in colour with transparency";
     case ZEM_REFUSE_TOO_LARGE:
       return "the rotated " + size + " picture would be too large at this angle; try a smaller picture";
     default:

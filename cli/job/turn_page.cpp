@@ -7,6 +7,7 @@
 #include "job/rotation_failure.h"
 #include "job/straighten.h"
 #include "job/widen.h"
+#include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 
 #include "zem_rotate.h"
@@ -67,8 +68,8 @@ bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reas
 // The angle `seen` is turned by: the one given, plus the page's own skew
 // when straightening. False, with `reason` set, when no skew is found.
 bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reason) {
-  angle = turn.angle;
-  if (!turn.straighten) return true;
+  angle = turn.choices.angle;
+  if (turn.choices.skew != SkewUse::kStraighten) return true;
   double skew = 0;
   if (!FindSkewOf(seen, skew, reason)) return false;
   angle += skew;
@@ -78,8 +79,8 @@ bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reas
 // Whether the turn's background is see-through where the turn has corners
 // to see through: a copy or a quarter turn has none.
 bool ClearCorners(const Turn& turn, FIBITMAP* seen, double angle) {
-  return SeeThrough(turn.background) &&
-         ZEM_RotationPathOnBackground(seen, angle, turn.background) == ZEM_ROTATE_SHEARS;
+  return SeeThrough(turn.choices.Corners()) &&
+         ZEM_RotationPathOnBackground(seen, angle, turn.choices.Corners()) == ZEM_ROTATE_SHEARS;
 }
 
 // A see-through background needs an alpha channel to be seen through: a
@@ -125,7 +126,7 @@ bool DropsAlpha(FIBITMAP* seen, FREE_IMAGE_FORMAT format, bool clearCorners, dou
 // TIFF, the program's writer's layout with the chosen compression).
 bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
   const bool clearCorners = ClearCorners(turn, ready.get(), angle);
-  const Colour* corners = clearCorners || !SeeThrough(turn.background) ? turn.background : nullptr;
+  const Colour* corners = clearCorners || !SeeThrough(turn.choices.Corners()) ? turn.choices.Corners() : nullptr;
   if (NeedsAlpha(ready.get(), clearCorners) && !ready.Take(WithOpaqueAlpha(ready.get()))) {
     reason = kNoMemory;
     return false;
@@ -137,34 +138,35 @@ bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& re
   }
   if (!CanStore(turn.format, ready.get(), reason, angle)) return false;
   TiffLayout layout;
-  return turn.format != FIF_TIFF || LayoutOf(ready.get(), turn.compression, layout, reason);
+  return turn.format != FIF_TIFF || LayoutOf(ready.get(), turn.choices.compression, layout, reason);
 }
 
 ZEM_RotateOptions OptionsFor(const Turn& turn) {
   ZEM_RotateOptions options{};
-  options.background = turn.background;
+  options.background = turn.choices.Corners();
   options.threads = turn.threads;
-  options.filter = turn.filter;
+  options.filter = turn.choices.filter;
   return options;
 }
 
 // Whether the turn is made as it is written, a run of rows at a time, when
 // the engine can make it so: a TIFF's, uncropped.
-bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.crop == Crop::kNone; }
+bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.choices.crop == Crop::kNone; }
 
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set, when it cannot be made.
 Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
   ZEM_Window window{};
-  const bool cropped = turn.crop != Crop::kNone;
-  const ZEM_CropKind kind = turn.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
+  const bool cropped = turn.choices.crop != Crop::kNone;
+  const ZEM_CropKind kind = turn.choices.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
   if (cropped && !ZEM_CropWindowWith(seen, angle, &options, kind, &window)) {
     const ZEM_RotationPath path = ZEM_RotationPathOnBackground(seen, angle, options.background);
     reason = path > ZEM_ROTATE_SHEARS ? ExplainRotationFailure(seen, angle, options)
                                       : "no pixel of the rotated " + std::to_string(FreeImage_GetWidth(seen)) + " x " +
                                             std::to_string(FreeImage_GetHeight(seen)) +
-                                            " picture is clear of the background for --crop=largest at this angle; "
-                                            "leave out --crop, or give a larger picture";
+                                            " picture is clear of the background for " + LongOption(Option::kCrop) +
+                                            "=largest at this angle; leave out " + LongOption(Option::kCrop) +
+                                            ", or give a larger picture";
     return nullptr;
   }
   Image rotated(ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr));
@@ -199,7 +201,7 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
   Preparing ready(picture.get());
   int orientation = 1;
   double angle = 0;
-  if (!Show(ready, turn.fullColour, orientation, reason)) return {};
+  if (!Show(ready, turn.choices.fullColour, orientation, reason)) return {};
   if (!AngleFor(turn, ready.get(), angle, reason)) return {};
   if (turnedBy) *turnedBy = angle;
   if (!FitFormat(ready, turn, angle, reason)) return {};

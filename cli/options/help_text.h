@@ -6,11 +6,7 @@
 
 extern const char kUsage[];
 
-// The help, which begins with the usage.
+// Begins with the usage; every option's lines come from the option table.
 std::string HelpText();
-
-// The filters the engine has, as --filter takes them: "classic, cubic ...
-// or best".
-std::string FilterNames();
 
 #endif
