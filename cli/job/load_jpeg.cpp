@@ -7,9 +7,6 @@
 
 #include <FreeImage.h>
 
-namespace {
-
-// Every byte of the stream, from its start.
 std::vector<std::uint8_t> WholeFile(DescriptorStream& stream) {
   std::vector<std::uint8_t> file;
   const std::size_t kChunk = std::size_t(1) << 20;
@@ -24,6 +21,8 @@ std::vector<std::uint8_t> WholeFile(DescriptorStream& stream) {
   stream.Rewind();
   return file;
 }
+
+namespace {
 
 void Declare(FIBITMAP* header, Progress& progress) {
   DeclaredPicture& picture = progress.picture;
@@ -69,6 +68,8 @@ Image LibraryLoad(std::vector<std::uint8_t>& file, int flags) {
 
 }  // namespace
 
+Image JpegHeaderPicture(std::vector<std::uint8_t>& file) { return LibraryLoad(file, FIF_LOAD_NOPIXELS); }
+
 std::string DropUnsoundExif(std::vector<std::uint8_t>& file) {
   const std::vector<JpegSegment> segments = HeaderSegments(file.data(), file.size());
   std::string first;
@@ -91,7 +92,7 @@ Image LoadJpeg(DescriptorStream& stream, Progress& progress, std::string& codecE
   JpegDecoder decoder(file.data(), file.size());
   JpegHeader jpeg;
   if (!decoder.ReadHeader(jpeg, codecError)) return nullptr;
-  const Image header = LibraryLoad(file, FIF_LOAD_NOPIXELS);
+  const Image header = JpegHeaderPicture(file);
   if (!header) return nullptr;
   Declare(header.get(), progress);
   if (jpeg.colours == JpegColours::kOther) return LibraryLoad(file, 0);

@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+// Every byte of `stream`, from its start; the stream is left rewound.
+std::vector<std::uint8_t> WholeFile(DescriptorStream& stream);
+
+// The library's reading of the JPEG file `file`'s header alone (no pixels),
+// quietly: its size, depth, metadata, resolution and colour profile. None
+// when it cannot be read. `file` must have no unsound EXIF block left.
+Image JpegHeaderPicture(std::vector<std::uint8_t>& file);
+
 // Takes out of the JPEG file `file` every APP1 EXIF segment whose block
 // cannot be read safely (see ExifBlockIsSound), which the library's reader
 // must never see. "" when none was taken, else a sentence for a warning

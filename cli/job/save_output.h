@@ -9,6 +9,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,5 +31,9 @@ struct TiffChoices {
 // Pages of every format but TIFF are whole pictures.
 bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff = {});
+
+// Writes `bytes`, a whole file already coded, into `stream` from its start
+// and flushes it; false with `reason` set as for SavePagesToStream.
+bool SaveBytesToStream(const std::vector<std::uint8_t>& bytes, DescriptorStream& stream, std::string& reason);
 
 #endif

@@ -231,9 +231,10 @@ const Malformed kMalformed[] = {
 TEST_F(JpegInput, AMalformedExifBlockIsDroppedAndThePhotoTurned) {
   for (const Malformed& malformed : kMalformed) {
     SCOPED_TRACE(malformed.name);
-    fixtures::Image picture = fixtures::RandomImage(24, 16, 24, 9);
+    fixtures::Image picture = fixtures::RandomImage(32, 16, 24, 9);
     fixtures::SetRawExif(picture.get(), malformed.block);
     Save(picture.get(), FIF_JPEG, "photo.jpg");
+    // Decoded for the TIFF; the JPEG's blocks moved whole.
     for (const char* output : {"out.tif", "out.jpg"}) {
       const Outcome run = Zem({"photo.jpg", "90", "-o", output});
       EXPECT_EQ(run.status, 0) << run.err;
@@ -241,6 +242,7 @@ TEST_F(JpegInput, AMalformedExifBlockIsDroppedAndThePhotoTurned) {
       Image turned = Load(Path(output), output[4] == 't' ? FIF_TIFF : FIF_JPEG);
       ASSERT_TRUE(turned);
       EXPECT_EQ(FreeImage_GetWidth(turned.get()), 16u);
+      EXPECT_EQ(FreeImage_GetHeight(turned.get()), 32u);
       EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_EXIF_RAW, turned.get()), 0u);
     }
   }
