@@ -1,6 +1,8 @@
 #include "job/save_output.h"
 
+#include "job/jpeg_output.h"
 #include "job/library_messages.h"
+#include "jpeg/jpeg_writer.h"
 #include "tiff/tiff_writer.h"
 
 #include <cstring>
@@ -58,6 +60,10 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   TakeCodecErrors();
   std::string tiffReason;
   bool written;
+  if (fif == FIF_JPEG && JpegWriterTakes(pages[0].picture)) {
+    std::vector<std::uint8_t> file;
+    return CodedJpeg(pages[0].picture, flags, tiff.threads, file, reason) && SaveBytesToStream(file, stream, reason);
+  }
   if (fif == FIF_TIFF) {
     written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason, tiff.written);
   } else {

@@ -13,7 +13,8 @@
 #include <functional>
 #include <string>
 
-// How a TIFF is written: its compression, and the threads that code it.
+// How a TIFF is written: its compression, and the threads that code it
+// (a JPEG's too).
 struct TiffChoices {
   TiffCompression compression = TiffCompression::kDefault;
   int threads = 1;
@@ -25,7 +26,8 @@ struct TiffChoices {
 // `tiff`'s choices, holds them all, in order (a turn's page made as it is
 // written), and so does a GIF, as the frames of an animation (the screen
 // made the first page's size); any other format gets the first page alone, written with the library's save
-// `flags` for that format (see SaveFlagsFor). A codec error or a failed
+// `flags` for that format (see SaveFlagsFor): a JPEG of 24 bits or grey by
+// the program's own writer (CodedJpeg) at the quality `flags` holds. A codec error or a failed
 // write counts as a failed save even when the library reports success. On
 // failure returns false and sets `reason`.
 // Pages of every format but TIFF are whole pictures.

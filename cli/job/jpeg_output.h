@@ -1,0 +1,23 @@
+// A JPEG result written by the program's own writer.
+#ifndef ZEM_CLI_JPEG_OUTPUT_H
+#define ZEM_CLI_JPEG_OUTPUT_H
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The APPn and comment segments that the image library's JPEG writer
+// writes for `picture` (JFIF density, EXIF, colour profile, XMP, comments,
+// IPTC): what it writes of a picture of one block with the same metadata,
+// resolution and profile, taken up to its first table. Empty when the
+// writer refuses it.
+std::vector<std::uint8_t> LibraryMarkers(FIBITMAP* picture, int quality);
+
+// `picture` (see JpegWriterTakes) coded as a JPEG at `quality` on
+// `threads` threads, with the library's markers; false with `reason` set
+// when it cannot be.
+bool CodedJpeg(FIBITMAP* picture, int quality, int threads, std::vector<std::uint8_t>& file, std::string& reason);
+
+#endif

@@ -1,0 +1,29 @@
+// A picture coded as a JPEG by libjpeg, in bands of rows coded on several
+// threads and joined by restart markers.
+#ifndef ZEM_CLI_JPEG_WRITER_H
+#define ZEM_CLI_JPEG_WRITER_H
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Whether CodeJpeg takes `picture`: a 24-bit bitmap, or an 8-bit one whose
+// palette is the grey ramp.
+bool JpegWriterTakes(FIBITMAP* picture);
+
+// Codes `picture` (see JpegWriterTakes) as the image library's writer
+// codes it: baseline, the standard tables at `quality` (1 to 100), the
+// standard Huffman tables, the accurate integer DCT, colour subsampled
+// 4:2:0 (grey as one component). The rows go in bands of whole block rows,
+// of a height that the width alone sets (at most 256 rows), each coded on
+// its own, `threads` at a time, and joined with a restart marker between
+// bands: the same bytes for any thread count, and the same pixels as one
+// coding of the whole picture. `markers`, whole APPn and comment segments,
+// go after the start of image (no JFIF segment is made here). False with
+// `why` set when memory runs out.
+bool CodeJpeg(FIBITMAP* picture, int quality, int threads, const std::vector<std::uint8_t>& markers,
+              std::vector<std::uint8_t>& file, std::string& why);
+
+#endif
