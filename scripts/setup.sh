@@ -16,10 +16,8 @@ need=${1:-test}
 
 # libseccomp-dev, found through pkg-config, for the working process's
 # system call filter; zlib1g-dev for reading PNG colour profiles;
-# libjpeg62-turbo-dev to decode and write JPEG, libturbojpeg0-dev to turn
-# it losslessly.
-build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config libjpeg62-turbo-dev
-             libturbojpeg0-dev)
+# libjpeg62-turbo-dev to decode, write and losslessly turn JPEG.
+build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config libjpeg62-turbo-dev)
 # GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
 # the install test, which builds against the pkg-config file and formats the
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for

@@ -5,6 +5,7 @@
 #include "job/load_jpeg.h"
 #include "job/orientation.h"
 #include "job/save_output.h"
+#include "job/thread_count.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_transform.h"
 #include "text/report.h"
@@ -67,7 +68,7 @@ LosslessTurn TurnLosslessly(const PictureJob& job, DescriptorStream& input, Prog
   const JpegMove move = WholeMove(CameraOrientation(header.get()), quarterTurns);
   std::vector<std::uint8_t> moved;
   std::string why;
-  if (!MoveLosslessly(file, move, moved, why)) return LosslessTurn::kNotMade;
+  if (!MoveLosslessly(file, move, ThreadCount(job.options->threads), moved, why)) return LosslessTurn::kNotMade;
   file.clear();
   SetExifUpright(moved);
   if (MovesOnItsSide(move)) ExchangeDensities(moved);

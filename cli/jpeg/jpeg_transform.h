@@ -1,5 +1,6 @@
-// A JPEG turned or mirrored in the DCT domain (libjpeg-turbo's lossless
-// transform): every coefficient moved, none changed.
+// A JPEG turned or mirrored in the DCT domain, as jpegtran -perfect moves
+// it: every block moved whole, its coefficients transposed or negated,
+// none changed otherwise.
 #ifndef ZEM_CLI_JPEG_TRANSFORM_H
 #define ZEM_CLI_JPEG_TRANSFORM_H
 
@@ -22,13 +23,17 @@ JpegMove WholeMove(int orientation, int quarterTurns);
 // Whether `move` puts the picture on its side (5 to 8).
 bool MovesOnItsSide(JpegMove move);
 
-// `file` (a whole JPEG) moved by `move` into `moved`, its markers (APPn,
-// comments) copied as they are. Only a perfect move is made: one whose
-// every block, the partial ones at the right and bottom edges included,
-// has a place in the result. False, with `why` set to the codec's words,
-// when the move would not be perfect, the file is damaged (a warning
-// counts), or memory runs out.
-bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, std::vector<std::uint8_t>& moved,
-                    std::string& why);
+// `file` (a whole Huffman-coded JPEG) moved by `move` into `moved`, its
+// APPn and comment segments copied as they are, in their order. Only a
+// perfect move is made: one that mirrors the picture only along sides that
+// are a whole number of its MCUs, so that no partial block at the right or
+// bottom edge moves inside. The coefficients are read on the calling
+// thread; the result is moved and coded in bands of MCU rows, `threads` at
+// a time, joined by restart markers (the same bytes for any thread count),
+// as a sequential JPEG with the standard Huffman tables. False, with `why`
+// set, when the move would not be perfect, the file is damaged (a warning
+// counts) or arithmetic-coded, or memory runs out.
+bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int threads,
+                    std::vector<std::uint8_t>& moved, std::string& why);
 
 #endif

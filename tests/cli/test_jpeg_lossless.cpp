@@ -52,7 +52,7 @@ TEST_F(JpegLossless, QuarterTurnsMoveTheBlocksAndKeepTheMarkers) {
   const Case cases[] = {
       {1, "90", "-rotate 270"},  {1, "180", "-rotate 180"}, {1, "270", "-rotate 90"}, {1, "-90", "-rotate 90"},
       {1, "0", ""},              {6, "0", "-rotate 90"},    {6, "90", ""},            {8, "180", "-rotate 90"},
-      {2, "0", "-flip horizontal"}, {5, "90", "-flip vertical"}, {7, "0", "-transverse"},
+      {2, "0", "-flip horizontal"}, {5, "90", "-flip vertical"}, {5, "0", "-transpose"}, {7, "0", "-transverse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.orientation) + " by " + c.angle);
@@ -75,6 +75,28 @@ TEST_F(JpegLossless, QuarterTurnsMoveTheBlocksAndKeepTheMarkers) {
     EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(comment)), "kept");
     const bool sideways = FreeImage_GetWidth(got.get()) == 48;
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(read.get()), sideways ? 3937u : 11811u);
+  }
+}
+
+TEST_F(JpegLossless, BandsGiveTheSameBytesOnAnyThreads) {
+  // Colour of 4:2:0 and grey, turned tall enough for several bands of 16
+  // MCU rows, the last one partial.
+  for (unsigned bpp : {24u, 8u}) {
+    SCOPED_TRACE(bpp);
+    fixtures::Image picture = fixtures::RandomImage(700, 48, bpp, 8);
+    if (bpp == 8) fixtures::SetGreyPalette(picture.get(), false);
+    Save(picture.get(), FIF_JPEG, "tall.jpg");
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+      const Outcome run = Zem({"tall.jpg", "270", "-o", "out.jpg", i == 0 ? "--threads=1" : "--threads=3"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      bytes[i] = ReadFile(Path("out.jpg"));
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    const Image expected = Jpegtran("-rotate 90", Path("tall.jpg"), Path("jpegtran.jpg"));
+    const Image got = fixtures::AccuratelyDecoded(Path("out.jpg"));
+    ASSERT_TRUE(expected && got);
+    EXPECT_EQ(fixtures::AllBytes(got.get()), fixtures::AllBytes(expected.get()));
   }
 }
 
