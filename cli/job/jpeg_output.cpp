@@ -53,10 +53,10 @@ std::vector<std::uint8_t> LibraryMarkers(FIBITMAP* picture, int quality) {
   return markers;
 }
 
-bool CodedJpeg(FIBITMAP* picture, int quality, int threads, std::vector<std::uint8_t>& file, std::string& reason) {
-  const std::vector<std::uint8_t> markers = LibraryMarkers(picture, quality);
+bool CodedJpeg(const OutputPage& page, int quality, int threads, std::vector<std::uint8_t>& file, std::string& reason) {
+  const std::vector<std::uint8_t> markers = LibraryMarkers(page.picture, quality);
   std::string why;
-  if (markers.empty() || !CodeJpeg(picture, quality, threads, markers, file, why)) {
+  if (markers.empty() || !CodeJpeg(page, quality, threads, markers, file, why)) {
     reason = "the image could not be coded as JPEG";
     if (!why.empty()) reason += " (" + why + ")";
     return false;

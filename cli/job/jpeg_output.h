@@ -2,6 +2,8 @@
 #ifndef ZEM_CLI_JPEG_OUTPUT_H
 #define ZEM_CLI_JPEG_OUTPUT_H
 
+#include "tiff/output_page.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -15,9 +17,9 @@
 // writer refuses it.
 std::vector<std::uint8_t> LibraryMarkers(FIBITMAP* picture, int quality);
 
-// `picture` (see JpegWriterTakes) coded as a JPEG at `quality` on
-// `threads` threads, with the library's markers; false with `reason` set
-// when it cannot be.
-bool CodedJpeg(FIBITMAP* picture, int quality, int threads, std::vector<std::uint8_t>& file, std::string& reason);
+// `page` (see CodeJpeg) coded as a JPEG at `quality` on `threads` threads,
+// with the library's markers for its picture; false with `reason` set when
+// it cannot be.
+bool CodedJpeg(const OutputPage& page, int quality, int threads, std::vector<std::uint8_t>& file, std::string& reason);
 
 #endif

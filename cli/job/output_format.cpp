@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/image.h"
 #include "job/library_messages.h"
+#include "jpeg/jpeg_writer.h"
 #include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 
@@ -255,7 +256,7 @@ bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason
       if (width == height && width >= 16 && width <= 256) return true;
       reason = "ICO stores square pictures of 16 to 256 pixels a side alone, and the result is " + size + instead;
       return false;
-    case FIF_JPEG: largest = 65500; break;
+    case FIF_JPEG: largest = kLargestJpegSide; break;
     case FIF_WEBP: largest = 16383; break;
     case FIF_GIF:
     case FIF_TARGA: largest = 65535; break;

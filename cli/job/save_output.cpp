@@ -62,7 +62,7 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   bool written;
   if (fif == FIF_JPEG && JpegWriterTakes(pages[0].picture)) {
     std::vector<std::uint8_t> file;
-    return CodedJpeg(pages[0].picture, flags, tiff.threads, file, reason) && SaveBytesToStream(file, stream, reason);
+    return CodedJpeg(pages[0], flags, tiff.threads, file, reason) && SaveBytesToStream(file, stream, reason);
   }
   if (fif == FIF_TIFF) {
     written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason, tiff.written);

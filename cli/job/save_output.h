@@ -30,7 +30,7 @@ struct TiffChoices {
 // the program's own writer (CodedJpeg) at the quality `flags` holds. A codec error or a failed
 // write counts as a failed save even when the library reports success. On
 // failure returns false and sets `reason`.
-// Pages of every format but TIFF are whole pictures.
+// Pages of every format but TIFF and JPEG are whole pictures.
 bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
                        std::string& reason, const TiffChoices& tiff = {});
 

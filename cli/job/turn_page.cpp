@@ -7,6 +7,7 @@
 #include "job/rotation_failure.h"
 #include "job/straighten.h"
 #include "job/widen.h"
+#include "jpeg/jpeg_writer.h"
 #include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 
@@ -151,7 +152,22 @@ ZEM_RotateOptions OptionsFor(const Turn& turn) {
 
 // Whether the turn is made as it is written, a run of rows at a time, when
 // the engine can make it so: a TIFF's, uncropped.
-bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.choices.crop == Crop::kNone; }
+bool MadeAsWritten(const Turn& turn, FIBITMAP* seen) {
+  const bool written = turn.format == FIF_TIFF || (turn.format == FIF_JPEG && JpegWriterTakes(seen));
+  return written && turn.choices.crop == Crop::kNone;
+}
+
+// A plan of a turn made as it is written, kept when the result's size is
+// within the format's (a JPEG's is checked on the whole result otherwise).
+TurnPlan PlanWithin(const Turn& turn, FIBITMAP* seen, double angle, const ZEM_RotateOptions& options) {
+  TurnPlan plan(ZEM_StartRows(seen, angle, &options));
+  int width = 0, height = 0;
+  if (plan && turn.format == FIF_JPEG && ZEM_RowsSize(plan.get(), &width, &height) &&
+      (unsigned(width) > kLargestJpegSide || unsigned(height) > kLargestJpegSide)) {
+    plan.reset();
+  }
+  return plan;
+}
 
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set, when it cannot be made.
@@ -207,7 +223,7 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
   if (!FitFormat(ready, turn, angle, reason)) return {};
   const ZEM_RotateOptions options = OptionsFor(turn);
   TurnedPage turned;
-  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
+  if (MadeAsWritten(turn, ready.get())) turned.rows = PlanWithin(turn, ready.get(), angle, options);
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
     if (!turned.picture) reason = ExplainRotationFailure(ready.get(), angle, options);

@@ -1,6 +1,7 @@
 #include "jpeg/jpeg_writer.h"
 
 #include "jpeg/jpeg_bands.h"
+#include "tiff/page_rows.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -23,6 +24,7 @@ struct Coder {
   jpeg_error_mgr errors{};
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = "";
+  std::string reason;  // why a band's rows could not be made
 };
 
 [[noreturn]] void GiveUp(j_common_ptr info) {
@@ -35,16 +37,17 @@ void Ignore(j_common_ptr) {}
 
 bool IsGrey(FIBITMAP* picture) { return FreeImage_GetBPP(picture) == 8; }
 
-// Codes `band` of `picture` into memory that libjpeg allocates (`*bytes`,
-// freed by the caller either way).
-bool CodeRows(Coder& coder, FIBITMAP* picture, int quality, const Band& band, unsigned char** bytes,
-              unsigned long* size) {
+// Codes `band` of the page whose rows `rows` gives into memory that
+// libjpeg allocates (`*bytes`, freed by the caller either way).
+bool CodeRows(Coder& coder, const OutputPage& page, PageRows& rows, int quality, const Band& band,
+              unsigned char** bytes, unsigned long* size) {
   if (setjmp(coder.jump)) return false;
+  FIBITMAP* picture = page.picture;
   jpeg_compress_struct& info = coder.info;
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, bytes, size);
   const bool grey = IsGrey(picture);
-  info.image_width = FreeImage_GetWidth(picture);
+  info.image_width = page.Width();
   info.image_height = band.rows;
   info.input_components = grey ? 1 : 3;
   info.in_color_space = grey ? JCS_GRAYSCALE : FI_RGBA_RED == 2 ? JCS_EXT_BGR : JCS_EXT_RGB;
@@ -53,27 +56,28 @@ bool CodeRows(Coder& coder, FIBITMAP* picture, int quality, const Band& band, un
   info.dct_method = JDCT_ISLOW;
   info.write_JFIF_header = FALSE;
   jpeg_start_compress(&info, TRUE);
-  const unsigned height = FreeImage_GetHeight(picture);
   while (info.next_scanline < band.rows) {
-    JSAMPROW row = FreeImage_GetScanLine(picture, int(height - 1 - (band.first + info.next_scanline)));
+    JSAMPROW row = const_cast<BYTE*>(rows.Row(band.first + info.next_scanline, coder.reason));
+    if (!row) return false;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
   return true;
 }
 
-void Code(FIBITMAP* picture, int quality, Band& band) {
+void Code(const OutputPage& page, unsigned bandRows, int quality, Band& band) {
   Coder coder;
+  PageRows rows(page, bandRows);
   coder.info.err = jpeg_std_error(&coder.errors);
   coder.errors.error_exit = GiveUp;
   coder.errors.output_message = Ignore;
   coder.info.client_data = &coder;
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
-  if (CodeRows(coder, picture, quality, band, &bytes, &size)) {
+  if (CodeRows(coder, page, rows, quality, band, &bytes, &size)) {
     band.file.assign(bytes, bytes + size);
   } else {
-    band.why = coder.message;
+    band.why = coder.reason.empty() ? coder.message : coder.reason;
   }
   jpeg_destroy_compress(&coder.info);
   std::free(bytes);
@@ -92,10 +96,10 @@ bool JpegWriterTakes(FIBITMAP* picture) {
   return true;
 }
 
-bool CodeJpeg(FIBITMAP* picture, int quality, int threads, const std::vector<std::uint8_t>& markers,
+bool CodeJpeg(const OutputPage& page, int quality, int threads, const std::vector<std::uint8_t>& markers,
               std::vector<std::uint8_t>& file, std::string& why) {
-  const unsigned width = FreeImage_GetWidth(picture), height = FreeImage_GetHeight(picture);
-  const unsigned blockSide = IsGrey(picture) ? 8 : 16;
+  const unsigned width = page.Width(), height = page.Height();
+  const unsigned blockSide = IsGrey(page.picture) ? 8 : 16;
   const unsigned perRow = (width + blockSide - 1) / blockSide;
   const unsigned blockRows = BlockRowsPerBand(perRow), bandRows = blockRows * blockSide;
   std::vector<Band> bands((height + bandRows - 1) / bandRows);
@@ -103,7 +107,7 @@ bool CodeJpeg(FIBITMAP* picture, int quality, int threads, const std::vector<std
     bands[i].first = unsigned(i) * bandRows;
     bands[i].rows = std::min(bandRows, height - bands[i].first);
   }
-  CodeBands(bands.size(), threads, [&](std::size_t i) { Code(picture, quality, bands[i]); });
+  CodeBands(bands.size(), threads, [&](std::size_t i) { Code(page, bandRows, quality, bands[i]); });
   for (const Band& band : bands) {
     if (band.file.empty()) {
       why = band.why;

@@ -5,6 +5,7 @@
 #include "jpeg/jpeg_writer.h"
 #include "support/fixtures.h"
 #include "support/program_folder.h"
+#include "zem_rotate.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST_F(JpegOutput, BandsGiveTheLibrarysPixelsAndTheSameBytesOnAnyThreads) {
     ASSERT_TRUE(JpegWriterTakes(picture.get()));
     std::vector<std::uint8_t> one, many;
     std::string reason;
-    ASSERT_TRUE(CodedJpeg(picture.get(), c.quality, 1, one, reason)) << reason;
-    ASSERT_TRUE(CodedJpeg(picture.get(), c.quality, 4, many, reason)) << reason;
+    ASSERT_TRUE(CodedJpeg(OutputPage(picture.get()), c.quality, 1, one, reason)) << reason;
+    ASSERT_TRUE(CodedJpeg(OutputPage(picture.get()), c.quality, 4, many, reason)) << reason;
     EXPECT_EQ(one, many);
     WriteBytes(Path("ours.jpg"), one);
     ASSERT_TRUE(FreeImage_Save(FIF_JPEG, picture.get(), Path("library.jpg").c_str(), c.quality));
@@ -45,6 +46,26 @@ TEST_F(JpegOutput, BandsGiveTheLibrarysPixelsAndTheSameBytesOnAnyThreads) {
     const Image library = fixtures::AccuratelyDecoded(Path("library.jpg"));
     ASSERT_TRUE(ours && library);
     EXPECT_EQ(fixtures::AllBytes(ours.get()), fixtures::AllBytes(library.get()));
+  }
+}
+
+TEST_F(JpegOutput, ATurnMadeAsItIsCodedGivesTheWholeTurnsBytes) {
+  for (unsigned bpp : {24u, 8u}) {
+    SCOPED_TRACE(bpp);
+    Image picture = fixtures::RandomImage(300, 500, bpp, 11);
+    if (bpp == 8) fixtures::SetGreyPalette(picture.get(), false);
+    ZEM_RotateOptions options{};
+    options.threads = 1;
+    const Image whole(ZEM_RotateWith(picture.get(), 30, &options));
+    ZEM_Rows* plan = ZEM_StartRows(picture.get(), 30, &options);
+    ASSERT_TRUE(whole && plan);
+    const Image kind(ZEM_RowsPicture(plan, 1));
+    std::vector<std::uint8_t> fromWhole, fromRows;
+    std::string why;
+    EXPECT_TRUE(CodeJpeg(OutputPage(whole.get()), 85, 3, {}, fromWhole, why)) << why;
+    EXPECT_TRUE(CodeJpeg(OutputPage(kind.get(), plan), 85, 3, {}, fromRows, why)) << why;
+    EXPECT_EQ(fromWhole, fromRows);
+    ZEM_EndRows(plan);
   }
 }
 
