@@ -15,7 +15,8 @@ Image StandIn(FIBITMAP* picture) {
   Image small(FreeImage_Allocate(16, 16, int(FreeImage_GetBPP(picture)), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                  FI_RGBA_BLUE_MASK));
   if (!small) return small;
-  if (RGBQUAD* palette = FreeImage_GetPalette(small.get())) {
+  RGBQUAD* palette = FreeImage_GetPalette(small.get());
+  if (palette && FreeImage_GetColorsUsed(picture) == FreeImage_GetColorsUsed(small.get())) {
     std::memcpy(palette, FreeImage_GetPalette(picture), FreeImage_GetColorsUsed(small.get()) * sizeof(RGBQUAD));
   }
   FreeImage_CloneMetadata(small.get(), picture);

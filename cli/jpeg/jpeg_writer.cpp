@@ -35,18 +35,52 @@ struct Coder {
 
 void Ignore(j_common_ptr) {}
 
-bool IsGrey(FIBITMAP* picture) { return FreeImage_GetBPP(picture) == 8; }
+// How a picture's rows become the coder's samples.
+enum class Samples {
+  kColour,           // 24 bits as they are
+  kGrey,             // 8-bit grey ramp: the indices are the levels
+  kGreyByPalette,    // 8-bit inverted ramp: each index's level
+  kColourByPalette,  // any other palette: each index's colour
+};
+
+Samples SamplesOf(FIBITMAP* picture) {
+  if (FreeImage_GetBPP(picture) == 24) return Samples::kColour;
+  const FREE_IMAGE_COLOR_TYPE type = FreeImage_GetColorType(picture);
+  if (type == FIC_MINISBLACK) return Samples::kGrey;
+  return type == FIC_MINISWHITE ? Samples::kGreyByPalette : Samples::kColourByPalette;
+}
+
+bool IsGrey(Samples samples) { return samples == Samples::kGrey || samples == Samples::kGreyByPalette; }
+
+// `row` of `width` pixels as the coder takes it: itself, or looked up in
+// `palette` into `looked`.
+JSAMPROW SamplesFor(const BYTE* row, unsigned width, Samples samples, const RGBQUAD* palette,
+                    std::vector<JSAMPLE>& looked) {
+  if (samples == Samples::kColour || samples == Samples::kGrey) return const_cast<BYTE*>(row);
+  for (unsigned x = 0; x < width; ++x) {
+    const RGBQUAD& entry = palette[row[x]];
+    if (samples == Samples::kGreyByPalette) {
+      looked[x] = entry.rgbRed;
+      continue;
+    }
+    looked[3 * x + FI_RGBA_RED] = entry.rgbRed;
+    looked[3 * x + FI_RGBA_GREEN] = entry.rgbGreen;
+    looked[3 * x + FI_RGBA_BLUE] = entry.rgbBlue;
+  }
+  return looked.data();
+}
 
 // Codes `band` of the page whose rows `rows` gives into memory that
 // libjpeg allocates (`*bytes`, freed by the caller either way).
-bool CodeRows(Coder& coder, const OutputPage& page, PageRows& rows, int quality, const Band& band,
-              unsigned char** bytes, unsigned long* size) {
+bool CodeRows(Coder& coder, const OutputPage& page, PageRows& rows, std::vector<JSAMPLE>& looked, int quality,
+              const Band& band, unsigned char** bytes, unsigned long* size) {
   if (setjmp(coder.jump)) return false;
-  FIBITMAP* picture = page.picture;
   jpeg_compress_struct& info = coder.info;
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, bytes, size);
-  const bool grey = IsGrey(picture);
+  const Samples samples = SamplesOf(page.picture);
+  const RGBQUAD* palette = FreeImage_GetPalette(page.picture);
+  const bool grey = IsGrey(samples);
   info.image_width = page.Width();
   info.image_height = band.rows;
   info.input_components = grey ? 1 : 3;
@@ -57,9 +91,10 @@ bool CodeRows(Coder& coder, const OutputPage& page, PageRows& rows, int quality,
   info.write_JFIF_header = FALSE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < band.rows) {
-    JSAMPROW row = const_cast<BYTE*>(rows.Row(band.first + info.next_scanline, coder.reason));
+    const BYTE* row = rows.Row(band.first + info.next_scanline, coder.reason);
     if (!row) return false;
-    jpeg_write_scanlines(&info, &row, 1);
+    JSAMPROW taken = SamplesFor(row, info.image_width, samples, palette, looked);
+    jpeg_write_scanlines(&info, &taken, 1);
   }
   jpeg_finish_compress(&info);
   return true;
@@ -68,13 +103,14 @@ bool CodeRows(Coder& coder, const OutputPage& page, PageRows& rows, int quality,
 void Code(const OutputPage& page, unsigned bandRows, int quality, Band& band) {
   Coder coder;
   PageRows rows(page, bandRows);
+  std::vector<JSAMPLE> looked(std::size_t(page.Width()) * 3);
   coder.info.err = jpeg_std_error(&coder.errors);
   coder.errors.error_exit = GiveUp;
   coder.errors.output_message = Ignore;
   coder.info.client_data = &coder;
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
-  if (CodeRows(coder, page, rows, quality, band, &bytes, &size)) {
+  if (CodeRows(coder, page, rows, looked, quality, band, &bytes, &size)) {
     band.file.assign(bytes, bytes + size);
   } else {
     band.why = coder.reason.empty() ? coder.message : coder.reason;
@@ -85,21 +121,10 @@ void Code(const OutputPage& page, unsigned bandRows, int quality, Band& band) {
 
 }  // namespace
 
-bool JpegWriterTakes(FIBITMAP* picture) {
-  if (FreeImage_GetImageType(picture) != FIT_BITMAP) return false;
-  if (FreeImage_GetBPP(picture) == 24) return true;
-  if (FreeImage_GetBPP(picture) != 8 || FreeImage_GetColorsUsed(picture) != 256) return false;
-  const RGBQUAD* palette = FreeImage_GetPalette(picture);
-  for (unsigned i = 0; i < 256; ++i) {
-    if (palette[i].rgbRed != i || palette[i].rgbGreen != i || palette[i].rgbBlue != i) return false;
-  }
-  return true;
-}
-
 bool CodeJpeg(const OutputPage& page, int quality, int threads, const std::vector<std::uint8_t>& markers,
               std::vector<std::uint8_t>& file, std::string& why) {
   const unsigned width = page.Width(), height = page.Height();
-  const unsigned blockSide = IsGrey(page.picture) ? 8 : 16;
+  const unsigned blockSide = IsGrey(SamplesOf(page.picture)) ? 8 : 16;
   const unsigned perRow = (width + blockSide - 1) / blockSide;
   const unsigned blockRows = BlockRowsPerBand(perRow), bandRows = blockRows * blockSide;
   std::vector<Band> bands((height + bandRows - 1) / bandRows);

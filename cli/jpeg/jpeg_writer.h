@@ -14,16 +14,13 @@
 // The largest side a JPEG stores, in pixels.
 constexpr unsigned kLargestJpegSide = 65500;
 
-// Whether CodeJpeg takes `picture`: a 24-bit bitmap, or an 8-bit one whose
-// palette is the grey ramp.
-bool JpegWriterTakes(FIBITMAP* picture);
-
-// Codes `page` (a picture JpegWriterTakes, or a turn of one made a band at
-// a time, each band's rows made by the thread that codes it, so that the
+// Codes `page` (an 8- or 24-bit bitmap, or a turn of one made a band at a
+// time, each band's rows made by the thread that codes it, so that the
 // turned picture is never held whole) as the image library's writer codes
-// it: baseline, the standard tables at `quality` (1 to 100), the
-// standard Huffman tables, the accurate integer DCT, colour subsampled
-// 4:2:0 (grey as one component). The rows go in bands of whole block rows,
+// it: an 8-bit grey ramp as grey, an inverted one as its entries' levels,
+// any other palette as its entries' colours; baseline, the standard tables
+// at `quality` (1 to 100), the standard Huffman tables, the accurate
+// integer DCT, colour subsampled 4:2:0 (grey as one component). The rows go in bands of whole block rows,
 // of a height that the width alone sets (at most 256 rows), each coded on
 // its own, `threads` at a time, and joined with a restart marker between
 // bands: the same bytes for any thread count, and the same pixels as one

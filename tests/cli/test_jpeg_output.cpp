@@ -25,16 +25,24 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 TEST_F(JpegOutput, BandsGiveTheLibrarysPixelsAndTheSameBytesOnAnyThreads) {
   // Tall enough for several bands, the last one partial; grey bands are
-  // 128 rows, colour ones 256.
+  // 128 rows, colour ones 256. An 8-bit picture's palette: a grey ramp, an
+  // inverted one, or colours.
+  enum Palette { kNone, kGrey, kInverted, kColours };
   struct Case {
     unsigned bpp;
+    Palette palette;
     int width, height, quality;
   };
-  for (const Case& c : {Case{24, 203, 700, 90}, Case{24, 40, 17, 50}, Case{8, 77, 300, 75}}) {
-    SCOPED_TRACE(std::to_string(c.bpp) + " bits, " + std::to_string(c.height) + " rows");
+  const Case cases[] = {{24, kNone, 203, 700, 90}, {24, kNone, 40, 17, 50}, {8, kGrey, 77, 300, 75},
+                        {8, kInverted, 50, 140, 90}, {8, kColours, 61, 300, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bpp) + " bits, palette " + std::to_string(c.palette));
     Image picture = fixtures::RandomImage(c.width, c.height, c.bpp, 7);
-    if (c.bpp == 8) fixtures::SetGreyPalette(picture.get(), false);
-    ASSERT_TRUE(JpegWriterTakes(picture.get()));
+    if (c.palette == kGrey || c.palette == kInverted) fixtures::SetGreyPalette(picture.get(), c.palette == kInverted);
+    if (c.palette == kColours) {
+      RGBQUAD* palette = FreeImage_GetPalette(picture.get());
+      for (unsigned i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * i), 0};
+    }
     std::vector<std::uint8_t> one, many;
     std::string reason;
     ASSERT_TRUE(CodedJpeg(OutputPage(picture.get()), c.quality, 1, one, reason)) << reason;
@@ -67,14 +75,6 @@ TEST_F(JpegOutput, ATurnMadeAsItIsCodedGivesTheWholeTurnsBytes) {
     EXPECT_EQ(fromWhole, fromRows);
     ZEM_EndRows(plan);
   }
-}
-
-TEST_F(JpegOutput, OtherKindsAreLeftToTheLibrarysWriter) {
-  Image colours = fixtures::RandomImage(8, 8, 8, 1);
-  FreeImage_GetPalette(colours.get())[5] = RGBQUAD{0, 0, 255, 0};  // one entry red
-  EXPECT_FALSE(JpegWriterTakes(colours.get()));
-  Image alpha = fixtures::RandomImage(8, 8, 32, 1);
-  EXPECT_FALSE(JpegWriterTakes(alpha.get()));
 }
 
 TEST_F(JpegOutput, TheLibrarysMarkersAreWritten) {
