@@ -4,6 +4,7 @@
 #include "job/jpeg_output.h"
 #include "job/output_format.h"
 #include "jpeg/jpeg_writer.h"
+#include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 #include "tiff/tiff_writer.h"
 
@@ -13,7 +14,11 @@ namespace {
 
 bool TiffTakes(const OutputPage& page, TiffCompression compression, std::string& reason) {
   TiffLayout layout;
-  return LayoutOf(page, compression, layout, reason);
+  if (LayoutOf(page, compression, layout, reason)) return true;
+  if (layout.compressionsInstead) {
+    reason += "; choose " + LongOption(Option::kCompression) + "=" + CompressionNames(layout.compressionsInstead, " or ");
+  }
+  return false;
 }
 
 bool TiffWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,

@@ -1,6 +1,6 @@
 #include "job/jpeg_output.h"
 
-#include "job/image.h"
+#include "image/image.h"
 #include "job/library_messages.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_writer.h"

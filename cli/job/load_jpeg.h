@@ -4,7 +4,7 @@
 #define ZEM_CLI_LOAD_JPEG_H
 
 #include "files/descriptor_stream.h"
-#include "job/image.h"
+#include "image/image.h"
 #include "job/progress.h"
 
 #include <cstdint>
