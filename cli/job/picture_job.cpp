@@ -6,6 +6,7 @@
 #include "job/format_table.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/lossless_turn.h"
 #include "job/output_format.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
@@ -196,14 +197,36 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
   return saved;
 }
 
+// The angle line, unless the run is quiet; false after reporting a
+// failure to print it.
+bool SayTheAngle(const PictureJob& job) {
+  if (job.options->quiet) return true;
+  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
+  std::string reason;
+  if (FlushStandardOutput(reason)) return true;
+  ReportFailure(kStandardOutput, reason);
+  return false;
+}
+
+// The end of a run that wrote its result: what standard output holds
+// flushed, the writing done.
+int Finish() {
+  std::string reason;
+  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
+  return 0;
+}
+
 }  // namespace
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
-  std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
+  const LosslessTurn lossless = AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
+  if (lossless == LosslessTurn::kFailed) return kStatusFailed;
+  if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
   Pages sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
@@ -214,10 +237,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
   if (skew == SkewUse::kFind) return PrintSkews(job, sources);
-  if (skew == SkewUse::kNone && !job.options->quiet) {
-    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
-    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  }
+  if (skew == SkewUse::kNone && !SayTheAngle(job)) return kStatusFailed;
   ReportProgress(Stage::kTurning, 0);
   TurnedPages results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
@@ -225,7 +245,5 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  ReportProgress(Stage::kWriting, 1);
-  return 0;
+  return Finish();
 }

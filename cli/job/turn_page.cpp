@@ -156,6 +156,19 @@ bool MadeAsWritten(const Turn& turn) {
   return format.writer == Writer::kProgram && format.own->madeAsWritten && turn.choices.crop == Crop::kNone;
 }
 
+// A plan of a turn made as it is written, kept when the result's size is
+// within the format's (otherwise the whole turn is checked, and refused).
+TurnPlan PlanWithin(FREE_IMAGE_FORMAT fif, FIBITMAP* seen, double angle, const ZEM_RotateOptions& options) {
+  TurnPlan plan(ZEM_StartRows(seen, angle, &options));
+  const unsigned largest = FormatRow(fif).largestSide;
+  int width = 0, height = 0;
+  if (plan && largest > 0 && ZEM_RowsSize(plan.get(), &width, &height) &&
+      (unsigned(width) > largest || unsigned(height) > largest)) {
+    plan.reset();
+  }
+  return plan;
+}
+
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set to why the engine says, when it
 // cannot be made.
@@ -191,7 +204,7 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
   if (!FitFormat(ready, turn, angle, reason)) return {};
   const ZEM_RotateOptions options = OptionsFor(turn);
   TurnedPage turned;
-  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
+  if (MadeAsWritten(turn)) turned.rows = PlanWithin(turn.format, ready.get(), angle, options);
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
     if (!turned.picture) reason = RotationFailure(ZEM_STATUS_NO_MEMORY, ready.get(), ZEM_TurnPlan{});
