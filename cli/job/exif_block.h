@@ -1,11 +1,13 @@
 // The raw EXIF block that the JPEG and WebP writers store as it is, made
-// true to the turned picture.
+// true to the turned picture, and whether a camera's block can be read
+// safely at all.
 #ifndef ZEM_CLI_EXIF_BLOCK_H
 #define ZEM_CLI_EXIF_BLOCK_H
 
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <string>
 
 // What the block is made to say of the turned picture.
 struct TurnedFacts {
@@ -34,5 +36,14 @@ void MendRawExif(FIBITMAP* image, const TurnedFacts& facts = {});
 // JPEG's APP1 segment, bare (starting with the byte order) in a WebP's
 // EXIF chunk. Other formats' blocks are left alone.
 void FrameRawExifFor(FREE_IMAGE_FORMAT fif, FIBITMAP* image);
+
+// Whether a TIFF-structured EXIF block (optionally after "Exif\0\0") can be
+// walked without reading past its end: the header whole, and every
+// directory the block links (the first, the next one after it, the Exif,
+// GPS and interoperability directories), with each entry's value and the
+// thumbnail the directories point to, inside `size` bytes; a directory
+// reached twice counts as unsound. When it cannot, false with `why` set to a
+// few words on the first fault found.
+bool ExifBlockIsSound(const unsigned char* block, std::size_t size, std::string& why);
 
 #endif

@@ -7,6 +7,7 @@
 #include "job/gif_check.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/lossless_turn.h"
 #include "job/output_format.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
@@ -145,15 +146,25 @@ bool PreparePages(const PictureJob& job, const Turn& turn, Pages& sources, std::
   return true;
 }
 
+// The angle line, unless the run is quiet; false after reporting a
+// failure to print it.
+bool SayTheAngle(const PictureJob& job) {
+  if (job.options->quiet) return true;
+  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
+  std::string reason;
+  if (FlushStandardOutput(reason)) return true;
+  ReportFailure(kStandardOutput, reason);
+  return false;
+}
+
 // The system's line, once the turn goes ahead: the angle, or for pages
 // straightened, each page's own angle. False after reporting a failure to
 // write it.
 bool SayTheAngles(const PictureJob& job, const std::vector<ReadyPage>& ready) {
+  if (job.options->skew != SkewUse::kStraighten) return SayTheAngle(job);
   if (job.options->quiet) return true;
-  if (job.options->skew == SkewUse::kStraighten) {
-    for (const ReadyPage& page : ready) std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", page.angle);
-  } else {
-    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
+  for (const ReadyPage& page : ready) {
+    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", page.angle);
   }
   std::string reason;
   if (FlushStandardOutput(reason)) return true;
@@ -226,14 +237,25 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
   return saved;
 }
 
+// The end of a run that wrote its result: what standard output holds
+// flushed, the writing done.
+int Finish() {
+  std::string reason;
+  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
+  return 0;
+}
+
 }  // namespace
 
 int RunPictureJob(const PictureJob& job, Progress& progress) {
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
-  std::string reason;
   DescriptorStream input(job.inputFd, "rb");
   if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
+  const LosslessTurn lossless = AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
+  if (lossless == LosslessTurn::kFailed) return kStatusFailed;
+  if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
   Pages sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
@@ -260,7 +282,5 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  ReportProgress(Stage::kWriting, 1);
-  return 0;
+  return Finish();
 }

@@ -18,8 +18,8 @@ struct Turn {
   int threads = 1;           // threads the engine may use
 };
 
-// A turned picture: the whole result or, for a TIFF, which is written as
-// it is made, a one-row picture of the result's kind carrying all but its
+// A turned picture: the whole result or, for a TIFF or a JPEG of 24 bits
+// or grey, which are written as they are made, a one-row picture of the result's kind carrying all but its
 // pixels, with the turn that makes them and the picture that turn reads.
 struct TurnedPage {
   Image picture;
