@@ -1,5 +1,5 @@
-// ZEM_FindSkew: a coarse sweep of projection profiles over -45 to 45
-// degrees, narrowed on finer grids.
+// ZEM_FindSkew: a coarse sweep of projection profiles over every
+// direction of a half turn, narrowed on finer grids.
 #include "zem_rotate.h"
 
 #include "skew_ink.h"
@@ -16,6 +16,10 @@ namespace {
 // The longer side of each grid, in cells: the finest, the one the
 // narrowing starts on, and the sweep's.
 const double kFineCells = 1200, kMiddleCells = 600, kSweepCells = 220;
+// The sweep's cells are never wider than this, in pixels, whatever the
+// page's size: lines closer than a few cells blur into one another, and
+// lines of a given pitch in pixels must be found on every page size.
+const double kLargestSweepCell = 16;
 const double kSweepStep = 1;     // degrees
 const double kLeastPeak = 5;     // the sweep's peak over its median score
 
@@ -104,21 +108,24 @@ ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
   switch (InkOf(image, FactorFor(side, kFineCells), fine)) {
     case InkResult::kInk: break;
     case InkResult::kNoInk: return ZEM_SKEW_NO_INK;
+    case InkResult::kOnlyPhotos: return ZEM_SKEW_NO_LINES;
     case InkResult::kType: return ZEM_SKEW_NO_IMAGE;
     case InkResult::kNoMemory: return ZEM_SKEW_NO_MEMORY;
   }
   const double fineSide = std::max(fine.width, fine.height);
   // Each grid from the next finer one.
   const InkMap middle = Reduced(fine, FactorFor(fineSide, kMiddleCells));
-  const InkMap coarse = Reduced(middle, FactorFor(std::max(middle.width, middle.height), kSweepCells));
+  const double sweepCell = std::min(side / kSweepCells, kLargestSweepCell);
+  const InkMap coarse = Reduced(middle, std::max(1, int(std::lround(sweepCell / middle.factor))));
   const InkPoints sweepInk = PointsOf(coarse);
   InkPoints middleInk = PointsOf(middle);
   InkPoints fineInk = PointsOf(fine);
   if (fineInk.points.empty()) return ZEM_SKEW_NO_INK;
 
   std::vector<float> profile;
-  const int sweepSteps = int(std::lround(90 / kSweepStep)) + 1;
-  const Scores sweep = ScoresOf(sweepInk, -45, kSweepStep, sweepSteps, Measure::kSteps, profile);
+  // Lines at a and at a + 180 degrees are the same lines.
+  const int sweepSteps = int(std::lround(180 / kSweepStep));
+  const Scores sweep = ScoresOf(sweepInk, -90, kSweepStep, sweepSteps, Measure::kSteps, profile);
   const double peak = sweep.values[sweep.Best()];
   if (!(peak > kLeastPeak * Median(sweep.values))) return ZEM_SKEW_NO_LINES;
 
@@ -131,8 +138,9 @@ ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
   lines = Narrowed(middleInk, lines, 0.015, 4, 2, Measure::kSquares, profile);
   lines = Narrowed(fineInk, lines, 0.006, 4, 4, Measure::kSquares, profile);
   // The lines run at `lines` degrees counter-clockwise; turning by its
-  // opposite levels them.
-  angle = std::clamp(-lines, -45.0, 45.0);
+  // opposite levels them, and turning by that less the nearest quarter
+  // turn lines them up with the rows or the columns.
+  angle = std::remainder(-lines, 90.0);
   return ZEM_SKEW_FOUND;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <numeric>
 
 namespace zem {
 namespace {
@@ -173,6 +174,22 @@ int OtsuLevel(const std::array<double, 256>& histogram, double& dark, double& li
   return level;
 }
 
+// Whether the two classes Otsu's threshold `level` splits the levels into
+// (means `dark` and `light`) are ink and paper, not two halves of one
+// paper's grain: 40 levels apart, or, on a page of low contrast, apart by
+// more than four times the spread of the levels within each class.
+bool InkStandsOut(const std::array<double, 256>& histogram, int level, double dark, double light) {
+  if (light - dark >= 40) return true;
+  if (light - dark < 8) return false;
+  double spread = 0, total = 0;
+  for (int i = 0; i < 256; ++i) {
+    const double mean = i <= level ? dark : light;
+    spread += histogram[std::size_t(i)] * (i - mean) * (i - mean);
+    total += histogram[std::size_t(i)];
+  }
+  return total > 0 && light - dark > 4 * std::sqrt(spread / total);
+}
+
 // Brightness levels of every fourth pixel of every fourth row: enough to
 // place the threshold.
 std::array<double, 256> SampledHistogram(const BrightnessReader& reader, std::vector<BYTE>& row) {
@@ -205,6 +222,61 @@ void ClearSolidBlocks(InkMap& map) {
       }
     }
   }
+}
+
+// Clears the photos: squares of 2 x 2 blocks, each about a fortieth of
+// the page's longer side across, whose ink covers more than kPhotoCover of
+// each block (text, even bold, covers under a third: its lines have paper
+// between them), and every block beside one, so that what is cleared ends
+// on the paper around a photo, never in a staircase through it. Returns
+// the ink cleared.
+const double kPhotoCover = 0.5;
+long long ClearPhotos(InkMap& map) {
+  const int side = std::max(2, int(std::lround(std::max(map.width, map.height) / 40.0)));
+  const int across = (map.width + side - 1) / side, down = (map.height + side - 1) / side;
+  const double full = double(map.factor) * map.factor * kFullInk;
+  auto blockInk = [&](int bx, int by, bool clear) {
+    long long ink = 0;
+    const int right = std::min(map.width, (bx + 1) * side), bottom = std::min(map.height, (by + 1) * side);
+    for (int y = by * side; y < bottom; ++y) {
+      std::uint32_t* row = map.counts.data() + std::size_t(y) * std::size_t(map.width);
+      for (int x = bx * side; x < right; ++x) {
+        ink += row[x];
+        if (clear) row[x] = 0;
+      }
+    }
+    return ink;
+  };
+  auto at = [across](int bx, int by) { return std::size_t(by) * std::size_t(across) + std::size_t(bx); };
+  std::vector<std::uint8_t> dense(std::size_t(across) * std::size_t(down), 0);
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      const double cells = double(std::min(map.width, (bx + 1) * side) - bx * side) *
+                           double(std::min(map.height, (by + 1) * side) - by * side);
+      dense[at(bx, by)] = double(blockInk(bx, by, false)) > kPhotoCover * full * cells;
+    }
+  }
+  // The photos: every block of a dense 2 x 2 square, and then its
+  // neighbours.
+  std::vector<std::uint8_t> photo(dense.size(), 0);
+  bool any = false;
+  for (int by = 0; by + 1 < down; ++by) {
+    for (int bx = 0; bx + 1 < across; ++bx) {
+      if (!(dense[at(bx, by)] && dense[at(bx + 1, by)] && dense[at(bx, by + 1)] && dense[at(bx + 1, by + 1)])) continue;
+      any = true;
+      for (int y = std::max(0, by - 1); y <= std::min(down - 1, by + 2); ++y) {
+        for (int x = std::max(0, bx - 1); x <= std::min(across - 1, bx + 2); ++x) photo[at(x, y)] = 1;
+      }
+    }
+  }
+  if (!any) return 0;
+  long long cleared = 0;
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      if (photo[at(bx, by)]) cleared += blockInk(bx, by, true);
+    }
+  }
+  return cleared;
 }
 
 template <int kFactor>
@@ -280,8 +352,9 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
       weights[0] = kFullInk;
     } else {
       double dark = 0, light = 0;
-      OtsuLevel(SampledHistogram(reader, row), dark, light);
-      if (light - dark < 40) return InkResult::kNoInk;
+      const std::array<double, 256> histogram = SampledHistogram(reader, row);
+      const int level = OtsuLevel(histogram, dark, light);
+      if (!InkStandsOut(histogram, level, dark, light)) return InkResult::kNoInk;
       for (int b = 0; b < 256; ++b) {
         if (b >= light - 0.25 * (light - dark)) continue;
         weights[std::size_t(b)] = BYTE(std::clamp(int(std::lround(kFullInk * (light - b) / (light - dark))), 1, kFullInk));
@@ -300,7 +373,11 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
       inked += AddRow(ink.data(), width, factor, map.counts.data() + std::size_t(y / factor) * std::size_t(map.width));
     }
     if (inked < 16 * kFullInk) return InkResult::kNoInk;
+    const long long photos = ClearPhotos(map);
     ClearSolidBlocks(map);
+    if (photos > 0 && std::accumulate(map.counts.begin(), map.counts.end(), 0LL) < 16LL * kFullInk * factor * factor) {
+      return InkResult::kOnlyPhotos;
+    }
     return InkResult::kInk;
   } catch (const std::bad_alloc&) {
     return InkResult::kNoMemory;

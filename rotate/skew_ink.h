@@ -24,6 +24,7 @@ struct InkMap {
 enum class InkResult {
   kInk,       // the map holds the page's ink
   kNoInk,     // nothing stands out of the paper
+  kOnlyPhotos,  // all the ink lies in photos
   kType,      // a picture the finder cannot read
   kNoMemory,
 };
@@ -37,7 +38,9 @@ enum class InkResult {
 // whose two levels lie close together (a blank page, a scan of plain
 // paper) has no ink. Blocks that
 // are almost entirely ink (a scanner's dark border, the dark parts of a
-// photo) count as none: they carry no lines, only their edges do.
+// photo) count as none: they carry no lines, only their edges do. Photos
+// (regions where ink covers more than a third of the paper) count as none
+// either, nor the paper just around them.
 InkResult InkOf(FIBITMAP* image, int factor, InkMap& map);
 
 // `map` reduced by `factor` more: each cell the sum of its block's counts.

@@ -290,9 +290,12 @@ typedef enum ZEM_SkewResult {
  * on the page in `image` lie askew, and sets *angle to the angle in degrees
  * that straightens them: ZEM_RotateClassic(image, *angle) makes them
  * level. A positive angle turns counter-clockwise as displayed, as for
- * ZEM_RotateClassic; it lies in [-45, 45]. Lines can only be told apart
- * from columns within that range: a page turned by more than 45 degrees is
- * taken for one turned by the angle less a quarter turn.
+ * ZEM_RotateClassic; it lies in [-45, 45]. Lines are found at any angle,
+ * but a page's lines and its columns are both straight: a page turned by
+ * more than 45 degrees is taken for one turned by the angle less a quarter
+ * turn, continuously (turned by 45.1 degrees it answers 44.9, by 50 it
+ * answers 40, by 89.5 it answers -0.5), and the answer then leaves its
+ * text running up or down the page.
  *
  * Every type and depth is read: a 1-bit picture's ink is its darker
  * colour; any other is read as brightness (palette entries by their
@@ -300,13 +303,23 @@ typedef enum ZEM_SkewResult {
  * and ink at the level that best separates the two (Otsu's), and a pixel
  * counts as ink in proportion to how dark it is between the two, so that
  * the grey edges of letters keep their place to a fraction of a pixel.
- * Large areas of solid ink, such as a scanner's dark border or the dark
- * parts of a photo, are left out; their edges count like any other line.
+ * The two need not lie far apart: grey text on grey paper (180 on 200) is
+ * read, stretched to the same weights, as long as they lie more than four
+ * times the spread of each apart, which the grain of plain paper does not.
+ * Photos (areas of two by two blocks, each a fortieth of the page's longer
+ * side, in which ink covers more than half the paper) are left out with
+ * the paper just around them, so that a few lines of text beside a large
+ * photo give the angle; so are other large areas of solid ink, such as a
+ * scanner's dark border, whose edges count like any other line. Ink that
+ * runs into the picture's edge counts less and less over the picture's
+ * outer 4%, so that the edge itself is not taken for a line.
  *
  * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
  * longer side, never less than a pixel); the grid's projection profiles
- * along candidate directions are scored; a sweep over -45 to 45 degrees
- * in whole degrees on a coarse grid finds the peak (scored by the sum of
+ * along candidate directions are scored; a sweep over every direction of
+ * a half turn in whole degrees on a coarse grid (a cell about 1/220 of the
+ * longer side, never more than 16 pixels, so that lines a few dozen
+ * pixels apart are found on a page of any size) finds the peak (scored by the sum of
  * the squared differences of adjacent bins), which finer grids and
  * least-squares parabolas through the scores near it narrow to about a
  * thousandth of a degree (scored by the sum of the squared bins, which
@@ -330,7 +343,8 @@ typedef enum ZEM_SkewResult {
  * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
  *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
  *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
- *                      marks): the best direction's score is less than
+ *                      marks): all the ink lies in photos, or the best
+ *                      direction's score is less than
  *                      5 times the median score of the sweep (pages of
  *                      text score 15 and more, photos about 2.5);
  *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
