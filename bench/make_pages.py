@@ -27,6 +27,11 @@ photo with three lines of text under it; low contrast (text grey 180 on
 paper 200); and pages turned past 45 degrees (straightened by +-45.1, 50,
 60 and 89.5 degrees, whose answer is that angle less a quarter turn: the
 listed truth is the answer, within +-45).
+
+With --orientation the pages are prose, two columns and tables turned by
+up to 5 degrees and then by a quarter turn (0, 90, 180 or 270 degrees
+counter-clockwise, each page all four); OUT_DIR/truth.tsv then lists the
+quarter turn that makes each page upright again.
 """
 import argparse
 import os
@@ -249,15 +254,36 @@ def make_kinds(out, rng):
     return truth
 
 
+def make_turned(out, rng, pages):
+    truth = []
+    for i in range(pages):
+        layout = ["prose", "columns", "table"][i % 3]
+        dpi = rng.choice([200, 250, 300])
+        skew = round(rng.uniform(-5, 5), 4)
+        upright = turn(draw_page(rng, layout, dpi), skew, 255)
+        for quarter, method in ((0, None), (90, Image.ROTATE_90), (180, Image.ROTATE_180), (270, Image.ROTATE_270)):
+            name = "turned%02d_%d" % (i, quarter)
+            save_forms(upright if method is None else upright.transpose(method), os.path.join(out, name), rng)
+            truth.append((name, layout, dpi, (360 - quarter) % 360))
+        print("turned%02d %-8s %d dpi skew %+.4f" % (i, layout, dpi, skew), flush=True)
+    with open(os.path.join(out, "truth.tsv"), "w") as listing:
+        for name, layout, dpi, answer in truth:
+            listing.write("%s\t%s\t%d\t%d\n" % (name, layout, dpi, answer))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--pages", type=int, default=60)
     parser.add_argument("--seed", type=int, default=25)
     parser.add_argument("--kinds", action="store_true")
+    parser.add_argument("--orientation", action="store_true")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     os.makedirs(args.out, exist_ok=True)
+    if args.orientation:
+        make_turned(args.out, rng, args.pages)
+        return
     if args.kinds:
         write_truth(args.out, make_kinds(args.out, rng))
         return

@@ -3,6 +3,7 @@
 #include "zem_rotate.h"
 
 #include "skew_ink.h"
+#include "skew_lines.h"
 #include "skew_profile.h"
 
 #include <algorithm>
@@ -102,7 +103,9 @@ double Narrowed(const InkPoints& ink, double around, double step, int count, int
   }
 }
 
-ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
+}  // namespace
+
+ZEM_SkewResult FindLines(FIBITMAP* image, PageLines& found) {
   const double side = std::max(FreeImage_GetWidth(image), FreeImage_GetHeight(image));
   InkMap fine;
   switch (InkOf(image, FactorFor(side, kFineCells), fine)) {
@@ -119,40 +122,44 @@ ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
   const InkMap coarse = Reduced(middle, std::max(1, int(std::lround(sweepCell / middle.factor))));
   const InkPoints sweepInk = PointsOf(coarse);
   InkPoints middleInk = PointsOf(middle);
-  InkPoints fineInk = PointsOf(fine);
+  InkPoints& fineInk = found.fineInk;
+  fineInk = PointsOf(fine);
   if (fineInk.points.empty()) return ZEM_SKEW_NO_INK;
 
   std::vector<float> profile;
   // Lines at a and at a + 180 degrees are the same lines.
   const int sweepSteps = int(std::lround(180 / kSweepStep));
   const Scores sweep = ScoresOf(sweepInk, -90, kSweepStep, sweepSteps, Measure::kSteps, profile);
-  const double peak = sweep.values[sweep.Best()];
-  if (!(peak > kLeastPeak * Median(sweep.values))) return ZEM_SKEW_NO_LINES;
+  const double peak = sweep.values[sweep.Best()], median = Median(sweep.values);
+  if (!(peak > kLeastPeak * median)) return ZEM_SKEW_NO_LINES;
+  found.confidence = peak / median;
 
   double lines = sweep.AngleAt(sweep.Best());
+  // The columns are found again at each closer angle: a gutter narrowed
+  // by an angle a little off may be missed at first.
   lines = Narrowed(middleInk, lines, 0.25, 4, 2, Measure::kSteps, profile);
   SplitIntoColumns(middleInk, lines);
   lines = Narrowed(middleInk, lines, 0.05, 5, 2, Measure::kSteps, profile);
   SplitIntoColumns(middleInk, lines);
-  SplitIntoColumns(fineInk, lines);
   lines = Narrowed(middleInk, lines, 0.015, 4, 2, Measure::kSquares, profile);
+  SplitIntoColumns(fineInk, lines);
   lines = Narrowed(fineInk, lines, 0.006, 4, 4, Measure::kSquares, profile);
   // The lines run at `lines` degrees counter-clockwise; turning by its
   // opposite levels them, and turning by that less the nearest quarter
   // turn lines them up with the rows or the columns.
-  angle = std::remainder(-lines, 90.0);
+  found.lines = lines;
+  found.angle = std::remainder(-lines, 90.0);
   return ZEM_SKEW_FOUND;
 }
 
-}  // namespace
 }  // namespace zem
 
 extern "C" ZEM_SkewResult ZEM_FindSkew(FIBITMAP* image, double* angle) {
   if (!image || !angle) return ZEM_SKEW_NO_IMAGE;
   try {
-    double found = 0;
-    const ZEM_SkewResult result = zem::FindSkew(image, found);
-    if (result == ZEM_SKEW_FOUND) *angle = found;
+    zem::PageLines found;
+    const ZEM_SkewResult result = zem::FindLines(image, found);
+    if (result == ZEM_SKEW_FOUND) *angle = found.angle;
     return result;
   } catch (const std::bad_alloc&) {
     return ZEM_SKEW_NO_MEMORY;

@@ -10,6 +10,7 @@
  *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
  *   ZEM_Orient                                   apply an EXIF orientation
  *   ZEM_FindSkew                                 the slant of a page's text
+ *   ZEM_FindSkewAndOrientation                   the slant, how sure, which way is up
  *   ZEM_CropWindowFor / ZEM_CropWindowWith       the window of a crop
  *   ZEM_RotateWindow                             a turn cut to a window
  *   ZEM_StartRows / ZEM_MakeRows ...             a turn made a run of rows at a time
@@ -351,6 +352,50 @@ typedef enum ZEM_SkewResult {
  *                      or of a type that cannot be read as brightness;
  *   ZEM_SKEW_NO_MEMORY its working memory could not be had. */
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+
+/* What ZEM_FindSkewAndOrientation finds on a page. */
+#define ZEM_ORIENTATION_UNSURE (-1)
+typedef struct ZEM_PageFinding {
+  double angle;      /* the angle ZEM_FindSkew sets, the same bits */
+  double confidence; /* how sure the angle is: the score of the lines'
+                        direction over the median direction's in the
+                        sweep; never below 5 (below, no angle is given);
+                        pages of text score 15 and more, a few lines
+                        beside a photo 10 or so */
+  int quarter_turn;  /* 0, 90, 180 or 270: the turn, counter-clockwise,
+                        that after the turn by `angle` makes the text
+                        upright (turning by angle + quarter_turn does
+                        both); ZEM_ORIENTATION_UNSURE when the page does
+                        not tell */
+} ZEM_PageFinding;
+
+/* ZEM_FindSkew's angle, how sure it is, and which way is up: sets
+ * *finding and returns ZEM_SKEW_FOUND, or returns what ZEM_FindSkew would
+ * (leaving *finding alone; ZEM_SKEW_NO_IMAGE also when finding is NULL).
+ *
+ * Which way is up is read from Latin text (and text like it): its lines
+ * carry more ink above their middle band (ascenders, capitals, digits)
+ * than below it (descenders). The text runs along the lines the skew was
+ * found from or across them, whichever falls more sharply into bands
+ * (their projection's sum of squares over that of the same ink spread
+ * evenly: at least 1.15 times the other's), each column of text on its
+ * own. In that projection, lines lie in runs over a tenth of its busiest
+ * level (90th percentile); a line's middle band is the bins about the
+ * run's highest at half its level or more, and lesser lines of the same
+ * run (0.3 of its highest or more) are found the same way on either side.
+ * A line leans to the side of its band with 1.3 times the ink of the
+ * other or more (and 1% of the band's at least), and the page to the side at least 5 lines lean to, three
+ * in four of those that lean at all. The same is read again with runs
+ * over a twenty-fifth of the busiest level (faint ascenders of small
+ * type), and the two readings must not disagree. Short of any of these
+ * the page is unsure (a page of a few words, of numbers alone, of scripts
+ * without ascenders, a drawing): never a guess.
+ *
+ * Accuracy, on pages of prose, two columns and tables turned by 0, 90, 180
+ * and 270 degrees plus up to 5 degrees of skew: see bench/README.md. The
+ * same picture always gives the same finding. `image` is only read; the
+ * memory is ZEM_FindSkew's. */
+ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP *image, ZEM_PageFinding *finding);
 
 /* Cropping a turn. A window is a rectangle of `width` x `height` pixels of
  * the turned canvas (the whole turned picture that ZEM_RotateWith makes),

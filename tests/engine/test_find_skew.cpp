@@ -239,6 +239,57 @@ TEST(FindSkew, BlankPagesAndPhotosGiveNoAngle) {
   }
 }
 
+// Which way is up, on a page of text with ascenders turned by each
+// quarter turn plus a little, in one and two columns and at 1 bit: the
+// turn that makes it upright again, with ZEM_FindSkew's angle, bit for
+// bit, and its confidence.
+TEST(FindSkewAndOrientation, TheQuarterTurnThatMakesTheTextUpright) {
+  for (int columns : {1, 2}) {
+    Image upright = fixtures::SkewedPage(800, 1000, 2.5, columns, true);
+    for (int turn : {0, 90, 180, 270}) {
+      Image turned(turn == 0 ? FreeImage_Clone(upright.get()) : ZEM_RotateClassic(upright.get(), turn));
+      for (const char* form : {"grey", "1-bit"}) {
+        SCOPED_TRACE(std::string(form) + " turned " + std::to_string(turn) + " in columns: " + std::to_string(columns));
+        Image page = Converted(turned.get(), form);
+        ZEM_PageFinding finding{kSentinel, 0, 1};
+        ASSERT_EQ(ZEM_FindSkewAndOrientation(page.get(), &finding), ZEM_SKEW_FOUND);
+        EXPECT_EQ(finding.quarter_turn, (360 - turn) % 360);
+        EXPECT_EQ(finding.angle, SkewOf(page.get()));
+        EXPECT_NEAR(finding.angle, -2.5, 0.05);
+        EXPECT_GT(finding.confidence, 5);
+      }
+    }
+  }
+}
+
+// Lines that look the same both ways up (bars without ascenders) and a
+// page of a few words never get a guess; a page without lines is no
+// finding at all, and the caller's is left alone.
+TEST(FindSkewAndOrientation, UnsureRatherThanAGuess) {
+  Image bars = fixtures::SkewedPage(800, 1000, -1.5);
+  ZEM_PageFinding finding{kSentinel, 0, 1};
+  ASSERT_EQ(ZEM_FindSkewAndOrientation(bars.get(), &finding), ZEM_SKEW_FOUND);
+  EXPECT_EQ(finding.quarter_turn, ZEM_ORIENTATION_UNSURE);
+  Image sparse = fixtures::SkewedPage(800, 1000, -1.5, 1, true);
+  for (int y = 0; y < 1000; ++y) {  // one line of a few words left
+    BYTE* row = FreeImage_GetScanLine(sparse.get(), y);
+    if (y < 800 || y > 830) std::fill_n(row, 800, BYTE(255));
+    std::fill_n(row + 300, 500, BYTE(255));
+  }
+  finding = ZEM_PageFinding{kSentinel, 0, 1};
+  if (ZEM_FindSkewAndOrientation(sparse.get(), &finding) == ZEM_SKEW_FOUND) {
+    EXPECT_EQ(finding.quarter_turn, ZEM_ORIENTATION_UNSURE);
+  }
+  Image blank(FreeImage_Allocate(300, 300, 8));
+  fixtures::SetGreyPalette(blank.get(), false);
+  std::fill_n(FreeImage_GetBits(blank.get()), FreeImage_GetPitch(blank.get()) * 300, BYTE(250));
+  finding = ZEM_PageFinding{kSentinel, 0, 7};
+  EXPECT_EQ(ZEM_FindSkewAndOrientation(blank.get(), &finding), ZEM_SKEW_NO_INK);
+  EXPECT_EQ(finding.angle, kSentinel);
+  EXPECT_EQ(finding.quarter_turn, 7);
+  EXPECT_EQ(ZEM_FindSkewAndOrientation(bars.get(), nullptr), ZEM_SKEW_NO_IMAGE);
+}
+
 // A complex picture holds no brightness.
 TEST(FindSkew, NoPictureOrNoAnswerPlaceIsRefused) {
   double angle = kSentinel;
