@@ -22,7 +22,7 @@ const double kFineCells = 1200, kMiddleCells = 600, kSweepCells = 220;
 // lines of a given pitch in pixels must be found on every page size.
 const double kLargestSweepCell = 16;
 const double kSweepStep = 1;     // degrees
-const double kLeastPeak = 5;     // the sweep's peak over its median score
+const double kLeastPeak = 10;    // the sweep's peak over its median score
 
 int FactorFor(double side, double cells) { return std::max(1, int(std::lround(side / cells))); }
 

@@ -227,10 +227,11 @@ void ClearSolidBlocks(InkMap& map) {
 // Clears the photos: squares of 2 x 2 blocks, each about a fortieth of
 // the page's longer side across, whose ink covers more than kPhotoCover of
 // each block (text, even bold, covers under a third: its lines have paper
-// between them), and every block beside one, so that what is cleared ends
-// on the paper around a photo, never in a staircase through it. Returns
-// the ink cleared.
-const double kPhotoCover = 0.5;
+// between them), grown through the blocks beside them whose ink covers
+// more than kPhotoGrows, and every block beside those, so that what is
+// cleared ends on the paper around a photo; the ink a block further fades
+// in. Returns the ink cleared.
+const double kPhotoCover = 0.5, kPhotoGrows = 0.3;
 long long ClearPhotos(InkMap& map) {
   const int side = std::max(2, int(std::lround(std::max(map.width, map.height) / 40.0)));
   const int across = (map.width + side - 1) / side, down = (map.height + side - 1) / side;
@@ -248,32 +249,82 @@ long long ClearPhotos(InkMap& map) {
     return ink;
   };
   auto at = [across](int bx, int by) { return std::size_t(by) * std::size_t(across) + std::size_t(bx); };
-  std::vector<std::uint8_t> dense(std::size_t(across) * std::size_t(down), 0);
+  std::vector<double> cover(std::size_t(across) * std::size_t(down), 0.0);
   for (int by = 0; by < down; ++by) {
     for (int bx = 0; bx < across; ++bx) {
       const double cells = double(std::min(map.width, (bx + 1) * side) - bx * side) *
                            double(std::min(map.height, (by + 1) * side) - by * side);
-      dense[at(bx, by)] = double(blockInk(bx, by, false)) > kPhotoCover * full * cells;
+      cover[at(bx, by)] = double(blockInk(bx, by, false)) / (full * cells);
     }
   }
-  // The photos: every block of a dense 2 x 2 square, and then its
-  // neighbours.
-  std::vector<std::uint8_t> photo(dense.size(), 0);
-  bool any = false;
+  // The photos: every block of a square of 2 x 2 over kPhotoCover, grown
+  // through the blocks beside over kPhotoGrows (a photo's middle tones),
+  // and then the blocks beside those.
+  std::vector<std::uint8_t> inPhoto(cover.size(), 0);
+  std::vector<std::pair<int, int>> grow;
   for (int by = 0; by + 1 < down; ++by) {
     for (int bx = 0; bx + 1 < across; ++bx) {
-      if (!(dense[at(bx, by)] && dense[at(bx + 1, by)] && dense[at(bx, by + 1)] && dense[at(bx + 1, by + 1)])) continue;
-      any = true;
-      for (int y = std::max(0, by - 1); y <= std::min(down - 1, by + 2); ++y) {
-        for (int x = std::max(0, bx - 1); x <= std::min(across - 1, bx + 2); ++x) photo[at(x, y)] = 1;
+      if (!(cover[at(bx, by)] > kPhotoCover && cover[at(bx + 1, by)] > kPhotoCover &&
+            cover[at(bx, by + 1)] > kPhotoCover && cover[at(bx + 1, by + 1)] > kPhotoCover)) {
+        continue;
+      }
+      for (int y = by; y <= by + 1; ++y) {
+        for (int x = bx; x <= bx + 1; ++x) {
+          if (!inPhoto[at(x, y)]) grow.push_back({x, y});
+          inPhoto[at(x, y)] = 1;
+        }
       }
     }
   }
+  const bool any = !grow.empty();
+  while (!grow.empty()) {
+    const auto [bx, by] = grow.back();
+    grow.pop_back();
+    const int next[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[1] < 0 || n[0] >= across || n[1] >= down || inPhoto[at(n[0], n[1])]) continue;
+      if (!(cover[at(n[0], n[1])] > kPhotoGrows)) continue;
+      inPhoto[at(n[0], n[1])] = 1;
+      grow.push_back({n[0], n[1]});
+    }
+  }
+  const std::vector<std::uint8_t>& photo = inPhoto;
   if (!any) return 0;
   long long cleared = 0;
   for (int by = 0; by < down; ++by) {
     for (int bx = 0; bx < across; ++bx) {
       if (photo[at(bx, by)]) cleared += blockInk(bx, by, true);
+    }
+  }
+  // Around what is cleared, the ink fades in over a block: the cleared
+  // blocks' edges run along the rows and columns, and must not stand out
+  // as lines where they cut through the light parts of a photo.
+  const double reach = side;
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      if (photo[at(bx, by)]) continue;
+      const int right = std::min(map.width, (bx + 1) * side), bottom = std::min(map.height, (by + 1) * side);
+      for (int y = by * side; y < bottom; ++y) {
+        std::uint32_t* row = map.counts.data() + std::size_t(y) * std::size_t(map.width);
+        for (int x = bx * side; x < right; ++x) {
+          if (row[x] == 0) continue;
+          // The distance, in cells, to the nearest cleared block beside.
+          double nearest = reach;
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = bx + dx, ny = by + dy;
+              if (nx < 0 || ny < 0 || nx >= across || ny >= down || !photo[at(nx, ny)]) continue;
+              const double gapX = dx < 0 ? x - nx * side - side + 1 : dx > 0 ? nx * side - x : 0;
+              const double gapY = dy < 0 ? y - ny * side - side + 1 : dy > 0 ? ny * side - y : 0;
+              nearest = std::min(nearest, std::hypot(gapX, gapY));
+            }
+          }
+          if (nearest >= reach) continue;
+          const auto kept = std::uint32_t(std::lround(row[x] * (nearest / reach)));
+          cleared += row[x] - kept;
+          row[x] = kept;
+        }
+      }
     }
   }
   return cleared;

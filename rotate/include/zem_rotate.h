@@ -308,9 +308,10 @@ typedef enum ZEM_SkewResult {
  * read, stretched to the same weights, as long as they lie more than four
  * times the spread of each apart, which the grain of plain paper does not.
  * Photos (areas of two by two blocks, each a fortieth of the page's longer
- * side, in which ink covers more than half the paper) are left out with
- * the paper just around them, so that a few lines of text beside a large
- * photo give the angle; so are other large areas of solid ink, such as a
+ * side, in which ink covers more than half the paper, grown through the
+ * blocks beside them in which it covers more than 30%) are left out, the
+ * ink within a block of them fading in, so that a few lines of text
+ * beside a large photo give the angle; so are other large areas of solid ink, such as a
  * scanner's dark border, whose edges count like any other line. Ink that
  * runs into the picture's edge counts less and less over the picture's
  * outer 4%, so that the edge itself is not taken for a line.
@@ -345,9 +346,9 @@ typedef enum ZEM_SkewResult {
  *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
  *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
  *                      marks): all the ink lies in photos, or the best
- *                      direction's score is less than
- *                      5 times the median score of the sweep (pages of
- *                      text score 15 and more, photos about 2.5);
+ *                      direction's score is less than 10 times the
+ *                      median score of the sweep (pages of text score 15
+ *                      and more, photos 2 to 8);
  *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
  *                      or of a type that cannot be read as brightness;
  *   ZEM_SKEW_NO_MEMORY its working memory could not be had. */
@@ -359,9 +360,8 @@ typedef struct ZEM_PageFinding {
   double angle;      /* the angle ZEM_FindSkew sets, the same bits */
   double confidence; /* how sure the angle is: the score of the lines'
                         direction over the median direction's in the
-                        sweep; never below 5 (below, no angle is given);
-                        pages of text score 15 and more, a few lines
-                        beside a photo 10 or so */
+                        sweep; never below 10 (below, no angle is
+                        given); pages of text score 15 and more */
   int quarter_turn;  /* 0, 90, 180 or 270: the turn, counter-clockwise,
                         that after the turn by `angle` makes the text
                         upright (turning by angle + quarter_turn does

@@ -117,23 +117,27 @@ TEST(FindSkew, LowContrastPagesAreRead) {
   EXPECT_NEAR(SkewOf(page.get()), 4.2, 0.05);
 }
 
-// A photo filling most of the page above three lines of text: the photo's
-// texture (and its edges, which here run along the rows, not the lines)
-// is left out, and the few lines give the angle.
+// A photo filling most of the page above three lines of text, turned with
+// them: the photo's texture is left out, and the few lines give the angle.
 TEST(FindSkew, AFewLinesBesideAPhotoGiveTheAngle) {
-  Image page = fixtures::SkewedPage(800, 1000, 3.0);
+  const double angle = 3.0, radians = angle * M_PI / 180;
+  Image page = fixtures::SkewedPage(800, 1000, angle);
   std::mt19937 random(7);
   std::normal_distribution<double> grain(0, 12);
-  for (int y = 215; y < 990; ++y) {  // all but the bottom three lines
+  for (int y = 0; y < 1000; ++y) {
     BYTE* row = FreeImage_GetScanLine(page.get(), y);
-    for (int x = 10; x < 790; ++x) {
-      const double field = 128 + 127 * std::sin(x / 90.0 + std::cos(y / 130.0)) * std::cos(y / 110.0 - x / 230.0);
+    for (int x = 0; x < 800; ++x) {
+      // Where the pixel lies on the upright page, in pixels from its centre.
+      const double X = x - 400.0, Y = y - 500.0;
+      const double u = X * std::cos(radians) + Y * std::sin(radians), v = -X * std::sin(radians) + Y * std::cos(radians);
+      if (std::fabs(u) > 380 || v < -335 || v > 460) continue;  // all but the bottom three lines
+      const double field = 128 + 127 * std::sin(u / 90.0 + std::cos(v / 130.0)) * std::cos(v / 110.0 - u / 230.0);
       row[x] = BYTE(std::lround(std::clamp(field + grain(random), 0.0, 255.0)));
     }
   }
   for (const char* form : {"grey", "1-bit"}) {
     Image converted = Converted(page.get(), form);
-    EXPECT_NEAR(SkewOf(converted.get()), -3.0, 0.05) << form;
+    EXPECT_NEAR(SkewOf(converted.get()), -angle, 0.05) << form;
   }
 }
 
