@@ -231,7 +231,7 @@ void ThreadCases(benchmark::internal::Benchmark* b) {
 // Every filter, on one thread and on 15.
 void FilterCases(benchmark::internal::Benchmark* b) {
   for (int bpp : {8, 24, 32}) {
-    for (int filter : {ZEM_FILTER_CLASSIC, ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST}) {
+    for (int filter = 0; filter < ZEM_FilterCount(); ++filter) {
       for (int threads : {1, 15}) b->Args({bpp, 30000, filter, threads});
     }
   }

@@ -2,6 +2,7 @@
 // writes "rotated.tif" in the current folder, or the file -o names.
 #include "command/command_line.h"
 #include "options/help_text.h"
+#include "options/option_table.h"
 #include "process/supervisor.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
@@ -27,8 +28,9 @@ int Say(const std::string& text, int status) {
   return FlushStandardOutput(reason) ? status : ReportFailure(kStandardOutput, reason);
 }
 
-// A usage error: one line naming what is wrong, then the usage.
-int Misused(const std::string& what) {
+// Reports a usage error: one line on standard error naming what is wrong,
+// then the usage on the message stream. Returns the refusal's status.
+int ReportMisuse(const std::string& what) {
   std::fflush(stdout);
   std::fprintf(stderr, "zem_rot: %s\n", what.c_str());
   return Say(kUsage, kStatusRefused);
@@ -37,9 +39,9 @@ int Misused(const std::string& what) {
 // What main does for everything but a run.
 int Answer(const CommandLine& line) {
   switch (line.request) {
-    case CommandLine::Request::kHelp: return Say(kHelp, 0);
+    case CommandLine::Request::kHelp: return Say(HelpText(), 0);
     case CommandLine::Request::kVersion: return Say("zem_rot " ZEM_VERSION "\n", 0);
-    case CommandLine::Request::kMisuse: return Misused(line.complaint);
+    case CommandLine::Request::kMisuse: return ReportMisuse(line.complaint);
     case CommandLine::Request::kBadAngle: return Say(line.complaint + "\n", kStatusRefused);
     case CommandLine::Request::kRun: break;
   }
@@ -71,22 +73,20 @@ int main(int argc, char** argv) {
     std::string reason;
     if (!ThreadsFromEnvironment(request.options.threads, reason)) return ReportFailure(kThreadsVariable, reason);
   }
-  request.inputName = line.input.c_str();
-  request.angle = line.angle;
-  request.outputName = line.output.c_str();
+  const RunOptions& run = request.options;
+  request.inputName = run.ReadsStandardInput() ? "standard input" : run.input.c_str();
+  request.outputName = run.output.c_str();
   std::string reason;
-  request.standardOutput = line.output == "-";
-  if (!ChooseOutputFormat(request.outputName, request.standardOutput, request.outputFormat, reason)) {
-    return ReportFailure(line.output, reason);
+  if (!ChooseOutputFormat(request.outputName, run.WritesStandardOutput(), request.outputFormat, reason)) {
+    return ReportFailure(run.output, reason);
   }
-  request.standardInput = line.input == "-";
-  if (request.standardInput) request.inputName = "standard input";
-  if (request.standardOutput) {
+  if (run.WritesStandardOutput()) {
     request.outputName = kStandardOutput;
     if (isatty(STDOUT_FILENO)) {
-      return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (-o - > turned.tif)");
+      return ReportFailure(kStandardOutput, "is a terminal; send the picture to a file or a pipe (" +
+                                                ShortOption(Option::kOutput) + " - > turned.tif)");
     }
   }
-  if (line.run.progress) StartProgressReport();
+  if (run.progress) StartProgressReport();
   return RunSupervised(request);
 }

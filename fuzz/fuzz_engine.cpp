@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // On small pictures only, as it turns each three times more.
-  if (width <= 64 && height <= 64) CheckCropWindow(source, angle, ZEM_Filter(paletteKind / 3 % 4));
+  if (width <= 64 && height <= 64) CheckCropWindow(source, angle, ZEM_Filter(paletteKind / 3 % ZEM_FilterCount()));
 
   // Orientations move every picture the engine turns by quarter turns.
   const int orientation = int(std::fmod(std::fabs(std::isfinite(angle) ? angle : 0.0), 10.0));

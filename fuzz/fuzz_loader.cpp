@@ -70,11 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const kOutputs[] = {"rotated.tif", "rotated.png", "rotated.jpg", "rotated.bmp"};
-  static const Colour kClear = {0, 0, 0, 0};
   const unsigned choice = size ? data[size - 1] : 0;
   const char* inputName = choice & 8 ? "input.tga" : "input";
   const char* outputName = kOutputs[(choice >> 1) & 3];
-  const double angle = choice & 1 ? 90.0 : 30.0;
 
   Refill(inputFd, data, size);
   Refill(outputFd, nullptr, 0);
@@ -86,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // costs more than these small pictures take to turn.
   options.threads = choice & 32 ? 3 : 1;
   options.filter = choice & 64 ? (choice & 128 ? ZEM_FILTER_LANCZOS3 : ZEM_FILTER_CUBIC) : ZEM_FILTER_CLASSIC;
-  const PictureJob job{inputName, inputFd, angle, outputName, format, outputFd, choice & 16 ? &kClear : nullptr,
-                       &options};
+  options.angle = choice & 1 ? 90.0 : 30.0;
+  options.hasBackground = choice & 16;
+  options.background = {0, 0, 0, 0};
+  const PictureJob job{inputName, inputFd, outputName, format, outputFd, &options};
   Progress progress;
   const int status = RunPictureJob(job, progress);
   if (status != 0 && status != kStatusFailed) std::abort();

@@ -5,7 +5,6 @@
 #ifndef ZEM_ROTATE_FILTERED_LINES_H
 #define ZEM_ROTATE_FILTERED_LINES_H
 
-#include "kernels.h"
 #include "shear_geometry.h"
 
 #include <cmath>
@@ -53,8 +52,8 @@ inline FilteredLines FilteredLinesOf(const ShearGeometry& geometry) {
 // The first of the 2 x radius source samples that output sample 0 of a
 // line starting at `start` takes; output sample j takes those from
 // FirstTap + j on.
-inline long long FirstTap(ZEM_Filter filter, double start) {
-  return static_cast<long long>(std::floor(start)) + 1 - KernelRadius(filter);
+inline long long FirstTap(int radius, double start) {
+  return static_cast<long long>(std::floor(start)) + 1 - radius;
 }
 
 }  // namespace zem

@@ -4,6 +4,7 @@
 // the kernel, about the exact centre of every canvas.
 #include "filtered_shears.h"
 
+#include "filter_table.h"
 #include "filtered_lines.h"
 #include "kernels.h"
 #include "parallel.h"
@@ -26,28 +27,18 @@
 namespace zem {
 namespace {
 
-const int kMaxTaps = 16;
-const long long kLinesPerPiece = 32;
-// Columns taken together by the column pass: about a cache line of pixels.
-const int kMaxGroup = 64;
-
-// Groups of columns that one thread takes at a time.
-const long long kGroupsPerPiece = 4;
-
-int GroupFor(unsigned pixelBytes) { return std::max(1, std::min(kMaxGroup, int(64 / pixelBytes))); }
-
 // Where one row or column of a pass reads from: output sample j takes
 // weights[i] of source sample first + j + i, for i in 0 .. taps - 1.
 struct LineShift {
   long long first;
-  float weights[kMaxTaps];
+  const float* weights;
 };
 
-LineShift ShiftOf(ZEM_Filter filter, double start) {
-  LineShift shift;
-  shift.first = FirstTap(filter, start);
-  ShiftWeights(filter, start - std::floor(start), shift.weights);
-  return shift;
+// The shift of a line starting at `start`, its weights written to `store`
+// (2 x radius of them).
+LineShift ShiftOf(const FilterRow& filter, double start, float* store) {
+  ShiftWeights(filter, start - std::floor(start), store);
+  return {FirstTap(filter.radius, start), store};
 }
 
 // A row or a column of an image: its first pixel, the bytes from one pixel
@@ -96,24 +87,32 @@ struct Lines {
 };
 
 // The channels of a group of source lines as sums, each with `taps`
-// background samples on either side, and the output lines' sums: the
-// working memory of one group.
+// background samples on either side, the output lines' sums, and one
+// line's weights as sums: the working memory of one group.
 template <class Sum>
 struct LineBuffers {
-  std::unique_ptr<Sum[]> source, sums;
-  std::size_t sourceSize = 0, sumsSize = 0;
+  std::unique_ptr<Sum[]> source, sums, weights;
+  std::size_t sourceSize = 0, sumsSize = 0, weightsSize = 0;
 
-  // Room for `source` and `sums` values, kept from one group to the next;
-  // what they hold is left as it was (every value used is written first).
-  void Reserve(std::size_t sourceCount, std::size_t sumsCount) {
-    if (sourceCount > sourceSize) {
-      source.reset(new Sum[sourceCount]);
-      sourceSize = sourceCount;
-    }
-    if (sumsCount > sumsSize) {
-      sums.reset(new Sum[sumsCount]);
-      sumsSize = sumsCount;
-    }
+  // Room for `source`, `sums` and `weights` values, kept from one group to
+  // the next; what they hold is left as it was (every value used is
+  // written first).
+  void Reserve(std::size_t sourceCount, std::size_t sumsCount, std::size_t weightsCount) {
+    Grow(source, sourceSize, sourceCount);
+    Grow(sums, sumsSize, sumsCount);
+    Grow(weights, weightsSize, weightsCount);
+  }
+
+  static void Grow(std::unique_ptr<Sum[]>& values, std::size_t& size, std::size_t count) {
+    if (count <= size) return;
+    values.reset(new Sum[count]);
+    size = count;
+  }
+
+  // The weights of `shift` as sums.
+  const Sum* WeightsOf(const LineShift& shift, int taps) {
+    for (int i = 0; i < taps; ++i) weights[i] = static_cast<Sum>(shift.weights[i]);
+    return weights.get();
   }
 };
 
@@ -128,15 +127,21 @@ Reach ReachOf(const LineShift& shift, int taps, long long inLength, long long ou
   return {begin, std::max(begin, std::min(outLength, inLength - shift.first))};
 }
 
-// sums[j] = the sum over i of weights[i] x from[j + i], added in the order
-// of i, for j in the reach. The number of taps is fixed at compile time so
-// that the loop over j can be made of vector operations.
-template <int kTaps, class Sum>
-void Convolve(const Sum* from, const Sum* weights, Sum* sums, const Reach& reach) {
-  for (long long j = reach.begin; j < reach.end; ++j) {
-    Sum sum = 0;
-    for (int i = 0; i < kTaps; ++i) sum += weights[i] * from[j + i];
-    sums[j] = sum;
+// sums[m] = the sum over i < taps of weights[i] x from[m + i x stride],
+// added in the order of i from 0, for m from begin to end. A block of
+// outputs is taken tap after tap, so that every step runs along the line
+// in vector operations whatever the number of taps.
+template <class Sum>
+void Convolve(const Sum* __restrict from, std::ptrdiff_t stride, const Sum* __restrict weights, int taps,
+              Sum* __restrict sums, long long begin, long long end) {
+  for (long long low = begin; low < end; low += kSummedOutputs) {
+    const long long high = std::min(end, low + kSummedOutputs);
+    for (long long m = low; m < high; ++m) sums[m] = 0;
+    for (int i = 0; i < taps; ++i) {
+      const Sum weight = weights[i];
+      const Sum* __restrict tap = from + i * stride;
+      for (long long m = low; m < high; ++m) sums[m] += weight * tap[m];
+    }
   }
 }
 
@@ -184,7 +189,7 @@ void ResampleChannels(const Lines& in, const Lines& out, const LineShift* shifts
   const unsigned channels = kChannels;
   const std::size_t planes = std::size_t(in.count) * channels;
   const std::size_t sourceLength = std::size_t(in.length + 2 * taps), outLength = std::size_t(out.length);
-  buffers.Reserve(planes * sourceLength, planes * outLength);
+  buffers.Reserve(planes * sourceLength, planes * outLength, std::size_t(taps));
   for (std::size_t plane = 0; plane < planes; ++plane) {
     Sum* source = buffers.source.get() + plane * sourceLength;
     const Sum outside = static_cast<Sum>(background[plane % channels]);
@@ -199,29 +204,11 @@ void ResampleChannels(const Lines& in, const Lines& out, const LineShift* shifts
     // at taps + first + j + i.
     const Sum* from = buffers.source.get() + plane * sourceLength + taps + shift.first;
     Sum* sums = buffers.sums.get() + plane * outLength;
-    Sum weights[kMaxTaps];
-    for (int i = 0; i < taps; ++i) weights[i] = static_cast<Sum>(shift.weights[i]);
-    switch (taps) {
-      case 4: Convolve<4>(from, weights, sums, reach); break;
-      case 6: Convolve<6>(from, weights, sums, reach); break;
-      default: Convolve<kMaxTaps>(from, weights, sums, reach); break;
-    }
+    Convolve(from, 1, buffers.WeightsOf(shift, taps), taps, sums, reach.begin, reach.end);
   }
-  Reach reaches[kMaxGroup];
+  Reach reaches[kMaxColumnGroup];
   for (int b = 0; b < in.count; ++b) reaches[b] = ReachOf(shifts[b], taps, in.length, out.length);
   Scatter<Sample, kChannels>(buffers.sums.get(), outLength, reaches, background, out);
-}
-
-// sums[m] = the sum over i of weights[i] x from[m + i x kChannels], added
-// in the order of i, for m from begin to end: the kernel over a row whose
-// channels stay interleaved.
-template <int kTaps, unsigned kChannels, class Sum>
-void ConvolveInterleaved(const Sum* from, const Sum* weights, Sum* sums, long long begin, long long end) {
-  for (long long m = begin; m < end; ++m) {
-    Sum sum = 0;
-    for (int i = 0; i < kTaps; ++i) sum += weights[i] * from[m + i * long(kChannels)];
-    sums[m] = sum;
-  }
 }
 
 // One row: the same sums as ResampleChannels makes of a group of one line,
@@ -232,7 +219,7 @@ void ResampleRow(const Lines& in, const Lines& out, const LineShift& shift, int 
                  LineBuffers<SumOf<Sample>>& buffers) {
   using Sum = SumOf<Sample>;
   const std::size_t sourceLength = std::size_t(in.length + 2 * taps) * kChannels;
-  buffers.Reserve(sourceLength, std::size_t(out.length) * kChannels);
+  buffers.Reserve(sourceLength, std::size_t(out.length) * kChannels, std::size_t(taps));
   Sum* source = buffers.source.get();
   for (int k = 0; k < taps; ++k) {
     for (unsigned c = 0; c < kChannels; ++c) {
@@ -248,18 +235,13 @@ void ResampleRow(const Lines& in, const Lines& out, const LineShift& shift, int 
     source[(taps + head) * kChannels + m] = static_cast<Sum>(rest[m]);
   }
   const Reach reach = ReachOf(shift, taps, in.length, out.length);
-  Sum weights[kMaxTaps];
-  for (int i = 0; i < taps; ++i) weights[i] = static_cast<Sum>(shift.weights[i]);
   // Output sample j reads source samples first + j + i: in the buffer at
   // taps + first + j + i.
   const Sum* from = source + (taps + shift.first) * long(kChannels);
   Sum* sums = buffers.sums.get();
   const long long begin = reach.begin * kChannels, end = reach.end * kChannels;
-  switch (taps) {
-    case 4: ConvolveInterleaved<4, kChannels>(from, weights, sums, begin, end); break;
-    case 6: ConvolveInterleaved<6, kChannels>(from, weights, sums, begin, end); break;
-    default: ConvolveInterleaved<kMaxTaps, kChannels>(from, weights, sums, begin, end); break;
-  }
+  // The kernel over the row with its channels interleaved.
+  Convolve(from, std::ptrdiff_t(kChannels), buffers.WeightsOf(shift, taps), taps, sums, begin, end);
   Sample* target = reinterpret_cast<Sample*>(out.first);
   for (long long j = 0; j < reach.begin; ++j) std::copy(background, background + kChannels, target + j * kChannels);
   for (long long m = begin; m < end; ++m) target[m] = Stored<Sample, Sum>(sums[m]);
@@ -312,7 +294,7 @@ Lines ColumnsOf(FIBITMAP* image, long long column, int count, unsigned pixelByte
 
 // Everything the three passes share.
 struct FilteredTurn {
-  ZEM_Filter filter;
+  const FilterRow* filter;
   int taps;
   SampleLayout layout;
   unsigned bpp;
@@ -332,11 +314,12 @@ bool ShearRows(const FilteredTurn& turn, RowOf rowOf, FIBITMAP* to, Start start,
   Sample background[4];
   turn.background.PixelFor<SampleMath<Sample>>(turn.layout.channels, background);
   const long long rows = FreeImage_GetHeight(to);
-  return ForEachPiece((rows + kLinesPerPiece - 1) / kLinesPerPiece, turn.threads, [&](long long piece) {
+  return ForEachPiece((rows + kFilteredRowsPerPiece - 1) / kFilteredRowsPerPiece, turn.threads, [&](long long piece) {
     try {
       LineBuffers<SumOf<Sample>> buffers;
+      std::vector<float> weights(std::size_t(turn.taps));
       std::vector<BYTE> premultiplied;
-      for (long long r = piece * kLinesPerPiece; r < std::min(rows, (piece + 1) * kLinesPerPiece); ++r) {
+      for (long long r = piece * kFilteredRowsPerPiece; r < std::min(rows, (piece + 1) * kFilteredRowsPerPiece); ++r) {
         Lines in = rowOf(r);
         if (premultiply) {
           premultiplied.resize(std::size_t(in.length) * pixelBytes);
@@ -344,7 +327,7 @@ bool ShearRows(const FilteredTurn& turn, RowOf rowOf, FIBITMAP* to, Start start,
           in.first = premultiplied.data();
         }
         const Lines out = RowsOf(to, r, pixelBytes);
-        const LineShift shift = ShiftOf(turn.filter, start(r));
+        const LineShift shift = ShiftOf(*turn.filter, start(r), weights.data());
         ResampleLines<Sample>(in, out, &shift, turn.taps, turn.layout.channels, background, buffers);
         if (unpremultiply) UnpremultiplyRow(turn.layout, out.first, out.length);
       }
@@ -364,16 +347,19 @@ bool ShearColumnsFiltered(const FilteredTurn& turn, FIBITMAP* from, long long be
   const unsigned pixelBytes = turn.layout.PixelBytes();
   Sample background[4];
   turn.background.PixelFor<SampleMath<Sample>>(turn.layout.channels, background);
-  const int group = GroupFor(pixelBytes);
+  const int group = ColumnGroupFor(pixelBytes);
   const long long groups = (end - begin + group - 1) / group;
-  return ForEachPiece((groups + kGroupsPerPiece - 1) / kGroupsPerPiece, turn.threads, [&](long long piece) {
+  return ForEachPiece((groups + kColumnGroupsPerPiece - 1) / kColumnGroupsPerPiece, turn.threads, [&](long long piece) {
     try {
       LineBuffers<SumOf<Sample>> buffers;
-      LineShift shifts[kMaxGroup];
-      for (long long g = piece * kGroupsPerPiece; g < std::min(groups, (piece + 1) * kGroupsPerPiece); ++g) {
+      LineShift shifts[kMaxColumnGroup];
+      std::vector<float> weights(std::size_t(group) * std::size_t(turn.taps));
+      for (long long g = piece * kColumnGroupsPerPiece; g < std::min(groups, (piece + 1) * kColumnGroupsPerPiece); ++g) {
         const long long column = begin + g * group;
         const int count = int(std::min<long long>(group, end - column));
-        for (int b = 0; b < count; ++b) shifts[b] = ShiftOf(turn.filter, start(column + b));
+        for (int b = 0; b < count; ++b) {
+          shifts[b] = ShiftOf(*turn.filter, start(column + b), weights.data() + std::size_t(b) * std::size_t(turn.taps));
+        }
         ResampleLines<Sample>(ColumnsOf(from, column, count, pixelBytes),
                               ColumnsOf(to, column - begin, count, pixelBytes), shifts, turn.taps,
                               turn.layout.channels, background, buffers);
@@ -422,12 +408,13 @@ FIBITMAP* ThreePasses(const FilteredTurn& turn, FIBITMAP* source, const ShearGeo
 }  // namespace
 
 bool UsesKernel(FIBITMAP* image, ZEM_Filter filter) {
-  if (filter == ZEM_FILTER_CLASSIC || KernelRadius(filter) == 0) return false;
+  const FilterRow* row = FilterRowOf(filter);
+  if (!row || !row->kernel) return false;
   if (CapabilityOf(image) != Capability::kAnyAngle) return false;
   return FreeImage_GetBPP(image) != 1 && !MovesByWholePixels(image);
 }
 
-FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter filter, const ZEM_Colour* colour,
+FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, const FilterRow& filter, const ZEM_Colour* colour,
                          int threads) {
   OwnedImage turned;
   if (turns != 0) {
@@ -436,8 +423,8 @@ FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter fi
   }
   FIBITMAP* source = turned ? turned.get() : image;
   FilteredTurn turn{};
-  turn.filter = filter;
-  turn.taps = 2 * KernelRadius(filter);
+  turn.filter = &filter;
+  turn.taps = 2 * filter.radius;
   CapabilityOf(image, &turn.layout);
   turn.bpp = FreeImage_GetBPP(image);
   const Backdrop backdrop = BackdropOf(image, turn.layout, colour);
@@ -453,7 +440,7 @@ FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter fi
   return result;
 }
 
-unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_Filter filter, int threads) {
+unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, const FilterRow& filter, int threads) {
   SampleLayout layout{};
   CapabilityOf(image, &layout);
   const unsigned bpp = FreeImage_GetBPP(image);
@@ -465,12 +452,14 @@ unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_F
   if (firstWidth > resultWidth) bytes += PixelBlockBytes(firstWidth - resultWidth, secondHeight, bpp);
   if (turns != 0) bytes += PixelBlockBytes(width, height, bpp);
   // Each thread's lines: a group of source and output lines as sums of
-  // double precision at most, and a premultiplied row.
-  const long long longest = std::max({firstWidth, secondHeight, resultWidth}) + 2 * KernelRadius(filter) + 1;
-  const unsigned long long group = static_cast<unsigned long long>(GroupFor(layout.PixelBytes()));
+  // double precision at most, a premultiplied row, and the group's weights.
+  const unsigned long long taps = 2 * static_cast<unsigned long long>(filter.radius);
+  const long long longest = std::max({firstWidth, secondHeight, resultWidth}) + 2 * filter.radius + 1;
+  const unsigned long long group = static_cast<unsigned long long>(ColumnGroupFor(layout.PixelBytes()));
   const unsigned long long perThread = 2 * group * static_cast<unsigned long long>(longest) * layout.channels *
                                            sizeof(double) +
-                                       static_cast<unsigned long long>(longest) * layout.PixelBytes();
+                                       static_cast<unsigned long long>(longest) * layout.PixelBytes() +
+                                       group * taps * sizeof(float) + taps * sizeof(double);
   return bytes + static_cast<unsigned long long>(std::max(threads, 1)) * perThread;
 }
 

@@ -12,7 +12,9 @@
 
 namespace zem {
 
-// Whether `filter` applies to `image`: a kernel other than classic, on a
+struct FilterRow;
+
+// Whether `filter` applies to `image`: a filter with a kernel, on a
 // picture of continuous tones (grey, colour, and every deeper sample type).
 // 1-bit pictures and 8-bit pictures moved by whole pixels keep the classic
 // shears.
@@ -23,7 +25,7 @@ bool UsesKernel(FIBITMAP* image, ZEM_Filter filter);
 //     or (315, 360] and never 0, after `turns` exact quarter turns
 //     clockwise; the canvas is that of the classic shears.
 //  2. Each shear moves a row or column by a fraction of a pixel with the
-//     kernel of `filter` (kernels.h), the picture's edges meeting the
+//     kernel of `filter` (filter_table.h), any number of taps, the picture's edges meeting the
 //     background as if it went on outside. The shears are centred: the
 //     centre of the canvas is the turned centre of the source, so a turn
 //     and its inverse give the picture back in place.
@@ -36,13 +38,13 @@ bool UsesKernel(FIBITMAP* image, ZEM_Filter filter);
 //  5. Memory: the quarter-turned source when `turns` is not 0, both
 //     intermediates of the shears and the result, each of the picture's
 //     type. Returns nullptr when any cannot be had.
-FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, ZEM_Filter filter,
+FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, const FilterRow& filter,
                          const ZEM_Colour* background, int threads);
 
 // The most bytes RotateFiltered with these arguments holds at once besides
 // the source: its images (as note 5 says) exactly, and a bound for each
 // thread's line buffers.
-unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, ZEM_Filter filter, int threads);
+unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, const FilterRow& filter, int threads);
 
 }  // namespace zem
 

@@ -2,6 +2,7 @@
 #include "pure_region.h"
 
 #include "background.h"
+#include "filter_table.h"
 #include "filtered_lines.h"
 #include "shear_geometry.h"
 #include "shear_shifts.h"
@@ -50,17 +51,17 @@ bool ClassicPasses(const ShearGeometry& geometry, bool wholePixels, Pass (&passe
 }
 
 template <class Start>
-void FromStarts(ZEM_Filter filter, long long lines, Start start, Pass& pass) {
+void FromStarts(int radius, long long lines, Start start, Pass& pass) {
   pass.first.resize(std::size_t(lines));
-  pass.taps = 2 * KernelRadius(filter);
-  for (long long l = 0; l < lines; ++l) pass.first[l] = FirstTap(filter, start(l));
+  pass.taps = 2 * radius;
+  for (long long l = 0; l < lines; ++l) pass.first[l] = FirstTap(radius, start(l));
 }
 
-void FilteredPasses(const ShearGeometry& geometry, ZEM_Filter filter, Pass (&passes)[3]) {
+void FilteredPasses(const ShearGeometry& geometry, int radius, Pass (&passes)[3]) {
   const FilteredLines lines = FilteredLinesOf(geometry);
-  FromStarts(filter, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
-  FromStarts(filter, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
-  FromStarts(filter, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
+  FromStarts(radius, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
+  FromStarts(radius, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
+  FromStarts(radius, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
   passes[0].sourceLength = geometry.width;
   passes[0].outputLength = passes[2].sourceLength = lines.firstWidth;
   passes[1].sourceLength = geometry.height;
@@ -132,7 +133,7 @@ bool PureRegion::Plan(FIBITMAP* image, const Decision& decision, ZEM_Filter filt
     const ShearGeometry geometry = GeometryOf(image, decision.residual, decision.turns);
     Pass passes[3];
     if (decision.kernel) {
-      FilteredPasses(geometry, filter, passes);
+      FilteredPasses(geometry, FilterRowOf(filter)->radius, passes);
     } else if (!ClassicPasses(geometry, MovesByWholePixels(image), passes)) {
       return false;
     }

@@ -49,9 +49,6 @@ unsigned WorkingBpp(const Shears& shears) { return shears.bpp == 1 ? 8 : shears.
 
 bool LastPassInPlace(const Shears& shears) { return shears.bpp != 1; }
 
-// Rows of pass 3 that one thread takes at a time.
-const long long kRowsPerPiece = 64;
-
 // The images a run of rows is made in. Pass 3 writes the result into the
 // rows of the second pass whenever it keeps the depth: the result's rows
 // are then the second pass's, ResultWidth wide, and when the first pass is

@@ -46,6 +46,22 @@ const int kBandStepRows = 16;
 // Rows a band asks the memory for ahead of reading or writing them.
 const int kPrefetchRows = 8;
 
+// Rows of the classic shears' last pass that one thread takes at a time.
+const long long kRowsPerPiece = 64;
+
+// The filtered shears: rows of a row pass that one thread takes at a time;
+// columns the column pass takes together (about a cache line of pixels,
+// at most kMaxColumnGroup) and groups of them a thread takes at a time;
+// and the outputs of a line summed together, tap after tap.
+const long long kFilteredRowsPerPiece = 32;
+const int kMaxColumnGroup = 64;
+inline int ColumnGroupFor(unsigned pixelBytes) {
+  const int columns = static_cast<int>(64 / pixelBytes);
+  return columns < 1 ? 1 : columns < kMaxColumnGroup ? columns : kMaxColumnGroup;
+}
+const long long kColumnGroupsPerPiece = 4;
+const long long kSummedOutputs = 512;
+
 }  // namespace zem
 
 #endif

@@ -15,7 +15,13 @@ rm -f /tmp/zem_fuzz_probe
 
 CXX=clang++ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader library_alone > /dev/null
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_engine fuzz_loader library_alone \
+  sanitizer_allowances > /dev/null
+# What this fuzzing does not check, said once: the loader target runs the
+# working process's job in a process of its own, without the system call
+# filter, and a sanitized build's sandbox is looser than the one users get.
+echo "fuzz: the loader runs the job without the working process's system call filter;" \
+  "a sanitized zem_rot's sandbox also allows: $(build-fuzz/fuzz/sanitizer_allowances)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

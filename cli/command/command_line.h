@@ -1,17 +1,15 @@
-// What the command line asks for, read in one place: the operands, every
-// option's value checked and in RunOptions, and the first misuse.
+// What the command line asks for, read in one place: the operands and
+// every option's value checked and in RunOptions, or the first misuse.
 #ifndef ZEM_CLI_COMMAND_LINE_H
 #define ZEM_CLI_COMMAND_LINE_H
 
-#include "job/run_options.h"
+#include "options/run_options.h"
 
 #include <string>
 
-extern const char kDefaultOutputName[];  // "rotated.tif"
-
 struct CommandLine {
   enum class Request {
-    kRun,      // turn `input` by `angle`
+    kRun,      // turn `run.input` by `run.angle`
     kHelp,
     kVersion,
     kMisuse,   // `complaint` says what is wrong; the usage follows it
@@ -19,15 +17,12 @@ struct CommandLine {
   };
   Request request = Request::kRun;
   std::string complaint;
-  std::string input;
-  double angle = 0;  // degrees, counter-clockwise, finite; 0 when none is given (--find-skew, --deskew)
-  std::string output = kDefaultOutputName;
   RunOptions run;
 
   // The picture goes to standard output (-o -), --quiet keeps it empty on
   // success, or it carries the skews alone (--find-skew): every message, the
   // usage and the help go to standard error.
-  bool MessagesToStandardError() const { return output == "-" || run.quiet || run.skew == SkewUse::kFind; }
+  bool MessagesToStandardError() const { return run.WritesStandardOutput() || run.quiet || run.skew == SkewUse::kFind; }
 };
 
 // Reads `argv` as the program takes it. Exactly two arguments whose second

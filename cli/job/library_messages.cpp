@@ -36,9 +36,7 @@ struct Collected {
 Collected codecErrors, libraryMessages;
 bool messagesQuiet = false;
 
-void NoteCodecError(const char* module, const char* format, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
+void NoteCodecText(const char* module, const char* text) {
   // Asked by the library for every EXIF tag it knows, the codec reports each
   // tag that this TIFF build does not register: noise, not a fault.
   if (module && std::strcmp(module, "TIFFFieldWithTag") == 0 &&
@@ -48,6 +46,12 @@ void NoteCodecError(const char* module, const char* format, va_list args) {
   // The codec puts the file name first, which the library leaves empty.
   const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
   codecErrors.Add((module && *module ? std::string(module) + ": " : std::string()) + EscapeControls(message));
+}
+
+void NoteCodecError(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  NoteCodecText(module, text);
 }
 
 void IgnoreCodecWarning(const char*, const char*, va_list) {}
@@ -78,6 +82,8 @@ void InstallCodecHandlers() {
   TIFFSetErrorHandler(NoteCodecError);
   TIFFSetWarningHandler(IgnoreCodecWarning);
 }
+
+void GatheredCodecErrors::Note(const char* module, const char* message) { NoteCodecText(module, message); }
 
 std::string TakeCodecErrors() { return codecErrors.Take(); }
 

@@ -2,6 +2,8 @@
 #ifndef ZEM_CLI_LIBRARY_MESSAGES_H
 #define ZEM_CLI_LIBRARY_MESSAGES_H
 
+#include "files/tiff_handle.h"
+
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -37,6 +39,14 @@ class QuietLibrary {
 // know, which it makes for every TIFF the library reads, and its warnings
 // are dropped.
 void InstallCodecHandlers();
+
+// The errors of one of the program's own libtiff handles, gathered with the
+// codec's (and sifted the same way) for TakeCodecErrors: for a look at a
+// TIFF on the thread that runs the job.
+class GatheredCodecErrors : public TiffErrors {
+ public:
+  void Note(const char* module, const char* message) override;
+};
 
 // The codec errors collected since the last call, joined by "; " (the
 // first three, then how many more), or "".

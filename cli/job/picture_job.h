@@ -3,21 +3,17 @@
 #define ZEM_CLI_PICTURE_JOB_H
 
 #include "job/progress.h"
-
-#include "job/run_options.h"
-#include "text/colour.h"
+#include "options/run_options.h"
 
 #include <FreeImage.h>
 
 struct PictureJob {
   const char* inputName;  // for messages and the format's extension only
   int inputFd;            // the open input file
-  double angle;           // degrees, counter-clockwise
   const char* outputName; // for messages only
   FREE_IMAGE_FORMAT outputFormat;
   int outputFd;           // the file to write the result into, empty
-  const Colour* background;  // the corners' colour, or null for the picture's own
-  const RunOptions* options; // everything else the user chose
+  const RunOptions* options; // what the user chose: the angle, the corners' colour ...
 };
 
 // Loads the input, prints any decoder warning and the angle line (unless

@@ -1,6 +1,7 @@
 #include "job/tiff_pages.h"
 
-#include "files/stream_tiff.h"
+#include "files/tiff_handle.h"
+#include "job/library_messages.h"
 
 #include <tiffio.h>
 
@@ -101,7 +102,10 @@ class PageView {
 bool ListTiffPages(DescriptorStream& stream, TiffPages& list) {
   list = TiffPages();
   if (!ReadHeader(stream, list)) return false;
-  const StreamTiff owned = OpenStreamTiff(stream);
+  stream.Rewind();
+  LibraryFile file{stream.IO(), stream.Handle()};
+  GatheredCodecErrors errors;
+  const OwnedTiff owned(OpenTiff(file, "rm", errors));
   TIFF* tiff = owned.get();
   if (!tiff) {
     stream.Rewind();

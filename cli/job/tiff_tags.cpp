@@ -1,6 +1,6 @@
 #include "job/tiff_tags.h"
 
-#include "files/stream_tiff.h"
+#include "files/tiff_handle.h"
 #include "job/library_messages.h"
 #include "job/orientation.h"
 
@@ -63,7 +63,10 @@ std::vector<int> TiffOrientations(DescriptorStream& stream) {
   std::vector<int> orientations;
   {
     QuietLibrary quiet;
-    if (StreamTiff tiff = OpenStreamTiff(stream)) {
+    stream.Rewind();
+    LibraryFile file{stream.IO(), stream.Handle()};
+    GatheredCodecErrors errors;
+    if (const OwnedTiff tiff{OpenTiff(file, "rm", errors)}) {
       do {
         uint16_t orientation = 1;
         if (!TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) || orientation < 1 || orientation > 8) {
@@ -86,7 +89,10 @@ void TakeTiffOrientation(FIBITMAP* image, int orientation) {
 std::string SoundPageKind(DescriptorStream& stream, int page) {
   std::string kind;
   TakeCodecErrors();
-  if (StreamTiff tiff = OpenStreamTiff(stream)) {
+  stream.Rewind();
+  LibraryFile file{stream.IO(), stream.Handle()};
+  GatheredCodecErrors errors;
+  if (const OwnedTiff tiff{OpenTiff(file, "rm", errors)}) {
     if (TIFFSetDirectory(tiff.get(), tdir_t(page)) && TakeCodecErrors().empty() && ReadsWhole(tiff.get())) {
       kind = KindOf(tiff.get());
     }

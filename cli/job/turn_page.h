@@ -3,9 +3,7 @@
 #define ZEM_CLI_TURN_PAGE_H
 
 #include "job/image.h"
-#include "job/run_options.h"
-#include "text/colour.h"
-#include "tiff/tiff_compression.h"
+#include "options/run_options.h"
 #include "tiff/output_page.h"
 
 #include <FreeImage.h>
@@ -15,15 +13,9 @@
 
 // How a picture is turned, and what it is written as.
 struct Turn {
-  double angle;              // degrees, counter-clockwise
-  const Colour* background;  // the corners' colour, or null for the picture's own
+  const RunOptions& choices; // the angle, the corners' colour, the filter, the crop ...
   FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
   int threads = 1;           // threads the engine may use
-  ZEM_Filter filter = ZEM_FILTER_CLASSIC;
-  bool straighten = false;   // turn by the page's skew, then by `angle`
-  Crop crop = Crop::kNone;   // what is kept of the turned canvas
-  bool fullColour = false;   // palette and 1-bit pictures turned as 24 or 32 bits
-  TiffCompression compression = TiffCompression::kDefault;  // of a TIFF output
 };
 
 // A turned picture: the whole result or, for a TIFF, which is written as
@@ -51,15 +43,11 @@ using TurnedPages = std::vector<TurnedPage>;
 // read, and kept by the result when its turn is made as it is written (it
 // is then left empty). Returns the result, with no picture and `reason`
 // set on failure. `turnedBy`, when given, gets the angle the picture was
-// turned by (with `straighten`, the skew plus the angle).
+// turned by (when straightened, the skew plus the angle).
 TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
 
 // The angle that straightens `picture` as TurnPicture shows it (widened
 // and oriented): false with `reason` set when no skew can be found.
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
-
-// Whether turning by `angle` (degrees, counter-clockwise) puts the picture
-// on its side: an odd number of the quarter turns the engine takes out.
-bool TurnsOnItsSide(double angle);
 
 #endif

@@ -1,10 +1,14 @@
 #include "options/help_text.h"
 
+#include "options/option_table.h"
+
 #define ZEM_USAGE "Usage : zem_rot <input file name> <angle in degrees (dot - decimal separator)>\n"
 
 const char kUsage[] = ZEM_USAGE;
-const char kHelp[] =
-    ZEM_USAGE
+
+namespace {
+
+const char kAbout[] =
     "        zem_rot [options] <input file name> <angle in degrees> [options]\n"
     "\n"
     "Turns the picture by the angle, counter-clockwise as displayed for a positive\n"
@@ -22,44 +26,31 @@ const char kHelp[] =
     "Options may come before, between or after the input and the angle; -- ends\n"
     "them (zem_rot -o out.png -- -scan.png 30). Exactly two arguments whose second\n"
     "is a number are always the input and the angle, so zem_rot -scan.png 30 turns\n"
-    "the file -scan.png. A long option may be cut short while it names one option.\n"
-    "  -o, --output=FILE        write FILE instead of rotated.tif, in the format its\n"
-    "                           name says (.tif, .png, .jpg, .bmp, .webp ...);\n"
-    "                           - writes a TIFF to standard output, and every\n"
-    "                           message goes to standard error\n"
-    "  -b, --background=COLOUR  the corners' colour: a CSS colour name (red, teal,\n"
-    "                           rebeccapurple ...), #rgb, #rgba, #rrggbb, #rrggbbaa,\n"
-    "                           rgb(r,g,b) or rgba(r,g,b,a) with r, g, b from 0 to\n"
-    "                           255 and a from 0 (transparent) to 1 (opaque), or\n"
-    "                           none or transparent; an opaque one also flattens\n"
-    "                           transparency for formats without it\n"
-    "  -q, --quality=N          JPEG, WebP and JPEG 2000 quality, 1 to 100; by\n"
-    "                           default a JPEG input's own, else 90\n"
-    "      --full-colour        turn palette and 1-bit pictures as blended colour\n"
-    "      --compression=NAME   a TIFF's compression: lzw, deflate, zstd, none or g4\n"
-    "                           (1-bit only); LZW by default, G4 for 1-bit pictures\n"
-    "      --filter=NAME        how the shears resample grey and colour pictures:\n"
-    "                           classic (the default: two neighbours blended),\n"
-    "                           cubic, lanczos3, or best (the sharpest); a turn\n"
-    "                           with a filter is centred exactly\n"
-    "      --threads=N          use N threads (default: every core, or\n"
-    "                           ZEM_ROT_THREADS); the result is the same for any N\n"
-    "      --find-skew          zem_rot --find-skew FILE: print the angle that\n"
-    "                           straightens each page's lines of text (degrees,\n"
-    "                           the angle to give zem_rot, -45 to 45, four\n"
-    "                           decimals) and write nothing; status 1 with a line\n"
-    "                           for a page without lines (blank, or a photo)\n"
-    "      --deskew             zem_rot --deskew FILE [ANGLE]: turn each page by\n"
-    "                           its own skew, then by ANGLE if given\n"
-    "      --crop=largest|same  keep the largest rectangle that holds no corner\n"
-    "                           (largest), or the input's own size (same), centred\n"
-    "      --quiet              print nothing on standard output on success (the\n"
-    "                           image library's messages go to standard error)\n"
-    "      --progress           show how far loading, turning and writing have\n"
-    "                           come, on standard error\n"
-    "  -h, --help               show this help\n"
-    "      --version            show the version\n"
+    "the file -scan.png. A long option may be cut short while it names one option.\n";
+
+const char kExitStatus[] =
     "\n"
     "Exit status: 0 the picture was written; 1 the input could not be read or\n"
     "turned, or the output could not be written; 255 wrong arguments, or an angle\n"
     "that is not a usable number.\n";
+
+// An option's help lines begin in this column.
+const std::size_t kHelpColumn = 27;
+
+// "  -o, --output=FILE        write FILE ...", and the rest of its lines
+// under the first.
+std::string OptionLines(const OptionRow& row) {
+  std::string names = row.shortName ? std::string("  -") + row.shortName + ", " : std::string(6, ' ');
+  names += std::string("--") + row.longName + (row.value ? std::string("=") + row.value : "");
+  std::string lines = names + std::string(names.size() + 2 > kHelpColumn ? 2 : kHelpColumn - names.size(), ' ');
+  for (char c : row.help) lines += c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, c);
+  return lines + "\n";
+}
+
+}  // namespace
+
+std::string HelpText() {
+  std::string help = std::string(kUsage) + kAbout;
+  for (const OptionRow& row : OptionTable()) help += OptionLines(row);
+  return help + kExitStatus;
+}

@@ -2,7 +2,11 @@
 #ifndef ZEM_CLI_HELP_TEXT_H
 #define ZEM_CLI_HELP_TEXT_H
 
+#include <string>
+
 extern const char kUsage[];
-extern const char kHelp[];  // begins with the usage
+
+// Begins with the usage; every option's lines come from the option table.
+std::string HelpText();
 
 #endif

@@ -1,6 +1,6 @@
 #include "process/run_limits.h"
 
-#include "process/address_sanitizer.h"
+#include "process/sanitizer_allowances.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -73,7 +73,7 @@ std::uint64_t MemoryLimitBytes() {
 void LimitWorkingProcess() {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-#ifndef ZEM_ADDRESS_SANITIZER
+  if (SanitizerLiftsMemoryCap()) return;
   rlimit space;
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0 && getrlimit(RLIMIT_AS, &space) == 0) {
@@ -83,5 +83,4 @@ void LimitWorkingProcess() {
       setrlimit(RLIMIT_AS, &space);
     }
   }
-#endif
 }

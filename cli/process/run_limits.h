@@ -44,7 +44,7 @@ std::uint64_t MemoryLimitBytes();
 // no more address space than the machine has memory, so that a runaway
 // allocation fails instead of pushing the machine into swap. Builds with
 // AddressSanitizer, which reserves terabytes of address space, get no
-// memory limit.
+// memory limit (see sanitizer_allowances.h).
 void LimitWorkingProcess();
 
 #endif

@@ -1,6 +1,6 @@
 #include "process/sandbox.h"
 
-#include "process/address_sanitizer.h"
+#include "process/sanitizer_allowances.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -34,17 +34,6 @@ const int kAllowed[] = {
     SCMP_SYS(sysinfo),
 };
 
-#ifdef ZEM_ADDRESS_SANITIZER
-// What AddressSanitizer's reports and its leak check at exit need: reading
-// /proc/self, and stopping the process's own threads through a tracer.
-const int kSanitizerAllowed[] = {
-    SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(readlink), SCMP_SYS(ptrace), SCMP_SYS(prctl), SCMP_SYS(wait4),
-    SCMP_SYS(clone), SCMP_SYS(getppid), SCMP_SYS(sched_setaffinity), SCMP_SYS(uname),
-    SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
-    SCMP_SYS(setrlimit), SCMP_SYS(pipe2),
-};
-#endif
-
 bool AddRules(scmp_filter_ctx filter) {
   bool added = true;
   for (int call : kAllowed) added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
@@ -61,18 +50,8 @@ bool AddRules(scmp_filter_ctx filter) {
                                     SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid()), 0)) == 0;
   // The C library asks whether a stream is a terminal.
   added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS, 0)) == 0;
-#ifdef ZEM_ADDRESS_SANITIZER
-  for (int call : kSanitizerAllowed) {
-    if (call != SCMP_SYS(clone)) added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
-  }
-  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                                    SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
-  const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC;
-  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                                    SCMP_A2(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
-  added = added && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                                    SCMP_A1(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
-#endif
+  // What the build's sanitizer needs besides; nothing in a release build.
+  added = added && AllowForSanitizer(filter);
   return added;
 }
 

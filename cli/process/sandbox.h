@@ -10,8 +10,8 @@
 // mapping, threads of this process, clocks, sleeps and signals to itself;
 // any other system call (opening a file, executing a program, a socket,
 // ptrace, fork...) kills the process at once, with SIGSYS. Builds with
-// AddressSanitizer also allow what its reports and leak check need
-// (opening files to read, the tracing of its own threads). Call it once the
+// AddressSanitizer also allow what its reports and leak check need: the
+// list in sanitizer_allowances.h. Call it once the
 // input is open and the output's descriptor is at hand. False, with
 // `reason` set, when the filter cannot be installed.
 //

@@ -24,14 +24,13 @@ std::string CannotText(const char* what, int error) { return std::string(what) +
 
 // Makes the file the result is written into, once the name may be replaced.
 bool CreateOutput(const RunRequest& request, OutputFile& output, std::string& reason) {
-  if (!request.standardOutput && !MayReplace(request.outputName, reason)) return false;
-  return request.standardOutput ? output.CreateForStandardOutput(reason) : output.Create(request.outputName, reason);
+  const bool standardOutput = request.options.WritesStandardOutput();
+  if (!standardOutput && !MayReplace(request.outputName, reason)) return false;
+  return standardOutput ? output.CreateForStandardOutput(reason) : output.Create(request.outputName, reason);
 }
 
 PictureJob JobFor(const RunRequest& request, const InputFile& input, const OutputFile& output) {
-  return {request.inputName, input.Descriptor(), request.angle, request.outputName,
-          request.outputFormat, output.Descriptor(),
-          request.options.hasBackground ? &request.options.background : nullptr,
+  return {request.inputName, input.Descriptor(), request.outputName, request.outputFormat, output.Descriptor(),
           &request.options};
 }
 
@@ -64,11 +63,12 @@ int Supervise(const RunRequest& request, bool writes, pid_t worker, const sigset
 int RunSupervised(const RunRequest& request) {
   std::string reason;
   std::uint64_t standardInputCap = 0;
-  if (request.standardInput && !StandardInputCap(standardInputCap, reason)) {
+  const bool standardInput = request.options.ReadsStandardInput();
+  if (standardInput && !StandardInputCap(standardInputCap, reason)) {
     return ReportFailure(kStandardInputCapVariable, reason);
   }
   InputFile input;
-  const bool opened = request.standardInput
+  const bool opened = standardInput
                           ? input.OpenStandardInput(standardInputCap, kStandardInputCapVariable, reason)
                           : input.Open(request.inputName, reason);
   if (!opened) return ReportFailure(request.inputName, reason);

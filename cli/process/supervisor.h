@@ -3,18 +3,15 @@
 #ifndef ZEM_CLI_SUPERVISOR_H
 #define ZEM_CLI_SUPERVISOR_H
 
-#include "job/run_options.h"
+#include "options/run_options.h"
 
 #include <FreeImage.h>
 
 struct RunRequest {
-  const char* inputName = nullptr;
-  double angle = 0;                 // degrees, counter-clockwise; already checked usable
-  const char* outputName = nullptr; // the file to create or replace
+  RunOptions options;               // the angle already checked usable
+  const char* inputName = nullptr;  // the input as messages name it
+  const char* outputName = nullptr; // the file to create or replace, as messages name it
   FREE_IMAGE_FORMAT outputFormat = FIF_TIFF;
-  bool standardInput = false;   // the input is "-": the picture comes on standard input
-  bool standardOutput = false;  // the output is "-": a TIFF goes to standard output
-  RunOptions options;
 };
 
 // Opens the input, makes the output's unnamed file, and runs the picture

@@ -46,7 +46,7 @@ void Predict(const TiffLayout& layout, std::uint8_t* rows, std::uint32_t count) 
 bool CodeWithLibtiff(const TiffLayout& layout, std::uint8_t* rows, std::uint32_t count, CodedStrip& coded,
                      std::string& reason) {
   TiffErrors errors;
-  TIFF* tiff = OpenMemoryTiff(coded.file, errors);
+  TIFF* tiff = OpenTiff(coded.file, "w", errors);
   bool done = false;
   const std::uint64_t bytes = layout.rowBytes * count;
   if (tiff) {

@@ -4,8 +4,8 @@
 #ifndef ZEM_CLI_STRIP_CODER_H
 #define ZEM_CLI_STRIP_CODER_H
 
+#include "files/tiff_handle.h"
 #include "tiff/lzw_coder.h"
-#include "tiff/memory_tiff.h"
 #include "tiff/page_rows.h"
 #include "tiff/tiff_layout.h"
 

@@ -7,7 +7,7 @@
 std::vector<bool> OneSamplePages(LibraryFile file) {
   std::vector<bool> pages;
   TiffErrors errors;
-  TIFF* tiff = OpenLibraryTiff(file, "rm", errors);
+  TIFF* tiff = OpenTiff(file, "rm", errors);
   if (!tiff) return pages;
   do {
     std::uint16_t samples = 1, extraCount = 0;

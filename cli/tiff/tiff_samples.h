@@ -3,7 +3,7 @@
 #ifndef ZEM_CLI_TIFF_SAMPLES_H
 #define ZEM_CLI_TIFF_SAMPLES_H
 
-#include "tiff/memory_tiff.h"
+#include "files/tiff_handle.h"
 
 #include <vector>
 

@@ -110,7 +110,7 @@ bool WriteTiff(const std::vector<OutputPage>& pages, TiffCompression compression
     if (!LayoutOf(pages[i], compression, layouts[i], reason)) return false;
   }
   TiffErrors errors;
-  TIFF* tiff = OpenLibraryTiff(output, NeedsBigTiff(layouts) ? "w8" : "w", errors);
+  TIFF* tiff = OpenTiff(output, NeedsBigTiff(layouts) ? "w8" : "w", errors);
   if (!tiff) {
     reason = "the image could not be written";
     return false;

@@ -4,7 +4,7 @@
 #ifndef ZEM_CLI_TIFF_WRITER_H
 #define ZEM_CLI_TIFF_WRITER_H
 
-#include "tiff/memory_tiff.h"
+#include "files/tiff_handle.h"
 #include "tiff/tiff_compression.h"
 #include "tiff/output_page.h"
 

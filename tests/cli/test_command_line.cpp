@@ -55,14 +55,14 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const CommandLine line = Read(c.args);
     ASSERT_EQ(line.request, Request::kRun) << line.complaint;
-    EXPECT_EQ(line.input, c.input);
-    EXPECT_EQ(line.angle, c.angle);
-    EXPECT_EQ(line.output, c.output);
+    EXPECT_EQ(line.run.input, c.input);
+    EXPECT_EQ(line.run.angle, c.angle);
+    EXPECT_EQ(line.run.output, c.output);
   }
   // -0 is zero, with its sign.
   const CommandLine minusZero = Read({"in.png", "-0"});
   EXPECT_EQ(minusZero.request, Request::kRun);
-  EXPECT_TRUE(std::signbit(minusZero.angle));
+  EXPECT_TRUE(std::signbit(minusZero.run.angle));
 }
 
 TEST(CommandLine, OptionsReachTheRunOptions) {
@@ -88,15 +88,15 @@ TEST(CommandLine, TheSkewOptionsTakeTheirOwnOperands) {
   const CommandLine find = Read({"--find-skew", "scan.tif"});
   ASSERT_EQ(find.request, Request::kRun) << find.complaint;
   EXPECT_EQ(find.run.skew, SkewUse::kFind);
-  EXPECT_EQ(find.input, "scan.tif");
-  EXPECT_EQ(find.angle, 0);
+  EXPECT_EQ(find.run.input, "scan.tif");
+  EXPECT_EQ(find.run.angle, 0);
   const CommandLine alone = Read({"scan.tif", "--deskew"});
   ASSERT_EQ(alone.request, Request::kRun) << alone.complaint;
   EXPECT_EQ(alone.run.skew, SkewUse::kStraighten);
-  EXPECT_EQ(alone.angle, 0);
+  EXPECT_EQ(alone.run.angle, 0);
   const CommandLine added = Read({"--deskew", "scan.tif", "90"});
   ASSERT_EQ(added.request, Request::kRun) << added.complaint;
-  EXPECT_EQ(added.angle, 90);
+  EXPECT_EQ(added.run.angle, 90);
 }
 
 struct Refusal {

@@ -1,6 +1,8 @@
-// The filtered shears: against a plain model of the same kernels, on a
-// band-limited picture, at the type's limits, and on every thread count.
+// The filtered shears: against a plain model of the same kernels (the
+// engine's, and filters of other reaches made here), on a band-limited
+// picture, at the type's limits, and on every thread count.
 #include "support/fixtures.h"
+#include "filter_table.h"
 #include "filtered_shears.h"
 #include "kernels.h"
 #include "background.h"
@@ -27,6 +29,33 @@ using fixtures::Image;
 const ZEM_Filter kFilters[] = {ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST};
 const double kPi = 3.14159265358979323846;
 
+double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
+
+// Filters the engine does not have, of reaches its own do not take (2, 8
+// and 24 taps), added as a new filter would be: a row and its kernel.
+// Outside the table, they are given to the shears directly; their value
+// is never asked.
+double Tent(double x) { return std::fabs(x) < 1 ? 1 - std::fabs(x) : 0; }
+double Lanczos4(double x) { return std::fabs(x) < 4 ? Sinc(x) * Sinc(x / 4) : 0; }
+double Lanczos12(double x) { return std::fabs(x) < 12 ? Sinc(x) * Sinc(x / 12) : 0; }
+const zem::FilterRow kTestFilters[] = {
+    {ZEM_FILTER_CLASSIC, "tent", 1, Tent}, {ZEM_FILTER_CLASSIC, "lanczos4", 4, Lanczos4},
+    {ZEM_FILTER_CLASSIC, "lanczos12", 12, Lanczos12}};
+
+// Every filter with a kernel: the engine's own (`own`) and the ones above.
+struct Tested {
+  const zem::FilterRow* filter;
+  bool own;
+};
+std::vector<Tested> KernelFilters() {
+  std::vector<Tested> tested;
+  for (const zem::FilterRow& row : zem::kFilterTable) {
+    if (row.kernel) tested.push_back({&row, true});
+  }
+  for (const zem::FilterRow& row : kTestFilters) tested.push_back({&row, false});
+  return tested;
+}
+
 Image Turned(FIBITMAP* source, double angle, ZEM_Filter filter, int threads = 1) {
   ZEM_RotateOptions options{};
   options.filter = filter;
@@ -35,7 +64,6 @@ Image Turned(FIBITMAP* source, double angle, ZEM_Filter filter, int threads = 1)
 }
 
 // The kernels as their textbook formulas.
-double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
 double TextbookKernel(ZEM_Filter filter, double x) {
   const double d = std::fabs(x);
   switch (filter) {
@@ -46,12 +74,43 @@ double TextbookKernel(ZEM_Filter filter, double x) {
   }
 }
 
+// The table: its rows in the order of their values, each name found again
+// by the public calls, and every kernel 0 from its radius on (the taps
+// stop there) but not just inside it.
+TEST(Filters, TheTableNamesEveryFilterOnce) {
+  ASSERT_EQ(ZEM_FilterCount(), zem::kFilterCount);
+  for (int k = 0; k < zem::kFilterCount; ++k) {
+    const zem::FilterRow& row = zem::kFilterTable[k];
+    EXPECT_EQ(int(row.id), k);
+    ASSERT_STREQ(ZEM_FilterName(row.id), row.name);
+    ZEM_Filter found = ZEM_Filter(-1);
+    EXPECT_EQ(ZEM_FilterFromName(row.name, &found), 1);
+    EXPECT_EQ(found, row.id) << row.name;
+    EXPECT_EQ(row.kernel == nullptr, row.radius == 0) << row.name;
+    if (row.kernel) {
+      EXPECT_NE(row.kernel(row.radius - 0.5), 0.0) << row.name;
+      EXPECT_EQ(row.kernel(row.radius), 0.0) << row.name;
+      EXPECT_EQ(row.kernel(-row.radius), 0.0) << row.name;
+    }
+  }
+  EXPECT_EQ(ZEM_FilterName(ZEM_Filter(zem::kFilterCount)), nullptr);
+  EXPECT_EQ(ZEM_FilterName(ZEM_Filter(-1)), nullptr);
+  ZEM_Filter untouched = ZEM_FILTER_BEST;
+  for (const char* name : {"", "Best", "best ", "bes", "lanczos"}) {
+    EXPECT_EQ(ZEM_FilterFromName(name, &untouched), 0) << name;
+  }
+  EXPECT_EQ(ZEM_FilterFromName(nullptr, &untouched), 0);
+  EXPECT_EQ(ZEM_FilterFromName("best", nullptr), 0);
+  EXPECT_EQ(untouched, ZEM_FILTER_BEST);
+}
+
 TEST(Filters, WeightsAreTheKernelsNormalised) {
   for (ZEM_Filter filter : kFilters) {
-    const int radius = zem::KernelRadius(filter);
+    const zem::FilterRow& row = *zem::FilterRowOf(filter);
+    const int radius = row.radius;
     for (double fraction : {0.0, 0.125, 0.5, 0.7, 0.999}) {
-      float weights[16];
-      zem::ShiftWeights(filter, fraction, weights);
+      std::vector<float> weights(2 * radius);
+      zem::ShiftWeights(row, fraction, weights.data());
       double sum = 0, total = 0;
       for (int i = 0; i < 2 * radius; ++i) total += TextbookKernel(filter, fraction - (1 - radius + i));
       for (int i = 0; i < 2 * radius; ++i) {
@@ -72,13 +131,14 @@ TEST(Filters, WeightsShiftABandLimitedSignal) {
   const struct { ZEM_Filter filter; double error; } kErrors[] = {
       {ZEM_FILTER_CUBIC, 6e-2}, {ZEM_FILTER_LANCZOS3, 3e-2}, {ZEM_FILTER_BEST, 3e-3}};
   for (const auto& expected : kErrors) {
-    const int radius = zem::KernelRadius(expected.filter);
+    const zem::FilterRow& row = *zem::FilterRowOf(expected.filter);
+    const int radius = row.radius;
     double worst = 0;
     for (double cycles : {0.05, 0.1, 0.2}) {
       for (double fraction : {0.1, 0.25, 0.5, 0.8}) {
         for (double phase : {0.0, 0.7, 1.9}) {
-          float weights[16];
-          zem::ShiftWeights(expected.filter, fraction, weights);
+          std::vector<float> weights(2 * radius);
+          zem::ShiftWeights(row, fraction, weights.data());
           auto signal = [&](double x) { return std::sin(2 * kPi * cycles * x + phase); };
           double shifted = 0;
           for (int i = 0; i < 2 * radius; ++i) shifted += weights[i] * signal(1 - radius + i);
@@ -116,17 +176,17 @@ Sample* SampleAt(FIBITMAP* image, long long x, long long y, unsigned channels, u
 // Moves every row (or column) k of `from` into `to` by start(k), with
 // `background` outside.
 template <class Sample, class Start>
-void ModelPass(FIBITMAP* from, FIBITMAP* to, bool columns, ZEM_Filter filter, unsigned channels,
+void ModelPass(FIBITMAP* from, FIBITMAP* to, bool columns, const zem::FilterRow& filter, unsigned channels,
                const std::vector<Sample>& background, Start start) {
   const long long lines = columns ? FreeImage_GetWidth(to) : FreeImage_GetHeight(to);
   const long long outLength = columns ? FreeImage_GetHeight(to) : FreeImage_GetWidth(to);
   const long long inLength = columns ? FreeImage_GetHeight(from) : FreeImage_GetWidth(from);
-  const int radius = zem::KernelRadius(filter);
+  const int radius = filter.radius;
   for (long long k = 0; k < lines; ++k) {
     const double position = start(k);
     const double whole = std::floor(position);
-    float weights[16];
-    zem::ShiftWeights(filter, position - whole, weights);
+    std::vector<float> weights(2 * radius);
+    zem::ShiftWeights(filter, position - whole, weights.data());
     for (long long j = 0; j < outLength; ++j) {
       for (unsigned c = 0; c < channels; ++c) {
         const long long first = (long long)whole + 1 - radius + j;
@@ -151,8 +211,8 @@ void ModelPass(FIBITMAP* from, FIBITMAP* to, bool columns, ZEM_Filter filter, un
 long long EvenGrowth(long long size, long long from) { return (size - from) % 2 == 0 ? size : size + 1; }
 
 template <class Sample>
-Image ModelTurn(FIBITMAP* image, double angle, ZEM_Filter filter) {
-  const zem::Decision decision = zem::Decide(image, angle, nullptr, filter);
+Image ModelTurn(FIBITMAP* image, double angle, const zem::FilterRow& filter) {
+  const zem::Decision decision = zem::Decide(image, angle, nullptr, ZEM_FILTER_BEST);
   Image turned(decision.turns ? zem::TurnExactly(image, decision.turns) : FreeImage_Clone(image));
   zem::SampleLayout layout;
   zem::CapabilityOf(image, &layout);
@@ -218,23 +278,31 @@ void WithSample(FREE_IMAGE_TYPE type, Job job) {
   }
 }
 
+// A turn by the filtered shears with any filter row, the table's or not.
+Image TurnedBy(FIBITMAP* source, double angle, const zem::FilterRow& filter, int threads = 1) {
+  const zem::Decision decision = zem::Decide(source, angle, nullptr, ZEM_FILTER_BEST);
+  return Image(zem::RotateFiltered(source, decision.residual, decision.turns, filter, nullptr, threads));
+}
+
 // Floating-point random bits include NaN and huge values; the model and
-// the engine must still agree sample for sample.
+// the engine must still agree sample for sample. The engine's own filters
+// are turned through the public call, the others through the shears.
 TEST(Filters, EveryKernelGivesThePlainModelsBytes) {
   std::uint32_t seed = 40;
   for (const Case& c : kCases) {
     Image source = fixtures::RandomImage(c.width, c.height, c.bpp, seed++, c.type);
-    for (ZEM_Filter filter : kFilters) {
+    for (const Tested& tested : KernelFilters()) {
+      const zem::FilterRow* filter = tested.filter;
       for (double angle : {30.0, -7.5, 100.0, 44.9, -135.0}) {
-        ASSERT_TRUE(zem::Decide(source.get(), angle, nullptr, filter).kernel) << c.name;
-        Image engine = Turned(source.get(), angle, filter);
+        ASSERT_TRUE(zem::Decide(source.get(), angle, nullptr, ZEM_FILTER_BEST).kernel) << c.name;
+        Image engine = tested.own ? Turned(source.get(), angle, filter->id) : TurnedBy(source.get(), angle, *filter);
         ASSERT_TRUE(engine) << c.name;
         WithSample(c.type, [&](auto sample) {
-          Image model = ModelTurn<decltype(sample)>(source.get(), angle, filter);
+          Image model = ModelTurn<decltype(sample)>(source.get(), angle, *filter);
           ASSERT_EQ(FreeImage_GetWidth(engine.get()), FreeImage_GetWidth(model.get())) << c.name << " " << angle;
           ASSERT_EQ(FreeImage_GetHeight(engine.get()), FreeImage_GetHeight(model.get())) << c.name << " " << angle;
           EXPECT_TRUE(fixtures::SameSamples(engine.get(), model.get()))
-              << c.name << " at " << angle << " degrees, filter " << filter;
+              << c.name << " at " << angle << " degrees, filter " << filter->name;
         });
       }
     }
@@ -349,11 +417,12 @@ TEST(Filters, TransparencyIsBlendedAlphaWeighted) {
 TEST(Filters, EveryThreadCountGivesTheSameBytes) {
   for (unsigned bpp : {8u, 24u, 32u}) {
     Image source = fixtures::RandomImage(300, 170, bpp, 77 + bpp);
-    for (ZEM_Filter filter : kFilters) {
-      Image alone = Turned(source.get(), 27, filter, 1);
+    for (const Tested& tested : KernelFilters()) {
+      const zem::FilterRow* filter = tested.filter;
+      Image alone = TurnedBy(source.get(), 27, *filter, 1);
       for (int threads : {2, 5}) {
-        Image split = Turned(source.get(), 27, filter, threads);
-        EXPECT_TRUE(fixtures::SameSamples(alone.get(), split.get())) << bpp << " bits, filter " << filter;
+        Image split = TurnedBy(source.get(), 27, *filter, threads);
+        EXPECT_TRUE(fixtures::SameSamples(alone.get(), split.get())) << bpp << " bits, filter " << filter->name;
       }
     }
   }

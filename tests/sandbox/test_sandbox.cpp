@@ -1,15 +1,48 @@
 // The working process under its system call filter: a forbidden call kills
 // it, and the run reports that like a crash of the image library, writing
-// nothing; threads of its own remain allowed.
+// nothing; threads of its own remain allowed. A sanitized build loosens the
+// sandbox (process/sanitizer_allowances.h): each loosening is a test of its
+// own there, named after it, which shows it in effect, and the calls it
+// lets through are left out of the forbidden ones.
+#include "process/sanitizer_allowances.h"
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+void PrintTo(const SanitizerAllowance& allowance, std::ostream* out) { *out << allowance.name; }
+
 namespace {
+
+// What the worker does (see forbidden_call.cpp) to show each loosening. A
+// system call among them is forbidden in a build that does not loosen it.
+struct Probe {
+  const char* allowance;  // its name in the list
+  const char* call;       // ZEM_TEST_WORKER_CALL
+  bool isCall;            // false for the memory cap, which is no call
+};
+const Probe kProbes[] = {
+    {"read-only opens", "read-open", true},
+    {"ptrace", "ptrace", true},
+    {"process clones", "fork", true},
+    {"signals to any process", "kill", true},
+    {"resource limits and the kernel's name", "limits", true},
+    {"no memory cap", "uncapped", false},
+};
+
+bool Loosened(const char* allowance) {
+  for (const SanitizerAllowance& listed : SanitizerAllowances()) {
+    if (std::strcmp(listed.name, allowance) == 0) return true;
+  }
+  return false;
+}
 
 using Sandbox = ProgramFolder;
 
@@ -17,11 +50,9 @@ TEST_F(Sandbox, ForbiddenCallsKillTheWorkerAndWriteNothing) {
   fixtures::Image image = fixtures::RandomImage(40, 30, 24, 41);
   Save(image.get(), FIF_PNG, "in.png");
   std::vector<std::string> calls = {"open", "exec", "socket"};
-#ifndef ZEM_TESTS_SANITIZED
-  // AddressSanitizer's leak check traces the process's threads from a
-  // process of its own, and signals them.
-  for (const char* call : {"ptrace", "fork", "kill"}) calls.push_back(call);
-#endif
+  for (const Probe& probe : kProbes) {
+    if (probe.isCall && !Loosened(probe.allowance)) calls.push_back(probe.call);
+  }
   for (const std::string& call : calls) {
     SCOPED_TRACE(call);
     WriteText("rotated.tif", kPrevious);
@@ -48,5 +79,35 @@ TEST_F(Sandbox, ThreadsOfTheWorkerAreAllowed) {
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(HasOutput());
 }
+
+class SanitizedBuildLoosens : public ProgramFolder, public ::testing::WithParamInterface<SanitizerAllowance> {};
+
+TEST_P(SanitizedBuildLoosens, TheSandbox) {
+  const SanitizerAllowance& allowance = GetParam();
+  std::cout << "This build loosens the sandbox: " << allowance.name << " (" << allowance.why << ").\n";
+  const Probe* probe = nullptr;
+  for (const Probe& one : kProbes) {
+    if (std::strcmp(one.allowance, allowance.name) == 0) probe = &one;
+  }
+  ASSERT_NE(probe, nullptr) << "no probe shows \"" << allowance.name << "\" in effect";
+  fixtures::Image image = fixtures::RandomImage(40, 30, 24, 43);
+  Save(image.get(), FIF_PNG, "in.png");
+  RunLimits limits;
+  limits.environment = {{"ZEM_TEST_WORKER_CALL", probe->call}};
+  const Outcome run = Zem({"in.png", "30"}, limits);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(HasOutput());
+}
+
+std::string TestName(const ::testing::TestParamInfo<SanitizerAllowance>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+// Empty, so no test, outside sanitized builds.
+INSTANTIATE_TEST_SUITE_P(Sanitizer, SanitizedBuildLoosens, ::testing::ValuesIn(SanitizerAllowances()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SanitizedBuildLoosens);
 
 }  // namespace

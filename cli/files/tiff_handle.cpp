@@ -1,6 +1,7 @@
-#include "tiff/memory_tiff.h"
+#include "files/tiff_handle.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,10 +10,8 @@ namespace {
 int NoteError(TIFF*, void* user, const char* module, const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  std::string& list = static_cast<TiffErrors*>(user)->text;
-  if (!list.empty()) list += "; ";
-  list += (module && *module ? std::string(module) + ": " : std::string()) + text;
-  return 1;
+  static_cast<TiffErrors*>(user)->Note(module, text);
+  return 1;  // handled: libtiff's process-wide handler is not called
 }
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -28,6 +27,8 @@ TIFF* OpenWithErrors(const char* name, const char* mode, thandle_t handle, TIFFR
   TIFFOpenOptionsFree(options);
   return tiff;
 }
+
+int NoClose(thandle_t) { return 0; }
 
 // In memory.
 tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t size) {
@@ -61,14 +62,15 @@ toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
 
 toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
 
-int NoClose(thandle_t) { return 0; }
+// Through the image library's callbacks, which count in unsigned ints: a
+// large read or write goes in pieces.
+const tmsize_t kPieceBytes = tmsize_t(1) << 30;
 
-// Through the image library's callbacks.
 tmsize_t LibraryRead(thandle_t handle, void* buffer, tmsize_t size) {
   auto* file = static_cast<LibraryFile*>(handle);
   tmsize_t got = 0;
   while (got < size) {
-    const unsigned piece = unsigned(std::min<tmsize_t>(size - got, tmsize_t(1) << 30));
+    const unsigned piece = unsigned(std::min(size - got, kPieceBytes));
     const unsigned read = file->io->read_proc(static_cast<char*>(buffer) + got, 1, piece, file->handle);
     got += read;
     if (read != piece) break;
@@ -77,12 +79,11 @@ tmsize_t LibraryRead(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 tmsize_t LibraryWrite(thandle_t handle, void* buffer, tmsize_t size) {
-  auto* output = static_cast<LibraryFile*>(handle);
-  // The callbacks count in unsigned ints: a large write goes in pieces.
+  auto* file = static_cast<LibraryFile*>(handle);
   tmsize_t put = 0;
   while (put < size) {
-    const unsigned piece = unsigned(std::min<tmsize_t>(size - put, tmsize_t(1) << 30));
-    const unsigned wrote = output->io->write_proc(static_cast<char*>(buffer) + put, 1, piece, output->handle);
+    const unsigned piece = unsigned(std::min(size - put, kPieceBytes));
+    const unsigned wrote = file->io->write_proc(static_cast<char*>(buffer) + put, 1, piece, file->handle);
     put += wrote;
     if (wrote != piece) break;
   }
@@ -90,27 +91,33 @@ tmsize_t LibraryWrite(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 toff_t LibrarySeek(thandle_t handle, toff_t offset, int whence) {
-  auto* output = static_cast<LibraryFile*>(handle);
-  if (output->io->seek_proc(output->handle, long(offset), whence) != 0) return toff_t(-1);
-  return toff_t(output->io->tell_proc(output->handle));
+  auto* file = static_cast<LibraryFile*>(handle);
+  if (offset > toff_t(0x7fffffffffffffffLL)) return toff_t(-1);  // past what a long offset can say
+  if (file->io->seek_proc(file->handle, long(offset), whence) != 0) return toff_t(-1);
+  return toff_t(file->io->tell_proc(file->handle));
 }
 
 toff_t LibrarySize(thandle_t handle) {
-  auto* output = static_cast<LibraryFile*>(handle);
-  const long at = output->io->tell_proc(output->handle);
-  output->io->seek_proc(output->handle, 0, SEEK_END);
-  const long end = output->io->tell_proc(output->handle);
-  output->io->seek_proc(output->handle, at, SEEK_SET);
-  return toff_t(end);
+  auto* file = static_cast<LibraryFile*>(handle);
+  const long at = file->io->tell_proc(file->handle);
+  file->io->seek_proc(file->handle, 0, SEEK_END);
+  const long end = file->io->tell_proc(file->handle);
+  file->io->seek_proc(file->handle, at, SEEK_SET);
+  return toff_t(end < 0 ? 0 : end);
 }
 
 }  // namespace
 
-TIFF* OpenMemoryTiff(MemoryFile& file, TiffErrors& errors) {
-  return OpenWithErrors("memory", "w", &file, MemoryRead, MemoryWrite, MemorySeek, NoClose, MemorySize, errors);
+void TiffErrors::Note(const char* module, const char* message) {
+  if (!text.empty()) text += "; ";
+  text += (module && *module ? std::string(module) + ": " : std::string()) + message;
 }
 
-TIFF* OpenLibraryTiff(LibraryFile& output, const char* mode, TiffErrors& errors) {
-  return OpenWithErrors("output", mode, &output, LibraryRead, LibraryWrite, LibrarySeek, NoClose, LibrarySize,
-                        errors);
+TIFF* OpenTiff(LibraryFile& file, const char* mode, TiffErrors& errors) {
+  const char* name = mode[0] == 'r' ? "input" : "output";
+  return OpenWithErrors(name, mode, &file, LibraryRead, LibraryWrite, LibrarySeek, NoClose, LibrarySize, errors);
+}
+
+TIFF* OpenTiff(MemoryFile& file, const char* mode, TiffErrors& errors) {
+  return OpenWithErrors("memory", mode, &file, MemoryRead, MemoryWrite, MemorySeek, NoClose, MemorySize, errors);
 }

@@ -1,13 +1,17 @@
-// The choices a user makes on the command line beyond the input, the angle
-// and the output's name: read by main.cpp, carried by the supervisor, used
-// by the worker. Every default is what a run without options does.
+// The run's choices: what the user asks for on the command line, read into
+// this one struct by the option table and used where each choice matters.
+// Every default is what a run without options does.
 #ifndef ZEM_CLI_RUN_OPTIONS_H
 #define ZEM_CLI_RUN_OPTIONS_H
 
 #include "text/colour.h"
 #include "tiff/tiff_compression.h"
 
+#include "zem_rotate.h"
+
 #include <string>
+
+extern const char kDefaultOutputName[];  // "rotated.tif"
 
 // What is done about a page's skew.
 enum class SkewUse {
@@ -24,6 +28,9 @@ enum class Crop {
 };
 
 struct RunOptions {
+  std::string input;           // the input's name; "-" for standard input
+  double angle = 0;            // degrees, counter-clockwise, finite; 0 when none is given (--find-skew, --deskew)
+  std::string output = kDefaultOutputName;  // "-" for standard output
   bool hasBackground = false;  // the corners' colour was given
   Colour background{};
   int threads = 0;             // threads to use; 0 for every core
@@ -35,6 +42,11 @@ struct RunOptions {
   SkewUse skew = SkewUse::kNone;
   Crop crop = Crop::kNone;
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;  // the shears' kernel
+
+  bool ReadsStandardInput() const { return input == "-"; }
+  bool WritesStandardOutput() const { return output == "-"; }
+  // The corners' colour, or null for the picture's own.
+  const Colour* Corners() const { return hasBackground ? &background : nullptr; }
 };
 
 #endif
