@@ -114,6 +114,16 @@ class BrightnessReader {
   int Height() const { return int(FreeImage_GetHeight(image_)); }
   bool IsBilevel() const { return bpp_ == 1; }
 
+  // From now on, Read gives each pixel's brightness b through `map`, as
+  // map[b]: one pass over a row instead of two.
+  void ReadThrough(const std::array<BYTE, 256>& map) {
+    for (BYTE& level : levels_) level = map[level];
+    for (auto& eight : eights_) {
+      for (BYTE& level : eight) level = map[level];
+    }
+    through_ = map;
+  }
+
   void Read(int y, BYTE* out) const {
     const BYTE* row = FreeImage_GetScanLine(image_, y);
     const int width = Width();
@@ -131,7 +141,7 @@ class BrightnessReader {
       default: {
         const int step = int(bpp_ / 8);
         for (int x = 0; x < width; ++x, row += step) {
-          out[x] = BYTE((row[FI_RGBA_RED] * 77 + row[FI_RGBA_GREEN] * 151 + row[FI_RGBA_BLUE] * 28) >> 8);
+          out[x] = through_[(row[FI_RGBA_RED] * 77 + row[FI_RGBA_GREEN] * 151 + row[FI_RGBA_BLUE] * 28) >> 8];
         }
       }
     }
@@ -143,6 +153,13 @@ class BrightnessReader {
   unsigned bpp_ = 0;
   std::array<BYTE, 256> levels_{};
   std::array<std::array<BYTE, 8>, 256> eights_{};  // a 1-bit byte's eight levels
+  std::array<BYTE, 256> through_ = Identity();     // what a colour pixel's brightness reads as
+
+  static std::array<BYTE, 256> Identity() {
+    std::array<BYTE, 256> identity{};
+    for (int i = 0; i < 256; ++i) identity[std::size_t(i)] = BYTE(i);
+    return identity;
+  }
 };
 
 // Otsu's threshold: the level t that best separates the pixels at or below
@@ -194,9 +211,10 @@ bool InkStandsOut(const std::array<double, 256>& histogram, int level, double da
 // place the threshold.
 std::array<double, 256> SampledHistogram(const BrightnessReader& reader, std::vector<BYTE>& row) {
   std::array<std::uint32_t, 256> counts{};
-  for (int y = 0; y < reader.Height(); y += 4) {
+  const int width = reader.Width(), height = reader.Height();
+  for (int y = 0; y < height; y += 4) {
     reader.Read(y, row.data());
-    for (int x = 0; x < reader.Width(); x += 4) ++counts[row[std::size_t(x)]];
+    for (int x = 0; x < width; x += 4) ++counts[row[std::size_t(x)]];
   }
   std::array<double, 256> histogram{};
   for (int i = 0; i < 256; ++i) histogram[std::size_t(i)] = counts[std::size_t(i)];
@@ -417,10 +435,10 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
     map.height = (height + factor - 1) / factor;
     map.counts.assign(std::size_t(map.width) * std::size_t(map.height), 0);
     long long inked = 0;
-    std::vector<BYTE> ink(row.size());
+    std::vector<BYTE>& ink = row;
+    reader.ReadThrough(weights);
     for (int y = 0; y < height; ++y) {
-      reader.Read(y, row.data());
-      for (int x = 0; x < width; ++x) ink[std::size_t(x)] = weights[row[std::size_t(x)]];
+      reader.Read(y, ink.data());
       inked += AddRow(ink.data(), width, factor, map.counts.data() + std::size_t(y / factor) * std::size_t(map.width));
     }
     if (inked < 16 * kFullInk) return InkResult::kNoInk;

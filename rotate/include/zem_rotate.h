@@ -380,12 +380,15 @@ typedef enum ZEM_SkewResult {
  * side by side, found from the gutters between them, are scored each on
  * its own, so that their lines need not lie at the same heights.
  *
- * Accuracy, on 60 pages of prose, tables, photos, two columns, sparse and
- * landscape pages at 200 to 300 dpi, turned by up to 44 degrees, as G4
- * TIFF, grey PNG and colour JPEG: a median error of 0.002 degrees, 95% of
- * pages within 0.013, none beyond 0.035. Pages much smaller than a few
- * hundred pixels, or whose lines run into the picture's edges, do less
- * well.
+ * Accuracy, on three sets of 60 pages of prose, tables, photos, two
+ * columns, sparse and landscape pages at 200 to 300 dpi, turned by up to
+ * 44 degrees, as G4 TIFF, grey PNG and colour JPEG (bench/make_pages.py):
+ * a median error of 0.001 degrees, 95% of pages within 0.011, none beyond
+ * 0.045, no page without an answer; ruled lines 60 pixels apart on pages
+ * 2000 to 9000 pixels wide, a page-filling photo with three lines of text,
+ * grey 180 text on grey 200 paper and pages turned by 45.1 to 89.5
+ * degrees, all within 0.007. Pages much smaller than a few hundred pixels
+ * do less well.
  *
  * Memory: four bytes per cell of the reduced grids, and 13 bytes per
  * inked cell (a few MB for a page at 300 dpi), plus, for types other than
@@ -442,9 +445,10 @@ typedef struct ZEM_PageFinding {
  * the page is unsure (a page of a few words, of numbers alone, of scripts
  * without ascenders, a drawing): never a guess.
  *
- * Accuracy, on pages of prose, two columns and tables turned by 0, 90, 180
- * and 270 degrees plus up to 5 degrees of skew: see bench/README.md. The
- * same picture always gives the same finding. `image` is only read; the
+ * Accuracy, on two sets of 30 pages of prose, two columns and tables
+ * turned by up to 5 degrees and then by each quarter turn, as G4 TIFF,
+ * grey PNG and colour JPEG (720 pages): 99.2% right, none wrong, the rest
+ * unsure. The same picture always gives the same finding. `image` is only read; the
  * memory is ZEM_FindSkew's. */
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP *image, ZEM_PageFinding *finding);
 
