@@ -362,18 +362,20 @@ typedef enum ZEM_SkewResult {
  * side, in which ink covers more than half the paper, grown through the
  * blocks beside them in which it covers more than 30%) are left out, the
  * ink within a block of them fading in, so that a few lines of text
- * beside a large photo give the angle; so are other large areas of solid ink, such as a
- * scanner's dark border, whose edges count like any other line. Ink that
- * runs into the picture's edge counts less and less over the picture's
- * outer 4%, so that the edge itself is not taken for a line.
+ * beside a large photo give the angle; so are other large areas of solid
+ * ink, such as a scanner's dark border, whose edges count like any other
+ * line. Ink that runs into the picture's edge counts less and less over
+ * the picture's outer 4%, so that the edge itself is not taken for a
+ * line.
  *
  * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
  * longer side, never less than a pixel); the grid's projection profiles
  * along candidate directions are scored; a sweep over every direction of
  * a half turn in whole degrees on a coarse grid (a cell about 1/220 of the
  * longer side, never more than 16 pixels, so that lines a few dozen
- * pixels apart are found on a page of any size) finds the peak (scored by the sum of
- * the squared differences of adjacent bins), which finer grids and
+ * pixels apart are found on a page of any size) finds the peak (scored
+ * by the sum of the squared differences of adjacent bins), which finer
+ * grids and
  * least-squares parabolas through the scores near it narrow to about a
  * thousandth of a degree (scored by the sum of the squared bins, which
  * still changes when lines spread by less than a cell). Columns of text
@@ -438,8 +440,8 @@ typedef struct ZEM_PageFinding {
  * run's highest at half its level or more, and lesser lines of the same
  * run (0.3 of its highest or more) are found the same way on either side.
  * A line leans to the side of its band with 1.3 times the ink of the
- * other or more (and 1% of the band's at least), and the page to the side at least 5 lines lean to, three
- * in four of those that lean at all. The same is read again with runs
+ * other or more (and 1% of the band's at least), and the page to the
+ * side at least 5 lines lean to, three in four of those that lean at all. The same is read again with runs
  * over a twenty-fifth of the busiest level (faint ascenders of small
  * type), and the two readings must not disagree. Short of any of these
  * the page is unsure (a page of a few words, of numbers alone, of scripts
@@ -448,8 +450,8 @@ typedef struct ZEM_PageFinding {
  * Accuracy, on two sets of 30 pages of prose, two columns and tables
  * turned by up to 5 degrees and then by each quarter turn, as G4 TIFF,
  * grey PNG and colour JPEG (720 pages): 99.2% right, none wrong, the rest
- * unsure. The same picture always gives the same finding. `image` is only read; the
- * memory is ZEM_FindSkew's. */
+ * unsure. The same picture always gives the same finding. `image` is only
+ * read; the memory is ZEM_FindSkew's. */
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP *image, ZEM_PageFinding *finding);
 
 /* Cropping a turn. A window is a rectangle of `width` x `height` pixels of
