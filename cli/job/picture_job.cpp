@@ -134,10 +134,14 @@ bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
     double turnedBy = job.options->angle;
-    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy);
+    bool upUnsure = false;
+    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy, &upUnsure);
     if (!rotated.picture) {
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
+    }
+    if (upUnsure) {
+      ReportWarning(job.inputName, PageReason(sources, i, "which way is up is unsure; turned by the skew alone"));
     }
     results.push_back(std::move(rotated));
     if (straighten && !job.options->quiet) {
@@ -148,18 +152,23 @@ bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
   return true;
 }
 
-// --find-skew: the skew of every page, one line each on standard output;
-// nothing is written. A page without one fails the run, after the others.
-int PrintSkews(const PictureJob& job, const Pages& sources) {
+// --find-skew (with --verbose, how sure each is after it) or
+// --find-orientation: the skew or the quarter turn that makes the text
+// upright of every page, one line each on standard output; nothing is
+// written. A page without a skew fails the run, after the others.
+int PrintFindings(const PictureJob& job, const Pages& sources) {
   int status = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    double angle = 0;
-    if (!MeasureSkew(sources[i].get(), angle, reason)) {
+    ZEM_PageFinding finding{};
+    if (!ReadPage(sources[i].get(), finding, reason)) {
       status = ReportFailure(job.inputName, PageReason(sources, i, reason));
       continue;
     }
-    std::printf("%s\n", SkewText(angle).c_str());
+    std::string line = SkewText(finding.angle);
+    if (job.options->verbose) line += " " + ConfidenceText(finding.confidence);
+    if (job.options->skew == SkewUse::kFindUp) line = UprightText(finding.quarter_turn);
+    std::printf("%s\n", line.c_str());
   }
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -236,7 +245,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
-  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
+  if (skew == SkewUse::kFind || skew == SkewUse::kFindUp) return PrintFindings(job, sources);
   if (skew == SkewUse::kNone && !SayTheAngle(job)) return kStatusFailed;
   ReportProgress(Stage::kTurning, 0);
   TurnedPages results;

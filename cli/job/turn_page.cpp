@@ -63,13 +63,20 @@ bool PrepareAsSeen(Preparing& ready, bool fullColour, int& orientation, std::str
 }
 
 // The angle `seen` is turned by: the one given, plus the page's own skew
-// when straightening. False, with `reason` set, when no skew is found.
-bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reason) {
+// when straightening, and the quarter turn that makes its text upright
+// when orienting too (unless that is unsure, which `upUnsure` then says).
+// False, with `reason` set, when no skew is found.
+bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, bool& upUnsure, std::string& reason) {
   angle = turn.choices.angle;
+  upUnsure = false;
   if (turn.choices.skew != SkewUse::kStraighten) return true;
-  double skew = 0;
-  if (!FindSkewOf(seen, skew, reason)) return false;
-  angle += skew;
+  ZEM_PageFinding finding{};
+  if (!ReadPageOf(seen, finding, reason)) return false;
+  angle += finding.angle;
+  if (turn.choices.orient) {
+    upUnsure = finding.quarter_turn == ZEM_ORIENTATION_UNSURE;
+    if (!upUnsure) angle += finding.quarter_turn;
+  }
   return true;
 }
 
@@ -188,19 +195,21 @@ Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOp
 
 }  // namespace
 
-bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
+bool ReadPage(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return PrepareAsSeen(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return PrepareAsSeen(ready, false, orientation, reason) && ReadPageOf(ready.get(), finding, reason);
 }
 
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy) {
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy, bool* upUnsure) {
   Preparing ready(picture.get());
   int orientation = 1;
   double angle = 0;
+  bool unsure = false;
   if (!PrepareAsSeen(ready, turn.choices.fullColour, orientation, reason)) return {};
-  if (!AngleFor(turn, ready.get(), angle, reason)) return {};
+  if (!AngleFor(turn, ready.get(), angle, unsure, reason)) return {};
   if (turnedBy) *turnedBy = angle;
+  if (upUnsure) *upUnsure = unsure;
   if (!FitFormat(ready, turn, angle, reason)) return {};
   const ZEM_RotateOptions options = OptionsFor(turn);
   TurnedPage turned;

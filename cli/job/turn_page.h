@@ -43,11 +43,14 @@ using TurnedPages = std::vector<TurnedPage>;
 // read, and kept by the result when its turn is made as it is written (it
 // is then left empty). Returns the result, with no picture and `reason`
 // set on failure. `turnedBy`, when given, gets the angle the picture was
-// turned by (when straightened, the skew plus the angle).
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+// turned by (when straightened, the skew plus the angle, and the quarter
+// turn that makes it upright when oriented too); `upUnsure`, when given,
+// whether that quarter turn was left out for being unsure.
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr,
+                       bool* upUnsure = nullptr);
 
-// The angle that straightens `picture` as TurnPicture shows it (widened
-// and oriented): false with `reason` set when no skew can be found.
-bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
+// The engine's finding on `picture` as TurnPicture shows it (widened and
+// oriented): false with `reason` set when no skew can be found.
+bool ReadPage(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason);
 
 #endif
