@@ -141,6 +141,9 @@ bool PreparePages(const PictureJob& job, const Turn& turn, Pages& sources, std::
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
     }
+    if (page.upUnsure) {
+      ReportWarning(job.inputName, PageReason(sources, i, "which way is up is unsure; turned by the skew alone"));
+    }
     ready.push_back(std::move(page));
   }
   return true;
@@ -188,18 +191,23 @@ bool TurnPictures(const PictureJob& job, const Turn& turn, std::vector<ReadyPage
   return true;
 }
 
-// --find-skew: the skew of every page, one line each on standard output;
-// nothing is written. A page without one fails the run, after the others.
-int PrintSkews(const PictureJob& job, const Pages& sources) {
+// --find-skew (with --verbose, how sure each is after it) or
+// --find-orientation: the skew or the quarter turn that makes the text
+// upright of every page, one line each on standard output; nothing is
+// written. A page without a skew fails the run, after the others.
+int PrintFindings(const PictureJob& job, const Pages& sources) {
   int status = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    double angle = 0;
-    if (!MeasureSkew(sources[i].get(), angle, reason)) {
+    ZEM_PageFinding finding{};
+    if (!ReadPage(sources[i].get(), finding, reason)) {
       status = ReportFailure(job.inputName, PageReason(sources, i, reason));
       continue;
     }
-    std::printf("%s\n", SkewText(angle).c_str());
+    std::string line = SkewText(finding.angle);
+    if (job.options->verbose) line += " " + ConfidenceText(finding.confidence);
+    if (job.options->skew == SkewUse::kFindUp) line = UprightText(finding.quarter_turn);
+    std::printf("%s\n", line.c_str());
   }
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -269,7 +277,7 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
-  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
+  if (skew == SkewUse::kFind || skew == SkewUse::kFindUp) return PrintFindings(job, sources);
   const Turn turn{*job.options, job.outputFormat, ThreadCount(job.options->threads)};
   std::vector<ReadyPage> ready;
   if (!PreparePages(job, turn, sources, ready)) return kStatusFailed;

@@ -66,13 +66,20 @@ bool PrepareAsSeen(Preparing& ready, bool fullColour, bool autoOrient, int& orie
 }
 
 // The angle `seen` is turned by: the one given, plus the page's own skew
-// when straightening. False, with `reason` set, when no skew is found.
-bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reason) {
+// when straightening, and the quarter turn that makes its text upright
+// when orienting too (unless that is unsure, which `upUnsure` then says).
+// False, with `reason` set, when no skew is found.
+bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, bool& upUnsure, std::string& reason) {
   angle = turn.choices.angle;
+  upUnsure = false;
   if (turn.choices.skew != SkewUse::kStraighten) return true;
-  double skew = 0;
-  if (!FindSkewOf(seen, skew, reason)) return false;
-  angle += skew;
+  ZEM_PageFinding finding{};
+  if (!ReadPageOf(seen, finding, reason)) return false;
+  angle += finding.angle;
+  if (turn.choices.orient) {
+    upUnsure = finding.quarter_turn == ZEM_ORIENTATION_UNSURE;
+    if (!upUnsure) angle += finding.quarter_turn;
+  }
   return true;
 }
 
@@ -179,10 +186,10 @@ Image Rotated(const ReadyPage& page, const Turn& turn, const ZEM_RotateOptions& 
 
 }  // namespace
 
-bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
+bool ReadPage(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return PrepareAsSeen(ready, false, true, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return PrepareAsSeen(ready, false, true, orientation, reason) && ReadPageOf(ready.get(), finding, reason);
 }
 
 bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string& reason) {
@@ -191,7 +198,7 @@ bool PreparePage(Image& picture, const Turn& turn, ReadyPage& page, std::string&
   page.storedHeight = FreeImage_GetHeight(picture.get());
   page.storedSamples = SamplesOf(picture.get());
   if (!PrepareAsSeen(ready, turn.choices.fullColour, turn.choices.autoOrient, page.orientation, reason)) return false;
-  if (!AngleFor(turn, ready.get(), page.angle, reason)) return false;
+  if (!AngleFor(turn, ready.get(), page.angle, page.upUnsure, reason)) return false;
   if (!FitFormat(ready, turn, page.angle, reason)) return false;
   const ZEM_RotateOptions options = OptionsFor(turn);
   const ZEM_Status status = ZEM_PlanTurn(ready.get(), page.angle, &options, CropKindOf(turn), &page.plan);
