@@ -2,13 +2,13 @@
 
 #include "job/carry_over.h"
 #include "job/exif_block.h"
+#include "job/format_table.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
 #include "job/straighten.h"
 #include "job/widen.h"
 #include "options/option_table.h"
-#include "tiff/tiff_layout.h"
 
 #include "zem_rotate.h"
 
@@ -120,7 +120,8 @@ bool DropsAlpha(FIBITMAP* seen, FREE_IMAGE_FORMAT format, bool clearCorners, dou
 // Makes the shown picture ready for the engine and the output format: an
 // alpha channel for a see-through background, transparency flattened or
 // refused, an unused fourth byte dropped, and the format's check (for a
-// TIFF, the program's writer's layout with the chosen compression).
+// format the program writes, its writer's layout with the chosen
+// compression).
 bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
   const bool clearCorners = ClearCorners(turn, ready.get(), angle);
   const Colour* corners = clearCorners || !SeeThrough(turn.choices.Corners()) ? turn.choices.Corners() : nullptr;
@@ -134,8 +135,10 @@ bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& re
     return false;
   }
   if (!CanStore(turn.format, ready.get(), reason, angle)) return false;
-  TiffLayout layout;
-  return turn.format != FIF_TIFF || LayoutOf(ready.get(), turn.choices.compression, layout, reason);
+  const OutputFormat& format = FormatRow(turn.format);
+  if (format.writer != Writer::kProgram) return true;
+  const TiffCompression compression = format.takesCompression ? turn.choices.compression : TiffCompression::kDefault;
+  return format.own->takes(ready.get(), compression, reason);
 }
 
 ZEM_RotateOptions OptionsFor(const Turn& turn) {
@@ -147,8 +150,11 @@ ZEM_RotateOptions OptionsFor(const Turn& turn) {
 }
 
 // Whether the turn is made as it is written, a run of rows at a time, when
-// the engine can make it so: a TIFF's, uncropped.
-bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.choices.crop == Crop::kNone; }
+// the engine can make it so: uncropped, for a writer that makes it so.
+bool MadeAsWritten(const Turn& turn) {
+  const OutputFormat& format = FormatRow(turn.format);
+  return format.writer == Writer::kProgram && format.own->madeAsWritten && turn.choices.crop == Crop::kNone;
+}
 
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set to why the engine says, when it
