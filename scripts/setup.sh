@@ -16,7 +16,7 @@ need=${1:-test}
 
 # libseccomp-dev, found through pkg-config, for the working process's
 # system call filter; zlib1g-dev for reading PNG colour profiles.
-build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config)
+build_needs=(cmake make g++ libfreeimage-dev libtiff-dev libpng-dev zlib1g-dev libseccomp-dev pkg-config)
 # GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
 # the install test, which builds against the pkg-config file and formats the
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for
