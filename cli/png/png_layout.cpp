@@ -41,7 +41,10 @@ bool PngLayoutOf(FIBITMAP* picture, PngLayout& layout, std::string& reason) {
         return true;
       }
       if (bpp == 24) Set(layout, PNG_COLOR_TYPE_RGB, 8, 3);
-      if (bpp == 32) Set(layout, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+      // As the library writes them, a 32-bit picture whose alpha is all
+      // opaque is RGB.
+      if (bpp == 32 && FreeImage_GetColorType(picture) == FIC_RGB) Set(layout, PNG_COLOR_TYPE_RGB, 8, 3);
+      if (bpp == 32 && layout.channels != 3) Set(layout, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
       if (bpp == 24 || bpp == 32) return true;
       break;
     case FIT_UINT16: Set(layout, PNG_COLOR_TYPE_GRAY, 16, 1); return true;
@@ -92,9 +95,9 @@ void PngRow(FIBITMAP* picture, const PngLayout& layout, std::uint32_t top, std::
     if (tail) out[layout.rowBytes - 1] &= std::uint8_t(0xFF00 >> tail);
     return;
   }
-  const unsigned step = unsigned(layout.channels);
+  const unsigned from = FreeImage_GetBPP(picture) / 8, step = unsigned(layout.channels);
   for (std::uint32_t x = 0; x < width; ++x) {
-    const BYTE* pixel = row + std::size_t(x) * step;
+    const BYTE* pixel = row + std::size_t(x) * from;
     std::uint8_t* to = out + std::size_t(x) * step;
     to[0] = pixel[FI_RGBA_RED];
     to[1] = pixel[FI_RGBA_GREEN];

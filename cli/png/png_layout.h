@@ -23,7 +23,8 @@ struct PngLayout {
 // The layout for `picture`: grey for a bitmap of 1 to 8 bits whose palette
 // is a grey ramp, black or white first, and which has no transparency
 // table (as the image library writes it), a
-// palette for other bitmaps of 1 to 8 bits, RGB for 24 bits, RGBA for 32,
+// palette for other bitmaps of 1 to 8 bits, RGB for 24 bits, RGBA for 32
+// (RGB when every alpha is opaque),
 // and grey, RGB and RGBA of 16 bits for the 16-bit sample types. False,
 // with `reason` set, for any other kind.
 bool PngLayoutOf(FIBITMAP* picture, PngLayout& layout, std::string& reason);

@@ -102,6 +102,12 @@ void ExpectShows(FIBITMAP* back, FIBITMAP* picture) {
   ASSERT_EQ(FreeImage_GetHeight(back), FreeImage_GetHeight(picture));
   EXPECT_EQ(FreeImage_GetDotsPerMeterX(back), FreeImage_GetDotsPerMeterX(picture));
   EXPECT_EQ(FreeImage_GetDotsPerMeterY(back), FreeImage_GetDotsPerMeterY(picture));
+  if (FreeImage_GetBPP(picture) == 32 && FreeImage_GetBPP(back) == 24) {  // an opaque RGBA written as RGB
+    ASSERT_EQ(FreeImage_GetColorType(picture), FIC_RGB);
+    Image colours(FreeImage_ConvertTo24Bits(picture));
+    EXPECT_TRUE(SamePixels(back, colours.get()));
+    return;
+  }
   if (FreeImage_GetImageType(picture) != FIT_BITMAP || FreeImage_GetBPP(picture) > 8) {
     ASSERT_EQ(FreeImage_GetImageType(back), FreeImage_GetImageType(picture));
     ASSERT_EQ(FreeImage_GetBPP(back), FreeImage_GetBPP(picture));
@@ -174,9 +180,21 @@ const Case kCases[] = {
     {"8-bit palette with tRNS", FIT_BITMAP, 8, PNG_COLOR_TYPE_PALETTE, 8, [](FIBITMAP* p) { SetPalette(p); SetTable(p); }},
     {"RGB 8", FIT_BITMAP, 24, PNG_COLOR_TYPE_RGB, 8, nullptr},
     {"RGBA 8", FIT_BITMAP, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, nullptr},
+    {"RGBA 8 opaque", FIT_BITMAP, 32, PNG_COLOR_TYPE_RGB, 8, [](FIBITMAP* p) {
+       for (unsigned y = 0; y < FreeImage_GetHeight(p); ++y) {
+         BYTE* row = FreeImage_GetScanLine(p, int(y));
+         for (unsigned x = 0; x < FreeImage_GetWidth(p); ++x) row[4 * x + FI_RGBA_ALPHA] = 255;
+       }
+     }},
     {"grey 16", FIT_UINT16, 16, PNG_COLOR_TYPE_GRAY, 16, nullptr},
     {"RGB 16", FIT_RGB16, 48, PNG_COLOR_TYPE_RGB, 16, nullptr},
     {"RGBA 16", FIT_RGBA16, 64, PNG_COLOR_TYPE_RGB_ALPHA, 16, nullptr},
+    {"RGBA 16 opaque", FIT_RGBA16, 64, PNG_COLOR_TYPE_RGB_ALPHA, 16, [](FIBITMAP* p) {
+       for (unsigned y = 0; y < FreeImage_GetHeight(p); ++y) {
+         FIRGBA16* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(p, int(y)));
+         for (unsigned x = 0; x < FreeImage_GetWidth(p); ++x) row[x].alpha = 65535;
+       }
+     }},
 };
 
 Image Make(const Case& c, int width, int height) {
