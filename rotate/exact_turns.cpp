@@ -181,7 +181,11 @@ void MoveRowsExactly(FIBITMAP* source, const TurnMap& map, long long first, FIBI
     for (int y = dst.first; y < dst.End(); ++y) std::memcpy(dst.Row(y), FreeImage_GetScanLine(source, y), pitch);
     return;
   }
-  std::memset(dst.bits, 0, std::size_t(dst.pitch) * unsigned(dst.height));
+  // Every pixel byte is written; what else the rows hold is made zero, as
+  // in a fresh image: a 1-bit row's bits past its last pixel, the padding.
+  const unsigned bpp = FreeImage_GetBPP(source);
+  const std::size_t pixels = bpp == 1 ? 0 : std::size_t(dst.width) * (bpp / 8);
+  for (int y = dst.first; y < dst.End(); ++y) std::memset(dst.Row(y) + pixels, 0, dst.pitch - pixels);
   MoveInto(source, map, dst);
 }
 
