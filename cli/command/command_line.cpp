@@ -67,6 +67,9 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
     case SkewUse::kFind:
       if (count == 1) return "";
       return LongOption(Option::kFindSkew) + " expects the input file alone, " + Given(operands);
+    case SkewUse::kFindUp:
+      if (count == 1) return "";
+      return LongOption(Option::kFindOrientation) + " expects the input file alone, " + Given(operands);
     case SkewUse::kStraighten:
       if (count == 1 || count == 2) return "";
       return LongOption(Option::kDeskew) + " expects the input file and, if wanted, an angle in degrees to add, " +
@@ -138,6 +141,10 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   if (line.request != CommandLine::Request::kRun) return line;
   const std::string countComplaint = CountComplaint(scanned.operands, line.run.skew);
   if (!countComplaint.empty()) return MarkMisuse(line, countComplaint);
+  if (line.run.orient && line.run.skew != SkewUse::kStraighten) {
+    return MarkMisuse(line, LongOption(Option::kOrient) + " turns a page upright as it straightens it: give it with " +
+                                LongOption(Option::kDeskew));
+  }
   line.run.input = scanned.operands[0];
   if (scanned.operands.size() == 2) ReadAngle(scanned.operands[1], line);
   return line;

@@ -85,6 +85,16 @@ std::vector<OptionRow> MakeTable() {
          return true;
        },
        "", "", nullptr, 8},
+      {Option::kFindOrientation, "find-orientation", 0, nullptr,
+       "zem_rot --find-orientation FILE: print the quarter\n"
+       "turn (0, 90, 180 or 270, the angle to give zem_rot\n"
+       "after the skew) that makes each page's text\n"
+       "upright, or unsure; write nothing",
+       [](Text, Run& run) {
+         run.skew = SkewUse::kFindUp;
+         return true;
+       },
+       "", "", nullptr, 14},
       {Option::kDeskew, "deskew", 0, nullptr,
        "zem_rot --deskew FILE [ANGLE]: turn each page by\n"
        "its own skew, then by ANGLE if given",
@@ -93,6 +103,18 @@ std::vector<OptionRow> MakeTable() {
          return true;
        },
        "", "", nullptr, 9},
+      {Option::kOrient, "orient", 0, nullptr,
+       "with --deskew: also turn each page by the quarter\n"
+       "turn that makes its text upright (as\n"
+       "--find-orientation finds it; by the skew alone,\n"
+       "saying so, where that is unsure)",
+       [](Text, Run& run) { return run.orient = true; },
+       "", "", nullptr, 15},
+      {Option::kVerbose, "verbose", 0, nullptr,
+       "with --find-skew: print how sure each angle is\n"
+       "after it (10 at least; pages of text 15 and more)",
+       [](Text, Run& run) { return run.verbose = true; },
+       "", "", nullptr, 16},
       {Option::kCrop, "crop", 0, "largest|same",
        "keep the largest rectangle that holds no corner\n"
        "(largest), or the input's own size (same), centred",
