@@ -31,17 +31,23 @@ namespace {
 
 const int kBlock = kTurnBlock;
 
+// Stored rows first .. first + height - 1 of an image `width` pixels wide;
+// row `first` at `bits`.
 struct Plane {
   BYTE* bits;
   unsigned pitch;
   int width;
   int height;
+  int first = 0;
+
+  int End() const { return first + height; }
+  BYTE* Row(long long y) const { return RowAt(bits, pitch, y - first); }
 };
 
-Plane PlaneOf(FIBITMAP* image) {
+Plane PlaneOf(FIBITMAP* image, int first = 0) {
   return {FreeImage_GetBits(image), FreeImage_GetPitch(image),
           static_cast<int>(FreeImage_GetWidth(image)),
-          static_cast<int>(FreeImage_GetHeight(image))};
+          static_cast<int>(FreeImage_GetHeight(image)), first};
 }
 
 // A fresh image of the given size with the source's depth and image type.
@@ -60,10 +66,10 @@ void QuarterTurnPixels(const Plane& src, const Plane& dst, const TurnMap& map) {
   const long long first = map.Row(0, 0), step = map.Row(0, 1) - first;
   for (int c0 = 0; c0 < dst.width; c0 += kBlock) {
     const int c1 = std::min(dst.width, c0 + kBlock);
-    for (int r0 = 0; r0 < dst.height; r0 += kBlock) {
-      const int r1 = std::min(dst.height, r0 + kBlock);
+    for (int r0 = dst.first; r0 < dst.End(); r0 += kBlock) {
+      const int r1 = std::min(dst.End(), r0 + kBlock);
       for (int yr = r0; yr < r1; ++yr) {
-        BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+        BYTE* out = dst.Row(yr);
         const long long srcX = map.Column(yr, 0);  // one source column per result row
         for (int xr = c0; xr < c1; ++xr) {
           const BYTE* in = RowAt(src.bits, src.pitch, first + step * xr) + std::size_t(srcX) * Bytes;
@@ -85,15 +91,18 @@ void QuarterTurnBytes(const Plane& src, const Plane& dst, unsigned bytes, const 
 // bits of a source row are used, so its padding never reaches the result,
 // and rows past the picture read as 0, so the result's padding bits stay 0.
 // Result row yr comes from source column x = Column(yr), that is W - 1 - yr
-// or yr, and so source column x goes to result row Column(x) too.
+// or yr, and so source column x goes to result row Column(x) too; only
+// the source bytes holding the columns of the plane's rows are read.
 void QuarterTurnBits(const Plane& src, const Plane& dst, const TurnMap& map) {
+  const long long a = map.Column(dst.first, 0), b = map.Column(dst.End() - 1, 0);
+  const int firstByte = int(std::min(a, b) / 8), endByte = int(std::max(a, b) / 8 + 1);
   for (int band = 0; 8 * band < src.height; ++band) {
     const BYTE* sourceRows[8];
     for (int k = 0; k < 8; ++k) {
       const int xr = 8 * band + k;
       sourceRows[k] = xr < src.height ? RowAt(src.bits, src.pitch, map.Row(0, xr)) : nullptr;
     }
-    for (int sourceByte = 0; 8 * sourceByte < src.width; ++sourceByte) {
+    for (int sourceByte = firstByte; sourceByte < endByte; ++sourceByte) {
       unsigned block[8];
       for (int k = 0; k < 8; ++k) block[k] = sourceRows[k] ? sourceRows[k][sourceByte] : 0;
       for (int bit = 0; bit < 8 && 8 * sourceByte + bit < src.width; ++bit) {
@@ -102,7 +111,7 @@ void QuarterTurnBits(const Plane& src, const Plane& dst, const TurnMap& map) {
           if (BitOfByte(block[k], bit)) turned |= BitMask(k);
         }
         const long long yr = map.Column(8 * sourceByte + bit, 0);
-        RowAt(dst.bits, dst.pitch, yr)[band] = static_cast<BYTE>(turned);
+        if (yr >= dst.first && yr < dst.End()) dst.Row(yr)[band] = static_cast<BYTE>(turned);
       }
     }
   }
@@ -113,9 +122,9 @@ void QuarterTurnBits(const Plane& src, const Plane& dst, const TurnMap& map) {
 template <unsigned Bytes>
 void RowMovePixels(const Plane& src, const Plane& dst, const TurnMap& map) {
   const std::ptrdiff_t step = map.Column(0, 1) - map.Column(0, 0);
-  for (int yr = 0; yr < dst.height; ++yr) {
+  for (int yr = dst.first; yr < dst.End(); ++yr) {
     const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
-    BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+    BYTE* out = dst.Row(yr);
     const BYTE* first = in + std::size_t(map.Column(yr, 0)) * Bytes;  // the source pixel of result column 0
     for (int xr = 0; xr < dst.width; ++xr) {
       std::memcpy(out + std::size_t(xr) * Bytes, first + step * xr * std::ptrdiff_t(Bytes), Bytes);
@@ -128,14 +137,14 @@ void RowMoveBytes(const Plane& src, const Plane& dst, unsigned bytes, const Turn
 }
 
 void RowMoveBits(const Plane& src, const Plane& dst, const TurnMap& map) {
-  for (int yr = 0; yr < dst.height; ++yr) {
+  for (int yr = dst.first; yr < dst.End(); ++yr) {
     const BYTE* in = RowAt(src.bits, src.pitch, map.Row(yr, 0));
-    BYTE* out = RowAt(dst.bits, dst.pitch, yr);
+    BYTE* out = dst.Row(yr);
     for (int xr = 0; xr < dst.width; ++xr) PutBit(out, xr, BitAt(in, map.Column(yr, xr)));
   }
 }
 
-// The move of `map` into the plane `dst`, the result's size.
+// The move of `map` into the plane `dst`, rows of the result.
 void MoveInto(FIBITMAP* source, const TurnMap& map, const Plane& dst) {
   SampleLayout layout{};
   const Capability capability = CapabilityOf(source, &layout);
@@ -162,6 +171,22 @@ FIBITMAP* MoveExactly(FIBITMAP* source, const TurnMap& map) {
   if (!result) return nullptr;
   MoveInto(source, map, PlaneOf(result));
   return result;
+}
+
+void MoveRowsExactly(FIBITMAP* source, const TurnMap& map, long long first, FIBITMAP* into) {
+  const Plane dst = PlaneOf(into, int(first));
+  if (map.turns == 0 && !map.mirrored) {
+    // Nothing moves: the rows as stored, padding and all, as a copy has them.
+    const unsigned pitch = FreeImage_GetPitch(source);
+    for (int y = dst.first; y < dst.End(); ++y) std::memcpy(dst.Row(y), FreeImage_GetScanLine(source, y), pitch);
+    return;
+  }
+  // Every pixel byte is written; what else the rows hold is made zero, as
+  // in a fresh image: a 1-bit row's bits past its last pixel, the padding.
+  const unsigned bpp = FreeImage_GetBPP(source);
+  const std::size_t pixels = bpp == 1 ? 0 : std::size_t(dst.width) * (bpp / 8);
+  for (int y = dst.first; y < dst.End(); ++y) std::memset(dst.Row(y) + pixels, 0, dst.pitch - pixels);
+  MoveInto(source, map, dst);
 }
 
 FIBITMAP* TurnExactly(FIBITMAP* source, int turns) {

@@ -5,6 +5,7 @@
 #include "job/output_format.h"
 #include "jpeg/jpeg_writer.h"
 #include "options/option_table.h"
+#include "png/png_writer.h"
 #include "tiff/tiff_layout.h"
 #include "tiff/tiff_writer.h"
 
@@ -27,6 +28,19 @@ bool TiffWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices,
 }
 
 const OwnWriter kTiffWriter = {TiffTakes, TiffWrite, true};
+
+bool PngTakesPage(const OutputPage& page, TiffCompression, std::string& reason) {
+  return PngTakes(page.picture, reason);
+}
+
+bool PngWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,
+              std::string& reason) {
+  return WritePng(pages[0].picture, choices.threads, io, handle, reason, choices.written);
+}
+
+// Made whole first: the writer reads each segment's rows and the rows
+// before it, in any order.
+const OwnWriter kPngWriter = {PngTakesPage, PngWrite, false};
 
 // Every picture the JPEG row lists: its writer codes them all.
 bool JpegTakes(const OutputPage& page, TiffCompression, std::string& reason) {
@@ -73,6 +87,8 @@ std::vector<OutputFormat> MakeTable() {
                    nullptr, true, nullptr});
   OutputFormat png = Library(FIF_PNG, "PNG", {"png"}, DepthSet({1, 4, 8, 24, 32}),
                              kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({1, 4, 8, 32}));
+  png.writer = Writer::kProgram;
+  png.own = &kPngWriter;
   png.takesProfile = PngTakesProfile;  // libpng fails the whole write over a profile it does not take
   png.suggested = true;
   table.push_back(png);

@@ -328,7 +328,7 @@ typedef enum ZEM_Status {
   ZEM_STATUS_NO_CLEAR_ENTRY = 7,  /* a transparent background for a palette with no transparent
                                      entry (ZEM_REFUSE_NO_CLEAR_ENTRY) */
   ZEM_STATUS_NO_CLEAR_WINDOW = 8, /* ZEM_CROP_LARGEST: no pixel of the turn is clear of the background */
-  ZEM_STATUS_NOT_BY_ROWS = 9      /* ZEM_StartRowsStatus: the turn is not made by the classic shears */
+  ZEM_STATUS_NOT_BY_ROWS = 9      /* ZEM_StartRowsStatus: the turn is made by a filter with a kernel */
 } ZEM_Status;
 
 /* ZEM_Orient, saying why it gave no image: sets *result to ZEM_Orient(image,
@@ -607,27 +607,28 @@ ZEM_ROTATE_API ZEM_Status ZEM_PlanTurn(FIBITMAP *image, double angle, const ZEM_
  *   ZEM_RowsPicture  an image of the result's kind, some rows high
  *   ZEM_MakeRows     rows of the result into such an image
  *   ZEM_EndRows      releases the plan
- * Only turns made by the classic shears are planned so; every other turn
- * is made whole by ZEM_RotateWith. */
+ * Turns by the classic shears, exact quarter and half turns and the copy
+ * of angle 0 are planned so; a turn by a filter with a kernel is made
+ * whole by ZEM_RotateWith. */
 typedef struct ZEM_Rows ZEM_Rows;
 
 /* Plans ZEM_RotateWith(image, angle, options) to be made a run of rows at
- * a time and returns the plan, or NULL when that turn is not made by the
- * classic shears (a copy, a quarter turn, a refusal, or a filter with a
- * kernel) or memory runs out (ZEM_StartRowsStatus says which).
+ * a time and returns the plan, or NULL for a refusal, a turn by a filter
+ * with a kernel, or when memory runs out (ZEM_StartRowsStatus says which).
  *   1. The plan reads `image` whenever rows are made: the caller keeps it,
  *      unchanged, until ZEM_EndRows. `options` is read during the call
  *      only; its thread count is not used (see ZEM_MakeRows).
  *   2. Memory: the shears' three shift tables, 8 bytes for each row and
- *      column of the source and of the result. */
+ *      column of the source and of the result; for an exact turn or a
+ *      copy, next to nothing. */
 ZEM_ROTATE_API ZEM_Rows *ZEM_StartRows(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
 
 /* ZEM_StartRows, saying why it gave no plan: sets *rows to ZEM_StartRows(
  * image, angle, options) and returns ZEM_STATUS_OK, or leaves *rows NULL
  * and returns ZEM_STATUS_BAD_ARGUMENT (a NULL image; a NULL rows is left
  * alone), the refusal the turn's path names, ZEM_STATUS_NOT_BY_ROWS for a
- * turn made otherwise than by the classic shears (which ZEM_RotateWith
- * makes whole), or ZEM_STATUS_NO_MEMORY. */
+ * turn by a filter with a kernel (which ZEM_RotateWith makes whole), or
+ * ZEM_STATUS_NO_MEMORY. */
 ZEM_ROTATE_API ZEM_Status ZEM_StartRowsStatus(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
                                               ZEM_Rows **rows);
 
@@ -653,7 +654,9 @@ ZEM_ROTATE_API FIBITMAP *ZEM_RowsPicture(const ZEM_Rows *rows, int height);
  *   2. A run reads the source rows its rows come from, and the column
  *      shear's bands each make the rows they need of the first shear: a
  *      run of H rows costs the first shear about H plus the band's spread
- *      (128 columns x the sine, at most 91 rows) rows.
+ *      (128 columns x the sine, at most 91 rows) rows. An exact turn's
+ *      run of H rows reads H columns (a quarter turn, 64 x 64 pixels at a
+ *      time) or H rows of the source, and allocates nothing.
  *   3. Memory beyond `into`: one band's working state (a few dozen KB), a
  *      row of scratch, and for a 1-bit picture H rows of grey levels, for
  *      a wide picture near 45 degrees H rows of the first shear's columns

@@ -241,7 +241,7 @@ TEST(TiffWriter, ATurnWrittenAsItIsMadeIsTheWholeTurnsFile) {
     // A result of about 2 MB: several strips, and runs of more than one.
     const int bytes = int(c.bpp + 7) / 8;
     Image picture = Make(c, 500, 2 * 1024 * 1024 / (500 * bytes * 2));
-    for (double angle : {30.0, -100.0}) {
+    for (double angle : {30.0, -100.0, 90.0, 180.0, 0.0}) {
       std::unique_ptr<ZEM_Rows, void (*)(ZEM_Rows*)> plan(ZEM_StartRows(picture.get(), angle, nullptr), ZEM_EndRows);
       if (!plan) {
         EXPECT_NE(ZEM_RotationPathFor(picture.get(), angle), ZEM_ROTATE_SHEARS);
@@ -249,6 +249,7 @@ TEST(TiffWriter, ATurnWrittenAsItIsMadeIsTheWholeTurnsFile) {
       }
       Image whole(ZEM_RotateClassic(picture.get(), angle));
       Image kind(ZEM_RowsPicture(plan.get(), 1));
+      FreeImage_CloneMetadata(kind.get(), whole.get());  // a copy keeps the source's, as the program's pages do
       const Bytes expected = OurTiff({whole.get()});
       EXPECT_EQ(OurTiff({OutputPage(kind.get(), plan.get())}, 1), expected) << angle;
       EXPECT_EQ(OurTiff({OutputPage(kind.get(), plan.get())}, 8), expected) << angle;

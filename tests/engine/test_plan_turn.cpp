@@ -151,7 +151,6 @@ TEST(Status, BadArgumentsAndTurnsNotMadeByRows) {
   ZEM_Rows* rows = nullptr;
   ZEM_RotateOptions cubic{};
   cubic.filter = ZEM_FILTER_CUBIC;
-  EXPECT_EQ(ZEM_StartRowsStatus(colour.get(), 90, nullptr, &rows), ZEM_STATUS_NOT_BY_ROWS);
   EXPECT_EQ(ZEM_StartRowsStatus(colour.get(), 30, &cubic, &rows), ZEM_STATUS_NOT_BY_ROWS);
   EXPECT_EQ(rows, nullptr);
   ASSERT_EQ(ZEM_StartRowsStatus(colour.get(), 30, nullptr, &rows), ZEM_STATUS_OK);

@@ -1,22 +1,28 @@
 // A turn made a run of rows at a time gives the rows of the whole turn,
-// for every depth and type, whatever the runs it is made in.
+// for every depth and type, whatever the runs it is made in: shears,
+// quarter and half turns, and the copy of angle 0.
 #include "split_pictures.h"
 #include "support/fixtures.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 namespace {
 
 using fixtures::Image;
-using split::kAngles;
 using split::kPictures;
 using split::Picture;
 
 const int kRunRows[] = {1, 7, 64, 1000};
+// The shears' angles, then the exact moves (quarter turns either way, a
+// half turn, none).
+const double kAngles[] = {30, -44, 100, 7.25, 44, -170, 90, -90, 180, 270, 0, 360};
+
+bool IsExact(double angle) { return std::fmod(angle, 90.0) == 0.0; }
 
 struct EndRows {
   void operator()(ZEM_Rows* rows) const { ZEM_EndRows(rows); }
@@ -64,6 +70,14 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
           for (int row = 0; row < int(FreeImage_GetHeight(run.get())); ++row) {
             ASSERT_TRUE(SameRow(whole.get(), top + row, run.get(), row))
                 << picture.name << " at " << angle << " degrees, runs of " << runRows << ", row " << top + row;
+            // Pixels moved, never changed: the stored bytes, padding too.
+            if (IsExact(angle)) {
+              ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(whole.get(), height - 1 - top - row),
+                                    FreeImage_GetScanLine(run.get(), int(FreeImage_GetHeight(run.get())) - 1 - row),
+                                    FreeImage_GetPitch(run.get())),
+                        0)
+                  << picture.name << " at " << angle << " degrees, runs of " << runRows << ", row " << top + row;
+            }
           }
         }
       }
@@ -78,26 +92,28 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
   }
 }
 
-TEST(TurnRows, OnlyTheClassicShearsArePlannedAndRunsMustFit) {
+TEST(TurnRows, KernelTurnsAreNotPlannedAndRunsMustFit) {
   Image source = fixtures::RandomImage(60, 40, 24, 3);
   ZEM_RotateOptions cubic{};
   cubic.filter = ZEM_FILTER_CUBIC;
-  EXPECT_EQ(ZEM_StartRows(source.get(), 90, nullptr), nullptr);
-  EXPECT_EQ(ZEM_StartRows(source.get(), 0, nullptr), nullptr);
   EXPECT_EQ(ZEM_StartRows(source.get(), 20, &cubic), nullptr);
   EXPECT_EQ(ZEM_StartRows(nullptr, 20, nullptr), nullptr);
-  Plan plan(ZEM_StartRows(source.get(), 20, nullptr));
-  ASSERT_TRUE(plan);
-  int width = 0, height = 0;
-  ZEM_RowsSize(plan.get(), &width, &height);
-  EXPECT_EQ(ZEM_RowsPicture(plan.get(), 0), nullptr);
-  EXPECT_EQ(ZEM_RowsPicture(plan.get(), height + 1), nullptr);
-  Image run(ZEM_RowsPicture(plan.get(), 10));
-  EXPECT_EQ(ZEM_MakeRows(plan.get(), height - 9, run.get()), 0);
-  EXPECT_EQ(ZEM_MakeRows(plan.get(), -1, run.get()), 0);
-  Image other = fixtures::RandomImage(width, 10, 8, 4);
-  EXPECT_EQ(ZEM_MakeRows(plan.get(), 0, other.get()), 0);
-  EXPECT_EQ(ZEM_MakeRows(plan.get(), height - 10, run.get()), 1);
+  ZEM_Rows* refused = nullptr;
+  EXPECT_EQ(ZEM_StartRowsStatus(source.get(), 20, &cubic, &refused), ZEM_STATUS_NOT_BY_ROWS);
+  for (double angle : {20.0, 90.0, 0.0}) {
+    Plan plan(ZEM_StartRows(source.get(), angle, nullptr));
+    ASSERT_TRUE(plan) << angle;
+    int width = 0, height = 0;
+    ZEM_RowsSize(plan.get(), &width, &height);
+    EXPECT_EQ(ZEM_RowsPicture(plan.get(), 0), nullptr);
+    EXPECT_EQ(ZEM_RowsPicture(plan.get(), height + 1), nullptr);
+    Image run(ZEM_RowsPicture(plan.get(), 10));
+    EXPECT_EQ(ZEM_MakeRows(plan.get(), height - 9, run.get()), 0) << angle;
+    EXPECT_EQ(ZEM_MakeRows(plan.get(), -1, run.get()), 0) << angle;
+    Image other = fixtures::RandomImage(width, 10, 8, 4);
+    EXPECT_EQ(ZEM_MakeRows(plan.get(), 0, other.get()), 0) << angle;
+    EXPECT_EQ(ZEM_MakeRows(plan.get(), height - 10, run.get()), 1) << angle;
+  }
   ZEM_EndRows(nullptr);
 }
 
