@@ -6,6 +6,7 @@
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
 #include "job/output_format.h"
+#include "job/picture_need.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
 #include "job/thread_count.h"
@@ -15,6 +16,7 @@
 #include "text/report.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -193,12 +195,20 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
 
 }  // namespace
 
-int RunPictureJob(const PictureJob& job, Progress& progress) {
+int RunPictureJob(const PictureJob& given, Progress& progress) {
+  std::string reason;
+  DescriptorStream input(given.inputFd, "rb");
+  if (!input.IsOpen()) return ReportFailure(given.inputName, "cannot read the file");
+  // In a run of many, the picture waits for its share of memory and threads.
+  PictureJob job = given;
+  RunOptions granted = *given.options;
+  if (job.gate >= 0) {
+    const PictureNeed need = NeedOf(input, granted, ThreadCount(granted.threads));
+    if (!AwaitTurn(job.gate, need, granted.threads)) return kStatusFailed;
+    job.options = &granted;
+  }
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
-  std::string reason;
-  DescriptorStream input(job.inputFd, "rb");
-  if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   Pages sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
@@ -220,6 +230,11 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
+  // In a run of many the result goes to disk here, on every core at once,
+  // so that the supervisor naming it does not wait for the disk.
+  if (job.gate >= 0 && fsync(job.outputFd) != 0) {
+    return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
+  }
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   ReportProgress(Stage::kWriting, 1);
   return 0;

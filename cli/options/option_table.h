@@ -12,7 +12,7 @@
 // Every option, for the code that names one (in a message) or acts on one.
 enum class Option {
   kOutput, kBackground, kQuality, kFullColour, kCompression, kFilter, kThreads, kFindSkew, kDeskew, kCrop, kQuiet,
-  kProgress, kHelp, kVersion
+  kProgress, kOutDir, kFormat, kInputsFrom, kNull, kMemory, kSkipExisting, kShard, kHelp, kVersion
 };
 
 struct OptionRow {

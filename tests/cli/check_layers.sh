@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program's parts include only downwards:
-#   main.cpp (and the other files at the top of cli/) > process > job > files, text
+#   main.cpp (and the other files at the top of cli/) > batch > process > job > files, text
 # A part may include its own headers and those of any lower part; files and
 # text, side by side at the bottom, stay apart, and nothing includes the
 # top. A new part (a folder not named here) may sit at any level: its
@@ -20,6 +20,7 @@ set -euo pipefail
 level() {
   case "$1" in
     .) echo 40 ;;
+    batch) echo 35 ;;
     process) echo 30 ;;
     job) echo 20 ;;
     files | text) echo 0 ;;
