@@ -23,9 +23,10 @@ build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-d
 # CPack's Debian packages, lintian to check them; clang with its libFuzzer
 # runtime for the fuzz targets.
 # libtiff-tools, libvips-tools and python3-pil are the other readers the
-# tests open every TIFF the program writes with.
+# tests open every TIFF the program writes with; parallel (GNU parallel)
+# runs the shards of a run of many pictures.
 test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
-            python3-pil)
+            python3-pil parallel)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

@@ -269,13 +269,13 @@ int RunBatch(const RunOptions& run) {
   if (!ChooseOutputFormat(("result." + ending).c_str(), false, setting.format, reason)) {
     return ReportFailure("--format=" + ending, reason);
   }
-  if (!MakeFolder(run.outDir, reason)) return ReportFailure(run.outDir, reason);
   if (!ReadTimeoutFromEnvironment(setting.fixedBound, setting.fixedSeconds, reason)) {
     return ReportFailure(kReadTimeoutVariable, reason);
   }
   std::vector<BatchItem> items;
   int total = 0, skipped = 0;
   if (!PlanItems(run, items, total, skipped)) return kStatusFailed;
+  if (!MakeFolder(run.outDir, reason)) return ReportFailure(run.outDir, reason);
   RunOptions shared = run;
   shared.inputs.clear();
   setting.options = &shared;
