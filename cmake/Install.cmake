@@ -71,7 +71,8 @@ zem_install_manual_page("${PROJECT_BINARY_DIR}/zem_rotate.3" 3 development)
 foreach(call IN ITEMS ZEM_RotateClassic ZEM_RotationPathFor ZEM_RotateOnBackground
                       ZEM_RotationPathOnBackground ZEM_RotateWith ZEM_FilterCount ZEM_FilterName
                       ZEM_FilterFromName ZEM_RotationBytes
-                      ZEM_RotationBytesWith ZEM_Orient ZEM_FindSkew ZEM_CropWindowFor ZEM_CropWindowWith
+                      ZEM_RotationBytesWith ZEM_Orient ZEM_PlanTurn ZEM_RotateWindowStatus
+                      ZEM_OrientStatus ZEM_StartRowsStatus ZEM_FindSkew ZEM_CropWindowFor ZEM_CropWindowWith
                       ZEM_RotateWindow ZEM_StartRows ZEM_RowsSize ZEM_RowsPicture ZEM_MakeRows ZEM_EndRows)
   zem_install_manual_page("${PROJECT_SOURCE_DIR}/doc/${call}.3" 3 development)
 endforeach()

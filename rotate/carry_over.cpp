@@ -2,6 +2,7 @@
 
 #include "transparency.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zem {
@@ -13,7 +14,7 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
   RGBQUAD* source = FreeImage_GetPalette(from);
   RGBQUAD* target = FreeImage_GetPalette(to);
   if (!source || !target) return;
-  const unsigned entries = FreeImage_GetBPP(from) == 1 ? 2 : 256;
+  const unsigned entries = std::min(FreeImage_GetColorsUsed(from), FreeImage_GetColorsUsed(to));
   std::memcpy(target, source, entries * sizeof(RGBQUAD));
 }
 
@@ -22,22 +23,22 @@ void CopyPalette(FIBITMAP* from, FIBITMAP* to) {
 void CopyProfile(FIBITMAP* source, FIBITMAP* result) {
   const FIICCPROFILE* profile = FreeImage_GetICCProfile(source);
   if (!profile || profile->size == 0 || !profile->data) return;
-  if (FreeImage_GetICCProfile(result)->size != 0) return;  // a copy carries it already
   FreeImage_CreateICCProfile(result, profile->data, static_cast<long>(profile->size));
 }
 
-void CopyResolution(FIBITMAP* source, FIBITMAP* result) {
-  FreeImage_SetDotsPerMeterX(result, FreeImage_GetDotsPerMeterX(source));
-  FreeImage_SetDotsPerMeterY(result, FreeImage_GetDotsPerMeterY(source));
+void CopyResolution(FIBITMAP* source, FIBITMAP* result, bool sidesExchange) {
+  const unsigned x = FreeImage_GetDotsPerMeterX(source), y = FreeImage_GetDotsPerMeterY(source);
+  FreeImage_SetDotsPerMeterX(result, sidesExchange ? y : x);
+  FreeImage_SetDotsPerMeterY(result, sidesExchange ? x : y);
 }
 
 }  // namespace
 
-void CarryOver(FIBITMAP* source, FIBITMAP* result) {
+void CarryAttributes(FIBITMAP* source, FIBITMAP* result, bool sidesExchange) {
   CopyPalette(source, result);
   CopyTransparency(source, result);
   CopyProfile(source, result);
-  CopyResolution(source, result);
+  CopyResolution(source, result, sidesExchange);
 }
 
 }  // namespace zem

@@ -8,8 +8,10 @@ namespace zem {
 
 // Copies onto `result` the source's palette (the entries its depth uses),
 // transparency table, ICC colour profile and resolution (horizontal to
-// horizontal). Nothing else: no metadata.
-void CarryOver(FIBITMAP* source, FIBITMAP* result);
+// horizontal, or to vertical when `sidesExchange`: the result is the
+// source on its side). Nothing else: no metadata. Every image the public
+// calls return gets its attributes here, and only here.
+void CarryAttributes(FIBITMAP* source, FIBITMAP* result, bool sidesExchange);
 
 }  // namespace zem
 

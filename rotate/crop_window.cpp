@@ -45,29 +45,17 @@ std::vector<BYTE> BackgroundPixel(FIBITMAP* source, FIBITMAP* turned, const ZEM_
   return pixel;
 }
 
-void CopyAttributes(FIBITMAP* from, FIBITMAP* to) {
-  if (RGBQUAD* palette = FreeImage_GetPalette(to)) {
-    std::memcpy(palette, FreeImage_GetPalette(from), FreeImage_GetColorsUsed(from) * sizeof(RGBQUAD));
-  }
-  if (FreeImage_GetTransparencyCount(from) > 0) {
-    FreeImage_SetTransparencyTable(to, FreeImage_GetTransparencyTable(from), int(FreeImage_GetTransparencyCount(from)));
-  }
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(from);
-  if (profile && profile->size && profile->data) FreeImage_CreateICCProfile(to, profile->data, long(profile->size));
-  FreeImage_SetDotsPerMeterX(to, FreeImage_GetDotsPerMeterX(from));
-  FreeImage_SetDotsPerMeterY(to, FreeImage_GetDotsPerMeterY(from));
-}
-
 // The window of `turned` at column `left` and stored row `bottom` (either
-// may lie outside it), pixels outside the canvas being background.
-FIBITMAP* CutWindow(FIBITMAP* source, FIBITMAP* turned, const ZEM_Colour* colour, long long left, long long bottom,
-                    int width, int height) {
+// may lie outside it), pixels outside the canvas being background, with
+// the attributes of the turn of `source` that `decision` makes.
+FIBITMAP* CutWindow(FIBITMAP* source, const Decision& decision, FIBITMAP* turned, const ZEM_Colour* colour,
+                    long long left, long long bottom, int width, int height) {
   const unsigned bpp = FreeImage_GetBPP(turned);
   FIBITMAP* window = FreeImage_AllocateT(FreeImage_GetImageType(turned), width, height, int(bpp),
                                          FreeImage_GetRedMask(turned), FreeImage_GetGreenMask(turned),
                                          FreeImage_GetBlueMask(turned));
   if (!window) return nullptr;
-  CopyAttributes(turned, window);
+  CarryAttributes(source, window, SidesExchange(decision));
   const long long canvasWidth = FreeImage_GetWidth(turned), canvasHeight = FreeImage_GetHeight(turned);
   const long long from = std::clamp(-left, 0LL, (long long)width), to = std::clamp(canvasWidth - left, from, (long long)width);
   if (bpp == 1) {
@@ -111,16 +99,13 @@ namespace zem {
 namespace {
 
 // The rows of the classic shears' canvas that `window` covers, made as an
-// image of their own with the turn's attributes, only the columns the
-// window needs right; `place` is then the window's place in it. Null with
-// `planned` false when the turn is not the classic shears' or the window
-// covers no row of the canvas; null with `planned` true when memory runs
-// out.
-OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options, const ZEM_Window& window,
+// image of their own (pixels alone), only the columns the window needs
+// right; `place` is then the window's place in it. Null with `planned`
+// false when the turn is not the classic shears' or the window covers no
+// row of the canvas; null with `planned` true when memory runs out.
+OwnedImage WindowRows(FIBITMAP* image, const Decision& decision, const Choices& choices, const ZEM_Window& window,
                       WindowPlace& place, bool& planned) {
   planned = false;
-  const Choices choices = ChoicesOf(options);
-  const Decision decision = Decide(image, angle, choices.background, choices.filter);
   if (!ByClassicShears(decision)) return nullptr;
   const ShearGeometry geometry = GeometryOf(image, decision.residual, decision.turns);
   const long long height = geometry.SecondHeight();
@@ -135,7 +120,6 @@ OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* op
   if (!rows || !MakeShearRows(*plan, from, rows.get(), choices.threads, place.left, place.left + window.width)) {
     return nullptr;
   }
-  CarryOver(image, rows.get());
   place.bottom -= from;
   return rows;
 }
@@ -145,18 +129,37 @@ OwnedImage WindowRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* op
 
 extern "C" FIBITMAP* ZEM_RotateWindow(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
                                       const ZEM_Window* window) {
+  FIBITMAP* result = nullptr;
+  ZEM_RotateWindowStatus(image, angle, options, window, &result);
+  return result;
+}
+
+extern "C" ZEM_Status ZEM_RotateWindowStatus(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
+                                             const ZEM_Window* window, FIBITMAP** result) {
   using namespace zem;
-  if (!window) return ZEM_RotateWith(image, angle, options);
-  if (window->width < 1 || window->height < 1) return nullptr;
-  const ZEM_Colour* colour = ChoicesOf(options).background;
+  if (!result) return ZEM_STATUS_BAD_ARGUMENT;
+  *result = nullptr;
+  if (window && (window->width < 1 || window->height < 1)) return ZEM_STATUS_BAD_ARGUMENT;
+  const Choices choices = ChoicesOf(options);
+  const Decision decision = Decide(image, angle, choices.background, choices.filter);
+  if (StatusOf(decision.path) != ZEM_STATUS_OK) return StatusOf(decision.path);
+  if (!window) {
+    *result = ZEM_RotateWith(image, angle, options);
+    return *result ? ZEM_STATUS_OK : ZEM_STATUS_NO_MEMORY;
+  }
   WindowPlace rowsPlace{};
   bool planned = false;
-  OwnedImage rows = WindowRows(image, angle, options, *window, rowsPlace, planned);
-  if (rows) return CutWindow(image, rows.get(), colour, rowsPlace.left, rowsPlace.bottom, window->width, window->height);
-  if (planned) return nullptr;
-  OwnedImage turned(ZEM_RotateWith(image, angle, options));
-  if (!turned) return nullptr;
-  const long long canvasWidth = FreeImage_GetWidth(turned.get()), canvasHeight = FreeImage_GetHeight(turned.get());
-  const WindowPlace place = PlaceOf(canvasWidth, canvasHeight, *window);
-  return CutWindow(image, turned.get(), colour, place.left, place.bottom, window->width, window->height);
+  OwnedImage rows = WindowRows(image, decision, choices, *window, rowsPlace, planned);
+  if (rows) {
+    *result = CutWindow(image, decision, rows.get(), choices.background, rowsPlace.left, rowsPlace.bottom,
+                        window->width, window->height);
+  } else if (!planned) {
+    OwnedImage turned(ZEM_RotateWith(image, angle, options));
+    if (turned) {
+      const WindowPlace place = PlaceOf(FreeImage_GetWidth(turned.get()), FreeImage_GetHeight(turned.get()), *window);
+      *result = CutWindow(image, decision, turned.get(), choices.background, place.left, place.bottom, window->width,
+                          window->height);
+    }
+  }
+  return *result ? ZEM_STATUS_OK : ZEM_STATUS_NO_MEMORY;
 }

@@ -33,6 +33,26 @@ inline bool ByClassicShears(const Decision& decision) {
   return decision.path == ZEM_ROTATE_SHEARS && !decision.kernel;
 }
 
+// Whether the turn trades width and height: an odd number of quarter
+// turns.
+inline bool SidesExchange(const Decision& decision) { return decision.turns % 2 == 1; }
+
+// The status of a turn that takes `path`: ZEM_STATUS_OK for the paths that
+// make an image, the refusal's own for the others.
+inline ZEM_Status StatusOf(ZEM_RotationPath path) {
+  switch (path) {
+    case ZEM_ROTATE_COPY:
+    case ZEM_ROTATE_EXACT:
+    case ZEM_ROTATE_SHEARS: return ZEM_STATUS_OK;
+    case ZEM_REFUSE_TYPE: return ZEM_STATUS_TYPE;
+    case ZEM_REFUSE_NEEDS_SHEARS: return ZEM_STATUS_NEEDS_SHEARS;
+    case ZEM_REFUSE_INFINITE: return ZEM_STATUS_INFINITE;
+    case ZEM_REFUSE_TOO_LARGE: return ZEM_STATUS_TOO_LARGE;
+    case ZEM_REFUSE_NO_CLEAR_ENTRY: return ZEM_STATUS_NO_CLEAR_ENTRY;
+    default: return ZEM_STATUS_BAD_ARGUMENT;  // no image
+  }
+}
+
 // The choices of a ZEM_RotateOptions, NULL being every default; threads
 // at least 1.
 struct Choices {

@@ -31,12 +31,23 @@ const Upright kUpright[9] = {
 }  // namespace
 
 extern "C" FIBITMAP* ZEM_Orient(FIBITMAP* image, int orientation) {
-  if (!image || orientation < 1 || orientation > 8) return nullptr;
-  if (zem::CapabilityOf(image) == zem::Capability::kNone) return nullptr;
-  if (orientation == 1) return FreeImage_Clone(image);
-  const Upright upright = kUpright[orientation];
-  const zem::TurnMap map{FreeImage_GetWidth(image), FreeImage_GetHeight(image), upright.turns, upright.mirrored};
-  FIBITMAP* seen = zem::MoveExactly(image, map);
-  if (seen) zem::CarryOver(image, seen);
+  FIBITMAP* seen = nullptr;
+  ZEM_OrientStatus(image, orientation, &seen);
   return seen;
+}
+
+extern "C" ZEM_Status ZEM_OrientStatus(FIBITMAP* image, int orientation, FIBITMAP** result) {
+  if (!result) return ZEM_STATUS_BAD_ARGUMENT;
+  *result = nullptr;
+  if (!image || orientation < 1 || orientation > 8) return ZEM_STATUS_BAD_ARGUMENT;
+  if (zem::CapabilityOf(image) == zem::Capability::kNone) return ZEM_STATUS_TYPE;
+  if (orientation == 1) {
+    *result = FreeImage_Clone(image);
+  } else {
+    const Upright upright = kUpright[orientation];
+    const zem::TurnMap map{FreeImage_GetWidth(image), FreeImage_GetHeight(image), upright.turns, upright.mirrored};
+    *result = zem::MoveExactly(image, map);
+    if (*result) zem::CarryAttributes(image, *result, upright.turns % 2 == 1);
+  }
+  return *result ? ZEM_STATUS_OK : ZEM_STATUS_NO_MEMORY;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,7 +17,8 @@ namespace zem {
 // up to threads - 1 others (threads 0 or 1: the caller's alone), each piece
 // once. A piece returns false when it could not be done (memory); the
 // others still run, and the whole is false. Threads that the system cannot
-// start leave their share to those that did start.
+// start (or that there is no memory to keep track of) leave their share to
+// those that did start, down to the caller's thread alone.
 template <class Piece>
 bool ForEachPiece(long long count, int threads, Piece piece) {
   std::atomic<long long> next{0};
@@ -28,12 +30,11 @@ bool ForEachPiece(long long count, int threads, Piece piece) {
   };
   const long long helpers = std::min<long long>(std::max(threads, 1) - 1, count - 1);
   std::vector<std::thread> started;
-  for (long long t = 0; t < helpers; ++t) {
-    try {
-      started.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
+  try {
+    started.reserve(std::size_t(std::max(helpers, 0LL)));
+    for (long long t = 0; t < helpers; ++t) started.emplace_back(work);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   work();
   for (std::thread& thread : started) thread.join();

@@ -12,20 +12,33 @@
 struct ZEM_Rows {
   std::unique_ptr<zem::ShearPlan> plan;
   long long width, height;
+  bool sidesExchange;
 };
 
 extern "C" ZEM_Rows* ZEM_StartRows(FIBITMAP* image, double angle, const ZEM_RotateOptions* options) {
+  ZEM_Rows* rows = nullptr;
+  ZEM_StartRowsStatus(image, angle, options, &rows);
+  return rows;
+}
+
+extern "C" ZEM_Status ZEM_StartRowsStatus(FIBITMAP* image, double angle, const ZEM_RotateOptions* options,
+                                          ZEM_Rows** made) {
   using namespace zem;
+  if (!made) return ZEM_STATUS_BAD_ARGUMENT;
+  *made = nullptr;
   const Choices choices = ChoicesOf(options);
   const Decision decision = Decide(image, angle, choices.background, choices.filter);
-  if (!ByClassicShears(decision)) return nullptr;
+  if (StatusOf(decision.path) != ZEM_STATUS_OK) return StatusOf(decision.path);
+  if (!ByClassicShears(decision)) return ZEM_STATUS_NOT_BY_ROWS;
   std::unique_ptr<ZEM_Rows> rows(new (std::nothrow) ZEM_Rows);
-  if (!rows) return nullptr;
+  if (!rows) return ZEM_STATUS_NO_MEMORY;
   rows->plan = PlanShears(image, decision.residual, decision.turns, choices.background);
-  if (!rows->plan) return nullptr;
+  if (!rows->plan) return ZEM_STATUS_NO_MEMORY;
   rows->width = rows->plan->shears.geometry.ResultWidth();
   rows->height = rows->plan->shears.geometry.SecondHeight();
-  return rows.release();
+  rows->sidesExchange = SidesExchange(decision);
+  *made = rows.release();
+  return ZEM_STATUS_OK;
 }
 
 extern "C" int ZEM_RowsSize(const ZEM_Rows* rows, int* width, int* height) {
@@ -38,7 +51,7 @@ extern "C" int ZEM_RowsSize(const ZEM_Rows* rows, int* width, int* height) {
 extern "C" FIBITMAP* ZEM_RowsPicture(const ZEM_Rows* rows, int height) {
   if (!rows || height < 1 || height > rows->height) return nullptr;
   FIBITMAP* picture = zem::PlannedCanvas(*rows->plan, height);
-  if (picture) zem::CarryOver(rows->plan->image, picture);
+  if (picture) zem::CarryAttributes(rows->plan->image, picture, rows->sidesExchange);
   return picture;
 }
 

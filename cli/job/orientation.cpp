@@ -31,7 +31,7 @@ Image AsSeen(FIBITMAP* image, int orientation) {
   if (!seen) return nullptr;
   // The engine's moves carry no metadata; the picture's own comes along,
   // now saying there is nothing left to apply.
-  CarryOver(image, seen.get());
+  CarryMetadata(image, seen.get());
   FITAG* tag = nullptr;
   if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, seen.get(), "Orientation", &tag) && tag) SetCameraOrientation(seen.get(), 1);
   return seen;

@@ -1,10 +1,12 @@
 #include "job/output_format.h"
 
 #include "job/format_from_name.h"
+#include "job/format_table.h"
 #include "job/image.h"
 #include "job/library_messages.h"
 #include "options/option_table.h"
-#include "tiff/tiff_layout.h"
+
+#include "zem_rotate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,14 @@ namespace {
 
 const unsigned kSampleSide = 64;
 
-std::string NameOf(FREE_IMAGE_FORMAT fif) {
+// Refusals that name the formats to use instead.
+const char kNoFormatRefusal[] = "no picture format has this name's ending; end it in .tif, .png, .jpg, .bmp or .webp";
+const char kReadOnlyRefusal[] = " pictures can be read but not written; end the name in .tif or .png instead";
+
+std::string NameOf(FREE_IMAGE_FORMAT fif) { return FormatRow(fif).name; }
+
+// The name the library gives a format it reads, which may have no row.
+std::string LibraryNameOf(FREE_IMAGE_FORMAT fif) {
   const char* name = FreeImage_GetFormatFromFIF(fif);
   return name ? name : "this format";
 }
@@ -25,15 +34,15 @@ struct Size {
   unsigned width, height;
 };
 
-// The least size of `picture` turned by `angle` degrees (the engine's
-// canvas is at least as large), up to kSampleSide on each side.
+// The size of `picture` turned by `angle` degrees, as the engine plans
+// its canvas (the picture's own for a turn it refuses), up to kSampleSide
+// on each side.
 Size SampleSize(FIBITMAP* picture, double angle) {
-  const double radians = std::isfinite(angle) ? std::fmod(angle, 180.0) * M_PI / 180.0 : 0.0;
-  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-  const double width = FreeImage_GetWidth(picture), height = FreeImage_GetHeight(picture);
-  const double turnedWidth = std::floor(width * c + height * s + 1e-9), turnedHeight = std::floor(width * s + height * c + 1e-9);
-  return {unsigned(std::clamp(turnedWidth, 1.0, double(kSampleSide))),
-          unsigned(std::clamp(turnedHeight, 1.0, double(kSampleSide)))};
+  ZEM_TurnPlan plan{};
+  const bool planned = ZEM_PlanTurn(picture, angle, nullptr, ZEM_CROP_NONE, &plan) == ZEM_STATUS_OK;
+  const unsigned width = planned ? unsigned(plan.width) : FreeImage_GetWidth(picture);
+  const unsigned height = planned ? unsigned(plan.height) : FreeImage_GetHeight(picture);
+  return {std::clamp(width, 1u, kSampleSide), std::clamp(height, 1u, kSampleSide)};
 }
 
 // A picture of `picture`'s type, depth, palette and transparency table,
@@ -67,9 +76,8 @@ Memory Written(FREE_IMAGE_FORMAT fif, FIBITMAP* sample) {
 }
 
 // Whether what `fif` wrote can be read back to check it: the format is
-// read, and its reader does not leak (the PSD reader leaks on every
-// picture; its writer's limits are known instead).
-bool ReadsBackSafely(FREE_IMAGE_FORMAT fif) { return FreeImage_FIFSupportsReading(fif) && fif != FIF_PSD; }
+// read, and its row says the reader can be trusted with it.
+bool ReadsBackSafely(FREE_IMAGE_FORMAT fif) { return FreeImage_FIFSupportsReading(fif) && FormatRow(fif).readsBack; }
 
 // What the library reads back of `memory` in `fif`, quietly.
 Image ReadBack(FREE_IMAGE_FORMAT fif, FIMEMORY* memory) {
@@ -93,19 +101,22 @@ bool WriterTakes(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
          FreeImage_GetHeight(back.get()) == FreeImage_GetHeight(sample.get());
 }
 
-bool Stores(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
-  if (fif == FIF_TIFF) {  // the program's own writer
-    TiffLayout layout;
-    std::string reason;
-    return LayoutOf(picture, TiffCompression::kDefault, layout, reason);
-  }
+// Whether the format's row lists `picture`'s depth or sample type.
+bool ListsKind(const OutputFormat& format, FIBITMAP* picture) {
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(picture);
-  if (!FreeImage_FIFSupportsExportType(fif, type)) return false;
-  const unsigned bpp = FreeImage_GetBPP(picture);
-  if (type == FIT_BITMAP && !FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp))) return false;
-  // The PSD writer's bitmaps under 24 bits and its float pictures are files
-  // its own reader cannot read, and that reader leaks: known, not asked.
-  if (fif == FIF_PSD && ((type == FIT_BITMAP && bpp < 24) || type == FIT_FLOAT)) return false;
+  return type == FIT_BITMAP ? InSet(format.bitmapDepths, FreeImage_GetBPP(picture)) : InSet(format.sampleTypes, type);
+}
+
+// Whether `fif` stores a picture of `picture`'s kind at `size` (quietly,
+// without a reason): listed in its row, and taken by its writer, the
+// program's own with the default compression or the library's, asked.
+bool StoresKindAtSize(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, Size size) {
+  const OutputFormat& format = FormatRow(fif);
+  if (format.writer == Writer::kNobody || !ListsKind(format, picture)) return false;
+  if (format.writer == Writer::kProgram) {
+    std::string reason;
+    return format.own->takes(picture, TiffCompression::kDefault, reason);
+  }
   return WriterTakes(fif, picture, size);
 }
 
@@ -161,36 +172,36 @@ bool ReadsBackSeeThrough(FIBITMAP* back) {
 
 bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT& fif, std::string& reason) {
   if (standardOutput) {
-    fif = FIF_TIFF;
+    fif = StandardOutputFormat().fif;
     return true;
   }
-  fif = FormatFromName(name);
-  if (fif == FIF_UNKNOWN) {
-    reason = "no picture format has this name's ending; end it in .tif, .png, .jpg, .bmp or .webp";
-    return false;
+  const OutputFormat* format = FormatEndingIn(name);
+  if (format && format->writer != Writer::kNobody) {
+    fif = format->fif;
+    return true;
   }
-  if (!FreeImage_FIFSupportsWriting(fif)) {
-    reason = NameOf(fif) + " pictures can be read but not written; end the name in .tif or .png instead";
-    return false;
+  fif = format ? format->fif : FormatFromName(name);
+  if (format) {
+    reason = format->refusal;
+  } else if (fif == FIF_UNKNOWN) {
+    reason = kNoFormatRefusal;
+  } else {
+    reason = LibraryNameOf(fif) + kReadOnlyRefusal;
   }
-  // The library's JPEG-XR writer writes nothing, for any picture, and reads
-  // memory it should not on the way.
-  if (fif == FIF_JXR) {
-    reason = "the image library cannot write JPEG-XR pictures; end the name in .tif, .png or .webp instead";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason, double angle) {
   const Size size = SampleSize(picture, angle);
-  if (Stores(fif, picture, size)) return true;
+  if (StoresKindAtSize(fif, picture, size)) return true;
   std::string instead;
-  for (FREE_IMAGE_FORMAT other : {FIF_TIFF, FIF_PNG}) {
-    if (other != fif && Stores(other, picture, size)) instead += std::string(instead.empty() ? "" : " or ") + "." + (other == FIF_TIFF ? "tif" : "png");
+  for (const OutputFormat& other : OutputFormats()) {
+    if (other.suggested && other.fif != fif && StoresKindAtSize(other.fif, picture, size)) {
+      instead += std::string(instead.empty() ? "" : " or ") + "." + other.endings.front();
+    }
   }
   const bool small = size.width < kSampleSide || size.height < kSampleSide;
-  if (small && Stores(fif, picture, {kSampleSide, kSampleSide})) {
+  if (small && StoresKindAtSize(fif, picture, {kSampleSide, kSampleSide})) {
     reason = NameOf(fif) + " cannot store " + Kind(picture) + " of " + std::to_string(size.width) + " x " +
              std::to_string(size.height) + " pixels (its writer refuses that size)";
   } else {
@@ -208,15 +219,22 @@ bool HasTransparency(FIBITMAP* picture) {
 }
 
 bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle) {
-  // Some writers are not to be handed depths they do not claim (the WebP
-  // writer aborts on 8 bits).
-  if (!FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(picture)))) return false;
+  // Writers are asked only at the depths their row names (some are not to
+  // be handed others: the WebP writer aborts on 8 bits).
+  const OutputFormat& format = FormatRow(fif);
+  if (!InSet(format.seeThrough, FreeImage_GetBPP(picture))) return false;
+  // Nor is a writer handed a sample type its row leaves out (the WebP
+  // writer crashes on 32-bit ones): the store check refuses the picture.
+  if (FreeImage_GetImageType(picture) != FIT_BITMAP && !ListsKind(format, picture)) return true;
+  if (format.writer != Writer::kLibrary) {
+    return format.writer == Writer::kProgram && FreeImage_GetImageType(picture) == FIT_BITMAP;
+  }
   const bool palette = FreeImage_GetBPP(picture) <= 8;
   Image sample = SampleOf(picture, SampleSize(picture, angle), palette ? SeeThroughFill(picture) : 0x80);
   if (!sample) return false;
   Memory memory = Written(fif, sample.get());
   if (!memory) return false;
-  if (!ReadsBackSafely(fif)) return fif == FIF_PSD && !palette;  // a PSD's alpha channel
+  if (!ReadsBackSafely(fif)) return !palette;  // an alpha channel written is kept
   Image back = ReadBack(fif, memory.get());
   return back && ReadsBackSeeThrough(back.get());
 }
@@ -228,16 +246,12 @@ std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif) {
 
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality) {
   quality = std::clamp(quality, 1, 100);
-  switch (fif) {
-    case FIF_JPEG:
-    case FIF_WEBP:
-      return quality;
-    case FIF_J2K:
-    case FIF_JP2:
-      return int(std::min(512.0, std::round(std::pow(2.0, (100 - quality) / 10.0))));
-    default:
-      return 0;
+  switch (FormatRow(fif).quality) {
+    case QualityUse::kQuality: return quality;
+    case QualityUse::kRatio: return int(std::min(512.0, std::round(std::pow(2.0, (100 - quality) / 10.0))));
+    case QualityUse::kNone: break;
   }
+  return 0;
 }
 
 int ChosenQuality(int userQuality, int inputQuality) {
@@ -246,24 +260,22 @@ int ChosenQuality(int userQuality, int inputQuality) {
 }
 
 bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason) {
+  const OutputFormat& format = FormatRow(fif);
   const unsigned width = FreeImage_GetWidth(result), height = FreeImage_GetHeight(result);
+  const unsigned largest = format.largestSide ? format.largestSide : ~0u;
+  if ((!format.square || width == height) && width >= format.leastSide && height >= format.leastSide &&
+      width <= largest && height <= largest) {
+    return true;
+  }
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   const std::string instead = "; end the output's name in .png or .tif instead";
-  unsigned largest = 0;
-  switch (fif) {
-    case FIF_ICO:
-      if (width == height && width >= 16 && width <= 256) return true;
-      reason = "ICO stores square pictures of 16 to 256 pixels a side alone, and the result is " + size + instead;
-      return false;
-    case FIF_JPEG: largest = 65500; break;
-    case FIF_WEBP: largest = 16383; break;
-    case FIF_GIF:
-    case FIF_TARGA: largest = 65535; break;
-    default: return true;
+  if (format.square) {
+    reason = NameOf(fif) + " stores square pictures of " + std::to_string(format.leastSide) + " to " +
+             std::to_string(largest) + " pixels a side alone, and the result is " + size + instead;
+  } else {
+    reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) +
+             " pixels a side, and the result is " + size + instead;
   }
-  if (width <= largest && height <= largest) return true;
-  reason = NameOf(fif) + " stores pictures of up to " + std::to_string(largest) + " pixels a side, and the result is " +
-           size + instead;
   return false;
 }
 

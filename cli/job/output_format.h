@@ -6,16 +6,19 @@
 
 #include <string>
 
-// The format for the output `name`: what the library gives its extension,
-// or TIFF for standard output. False, with `reason` saying what to use
-// instead, when the name maps to no format or the format cannot be written.
+// The format for the output `name`: the row of the format table its
+// ending chooses, or the table's standard output format (TIFF). False,
+// with `reason` saying what to use instead, when the name maps to no row
+// (a format the library only reads, or none) or to one written by nobody.
 bool ChooseOutputFormat(const char* name, bool standardOutput, FREE_IMAGE_FORMAT& fif, std::string& reason);
 
 // True when `fif` can store `picture`'s depth and sample type at its size
 // once turned by `angle` degrees; otherwise false, with `reason` naming
-// formats that can. The writer itself is asked, and what it wrote read
-// back, with a picture of the same kind and palette and of the least size
-// of the turned picture up to 64 x 64 pixels.
+// the table's suggested formats that can. The format's row must list the
+// kind; the program's own writer is asked for its layout, the library's
+// writer is asked, and what it wrote read back, with a picture of the same
+// kind and palette and of the least size of the turned picture up to 64 x
+// 64 pixels.
 bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason, double angle = 0);
 
 // Whether `picture` shows anything see-through: a 32-bit bitmap with an
@@ -25,14 +28,16 @@ bool CanStore(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, std::string& reason, dou
 bool HasTransparency(FIBITMAP* picture);
 
 // Whether what `fif` writes of a picture of `picture`'s kind, turned by
-// `angle` degrees, reads back see-through where the picture is: asked of
-// the writer and reader with a small half-transparent picture of the same
-// depth and palette.
+// `angle` degrees, reads back see-through where the picture is: false
+// unless the row names the picture's depth for see-through pixels; then
+// true for a bitmap the program's own writer writes, and asked of the
+// library's writer and reader with a small half-transparent picture of
+// the same depth and palette.
 bool KeepsTransparency(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, double angle);
 
-// Whether the turned `result` is within the sizes `fif` stores (ICO: a
-// square of 16 to 256 pixels; JPEG, WebP, GIF, Targa: their largest side);
-// otherwise false, with `reason` saying so and what to use instead.
+// Whether the turned `result` is within the sizes `fif`'s row gives (ICO:
+// a square of 16 to 256 pixels; JPEG, WebP, GIF, Targa: their largest
+// side); otherwise false, with `reason` saying so and what to use instead.
 bool FitsSizeLimits(FREE_IMAGE_FORMAT fif, FIBITMAP* result, std::string& reason);
 
 // The reason given for a see-through picture that `fif` cannot keep.
@@ -45,9 +50,10 @@ std::string TransparencyRefusal(FREE_IMAGE_FORMAT fif);
 // True for a picture without a profile.
 bool PngTakesProfile(FIBITMAP* picture);
 
-// The library's save flags for `fif` at `quality` (1 to 100): the JPEG and
-// WebP quality, or the JPEG 2000 compression ratio that stands for it
-// (1:1 at 100, doubling every 10 below, up to 512:1). 0 for other formats.
+// The library's save flags for `fif` at `quality` (1 to 100), as its row's
+// QualityUse says: the JPEG and WebP quality, or the JPEG 2000
+// compression ratio that stands for it (1:1 at 100, doubling every 10
+// below, up to 512:1). 0 for other formats.
 int SaveFlagsFor(FREE_IMAGE_FORMAT fif, int quality);
 
 // The quality a result is written at: the user's, else the input's own

@@ -2,6 +2,7 @@
 
 #include "files/descriptor_stream.h"
 #include "job/embedded_profile.h"
+#include "job/format_table.h"
 #include "job/image.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
@@ -74,7 +75,8 @@ bool FramesFillTheScreen(const Pages& frames) {
 // Loads the input's pictures: every page of a multi-page TIFF, every frame
 // of an animated GIF as it is shown, every picture of an icon file, when
 // the output is a TIFF that can hold them all; every stored frame of an
-// animated GIF for a GIF output, when each covers the whole picture;
+// animation for an output in the same animated format (a GIF's), when
+// each covers the whole picture;
 // otherwise the one picture (the first page or frame), saying how many are
 // left out. `fif` is set to the input's format. False after reporting a
 // failure.
@@ -89,9 +91,10 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   if (bytes > 0) {
     input.WatchReads([bytes](std::uint64_t read) { ReportProgress(Stage::kLoading, std::min(0.99, read / bytes)); });
   }
-  const bool gifToGif = fif == FIF_GIF && job.outputFormat == FIF_GIF;
-  const bool every = frames > 1 && (job.outputFormat == FIF_TIFF || gifToGif);
-  const bool loaded = every ? LoadPages(input, fif, !gifToGif, pictures, progress, reason, warning)
+  const PageUse pages = FormatRow(job.outputFormat).pages;
+  const bool sameAnimation = pages == PageUse::kFrames && fif == job.outputFormat;
+  const bool every = frames > 1 && (pages == PageUse::kEvery || sameAnimation);
+  const bool loaded = every ? LoadPages(input, fif, !sameAnimation, pictures, progress, reason, warning)
                             : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
@@ -99,15 +102,15 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
     return false;
   }
   AddWhatTheReaderLeft(input, fif, pictures);
-  const bool frameByFrame = every && gifToGif && FramesFillTheScreen(pictures);
-  if (every && gifToGif && !frameByFrame) {
+  const bool frameByFrame = every && sameAnimation && FramesFillTheScreen(pictures);
+  if (every && sameAnimation && !frameByFrame) {
     pictures.resize(1);
     ReportWarning(job.outputName, "the animation's frames do not each cover the whole picture, so only the first of "
                                   "its " + std::to_string(frames) + " frames is turned and written; write a TIFF to "
                                   "keep them all");
   } else if (pictures.size() == 1 && frames > 1) {
     const std::string left = std::to_string(frames - 1) + " left out";
-    if (job.outputFormat == FIF_TIFF) {
+    if (pages == PageUse::kEvery) {
       ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);
     } else {
       ReportWarning(job.outputName, "holds one picture, so only the first of the input's " + std::to_string(frames) +
@@ -170,9 +173,10 @@ int PrintSkews(const PictureJob& job, const Pages& sources) {
 // one picture into any other format. A profile that a PNG cannot carry is
 // left out, saying so. False after reporting a failure.
 bool WriteResults(const PictureJob& job, Progress& progress, int flags, const TurnedPages& results) {
-  if (job.outputFormat == FIF_PNG && !PngTakesProfile(results[0].picture.get())) {
-    ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a PNG cannot "
-                                  "carry it; written without it");
+  const OutputFormat& format = FormatRow(job.outputFormat);
+  if (format.takesProfile && !format.takesProfile(results[0].picture.get())) {
+    ReportWarning(job.outputName, "the picture's colour profile is damaged or does not fit it, and a " +
+                                      std::string(format.name) + " cannot carry it; written without it");
     FreeImage_DestroyICCProfile(results[0].picture.get());
   }
   progress.stage = Progress::kWriting;

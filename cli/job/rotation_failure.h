@@ -1,4 +1,4 @@
-// Why the engine gave no image.
+// Why the engine gave no image, in words.
 #ifndef ZEM_CLI_ROTATION_FAILURE_H
 #define ZEM_CLI_ROTATION_FAILURE_H
 
@@ -8,10 +8,10 @@
 
 #include "zem_rotate.h"
 
-// The engine reports a failure only as a missing image; this asks it why
-// (ZEM_RotationPathOnBackground, ZEM_RotationBytesWith) and says so in words
-// for `image` turned by `angle` degrees with `options`: its type or depth,
-// its size, its palette, or memory.
-std::string ExplainRotationFailure(FIBITMAP* image, double angle, const ZEM_RotateOptions& options);
+// What `status`, the engine's answer for turning `image` (ZEM_PlanTurn,
+// ZEM_RotateWindowStatus), means for the user: its type or depth, its
+// size, its palette, the crop, or memory; `plan` is the turn's plan, whose
+// bytes (0 when not known) the memory sentence gives.
+std::string RotationFailure(ZEM_Status status, FIBITMAP* image, const ZEM_TurnPlan& plan);
 
 #endif

@@ -1,7 +1,6 @@
 #include "job/save_output.h"
 
 #include "job/library_messages.h"
-#include "tiff/tiff_writer.h"
 
 #include <cstring>
 
@@ -24,13 +23,13 @@ void SetScreenSize(FIBITMAP* first) {
   }
 }
 
-// An animated GIF of `pages`, written into `stream`. The library
+// An animation (a GIF) of `pages`, written into `stream`. The library
 // makes a new multi-page document only under a file name, so it is begun
 // in memory from the first page and the others are appended to it.
 bool WritePages(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, DescriptorStream& stream) {
   const Memory memory(FreeImage_OpenMemory(nullptr, 0));
   if (!memory) return false;
-  if (fif == FIF_GIF) SetScreenSize(pages[0].picture);
+  SetScreenSize(pages[0].picture);
   if (!FreeImage_SaveToMemory(fif, pages[0].picture, memory.get(), 0)) return false;
   const MultiPage book(FreeImage_LoadMultiBitmapFromMemory(fif, memory.get(), 0));
   if (!book) return false;
@@ -50,10 +49,11 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   TakeCodecErrors();
   std::string tiffReason;
   bool written;
-  if (fif == FIF_TIFF) {
-    written = WriteTiff(pages, tiff.compression, tiff.threads, {stream.IO(), stream.Handle()}, tiffReason, tiff.written);
+  const OutputFormat& format = FormatRow(fif);
+  if (format.writer == Writer::kProgram) {
+    written = format.own->write(pages, tiff, stream.IO(), stream.Handle(), tiffReason);
   } else {
-    written = pages.size() == 1 || fif != FIF_GIF
+    written = pages.size() == 1 || format.pages != PageUse::kFrames
                   ? FreeImage_SaveToHandle(fif, pages[0].picture, stream.IO(), stream.Handle(), flags)
                   : WritePages(pages, fif, stream);
   }

@@ -3,28 +3,21 @@
 #define ZEM_CLI_SAVE_OUTPUT_H
 
 #include "files/descriptor_stream.h"
+#include "job/format_table.h"
 #include "job/image.h"
-#include "tiff/tiff_compression.h"
 #include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
-#include <functional>
 #include <string>
 
-// How a TIFF is written: its compression, and the threads that code it.
-struct TiffChoices {
-  TiffCompression compression = TiffCompression::kDefault;
-  int threads = 1;
-  std::function<void(double share)> written;  // told how far the writing has come
-};
-
 // Writes one or more pages into `stream`, from its start, in format `fif`,
-// and flushes it: a TIFF, written by the program's own writer with
-// `tiff`'s choices, holds them all, in order (a turn's page made as it is
-// written), and so does a GIF, as the frames of an animation (the screen
-// made the first page's size); any other format gets the first page alone, written with the library's save
-// `flags` for that format (see SaveFlagsFor). A codec error or a failed
+// and flushes it: a format the program writes (TIFF), with `tiff`'s
+// choices, holds them all, in order (a turn's page made as it is written),
+// and so does an animated one (GIF), as the frames of an animation (the
+// screen made the first page's size); any other format gets the first page
+// alone, written with the library's save `flags` for that format (see
+// SaveFlagsFor). A codec error or a failed
 // write counts as a failed save even when the library reports success. On
 // failure returns false and sets `reason`.
 // Pages of every format but TIFF are whole pictures.

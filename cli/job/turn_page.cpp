@@ -2,17 +2,16 @@
 
 #include "job/carry_over.h"
 #include "job/exif_block.h"
+#include "job/format_table.h"
 #include "job/orientation.h"
 #include "job/output_format.h"
 #include "job/rotation_failure.h"
 #include "job/straighten.h"
 #include "job/widen.h"
 #include "options/option_table.h"
-#include "tiff/tiff_layout.h"
 
 #include "zem_rotate.h"
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -48,8 +47,6 @@ bool WantsFullColour(FIBITMAP* picture) {
 }
 
 bool SeeThrough(const Colour* background) { return background && background->alpha < 255; }
-
-bool IsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 // Makes `ready` the picture as shown: a 4- or 16-bit bitmap widened, made
 // full colour when `fullColour` asks, a camera picture turned as its EXIF
@@ -123,7 +120,8 @@ bool DropsAlpha(FIBITMAP* seen, FREE_IMAGE_FORMAT format, bool clearCorners, dou
 // Makes the shown picture ready for the engine and the output format: an
 // alpha channel for a see-through background, transparency flattened or
 // refused, an unused fourth byte dropped, and the format's check (for a
-// TIFF, the program's writer's layout with the chosen compression).
+// format the program writes, its writer's layout with the chosen
+// compression).
 bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& reason) {
   const bool clearCorners = ClearCorners(turn, ready.get(), angle);
   const Colour* corners = clearCorners || !SeeThrough(turn.choices.Corners()) ? turn.choices.Corners() : nullptr;
@@ -137,8 +135,10 @@ bool FitFormat(Preparing& ready, const Turn& turn, double angle, std::string& re
     return false;
   }
   if (!CanStore(turn.format, ready.get(), reason, angle)) return false;
-  TiffLayout layout;
-  return turn.format != FIF_TIFF || LayoutOf(ready.get(), turn.choices.compression, layout, reason);
+  const OutputFormat& format = FormatRow(turn.format);
+  if (format.writer != Writer::kProgram) return true;
+  const TiffCompression compression = format.takesCompression ? turn.choices.compression : TiffCompression::kDefault;
+  return format.own->takes(ready.get(), compression, reason);
 }
 
 ZEM_RotateOptions OptionsFor(const Turn& turn) {
@@ -150,46 +150,30 @@ ZEM_RotateOptions OptionsFor(const Turn& turn) {
 }
 
 // Whether the turn is made as it is written, a run of rows at a time, when
-// the engine can make it so: a TIFF's, uncropped.
-bool MadeAsWritten(const Turn& turn) { return turn.format == FIF_TIFF && turn.choices.crop == Crop::kNone; }
-
-// The engine's turn of `seen` by `angle`, cut to the window the crop asks
-// for, if any. Null, with `reason` set, when it cannot be made.
-Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
-  ZEM_Window window{};
-  const bool cropped = turn.choices.crop != Crop::kNone;
-  const ZEM_CropKind kind = turn.choices.crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
-  if (cropped && !ZEM_CropWindowWith(seen, angle, &options, kind, &window)) {
-    const ZEM_RotationPath path = ZEM_RotationPathOnBackground(seen, angle, options.background);
-    reason = path > ZEM_ROTATE_SHEARS ? ExplainRotationFailure(seen, angle, options)
-                                      : "no pixel of the rotated " + std::to_string(FreeImage_GetWidth(seen)) + " x " +
-                                            std::to_string(FreeImage_GetHeight(seen)) +
-                                            " picture is clear of the background for " + LongOption(Option::kCrop) +
-                                            "=largest at this angle; leave out " + LongOption(Option::kCrop) +
-                                            ", or give a larger picture";
-    return nullptr;
-  }
-  Image rotated(ZEM_RotateWindow(seen, angle, &options, cropped ? &window : nullptr));
-  if (!rotated) reason = ExplainRotationFailure(seen, angle, options);
-  return rotated;
+// the engine can make it so: uncropped, for a writer that makes it so.
+bool MadeAsWritten(const Turn& turn) {
+  const OutputFormat& format = FormatRow(turn.format);
+  return format.writer == Writer::kProgram && format.own->madeAsWritten && turn.choices.crop == Crop::kNone;
 }
 
-// The resolution of `source` given to `result`, exchanged when it is on
-// its side.
-void SetResolution(FIBITMAP* source, FIBITMAP* result, bool onItsSide) {
-  const unsigned x = FreeImage_GetDotsPerMeterX(source), y = FreeImage_GetDotsPerMeterY(source);
-  FreeImage_SetDotsPerMeterX(result, onItsSide ? y : x);
-  FreeImage_SetDotsPerMeterY(result, onItsSide ? x : y);
+// The engine's turn of `seen` by `angle`, cut to the window the crop asks
+// for, if any. Null, with `reason` set to why the engine says, when it
+// cannot be made.
+Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOptions& options, std::string& reason) {
+  const Crop crop = turn.choices.crop;
+  const ZEM_CropKind kind =
+      crop == Crop::kNone ? ZEM_CROP_NONE : crop == Crop::kSame ? ZEM_CROP_SAME : ZEM_CROP_LARGEST;
+  ZEM_TurnPlan plan{};
+  ZEM_Status status = ZEM_PlanTurn(seen, angle, &options, kind, &plan);
+  FIBITMAP* rotated = nullptr;
+  if (status == ZEM_STATUS_OK) {
+    status = ZEM_RotateWindowStatus(seen, angle, &options, kind == ZEM_CROP_NONE ? nullptr : &plan.window, &rotated);
+  }
+  if (!rotated) reason = RotationFailure(status, seen, plan);
+  return Image(rotated);
 }
 
 }  // namespace
-
-bool TurnsOnItsSide(double angle) {
-  if (!std::isfinite(angle)) return false;
-  double reduced = std::fmod(-angle, 360.0);
-  if (reduced < 0) reduced += 360.0;
-  return (reduced > 45 && reduced <= 135) || (reduced > 225 && reduced <= 315);
-}
 
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   Preparing ready(picture);
@@ -210,15 +194,14 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
   if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
-    if (!turned.picture) reason = ExplainRotationFailure(ready.get(), angle, options);
+    if (!turned.picture) reason = RotationFailure(ZEM_STATUS_NO_MEMORY, ready.get(), ZEM_TurnPlan{});
   } else {
     turned.picture = Rotated(ready.get(), angle, turn, options, reason);
   }
   if (!turned.picture) return {};
   if (!turned.rows && !FitsSizeLimits(turn.format, turned.picture.get(), reason)) return {};
-  CarryOver(ready.get(), turned.picture.get());
+  CarryMetadata(ready.get(), turned.picture.get());
   SetRawOrientationToUpright(turned.picture.get());
-  SetResolution(picture.get(), turned.picture.get(), IsSideways(orientation) != TurnsOnItsSide(angle));
   if (turned.rows) turned.source = ready.Keep(picture);
   return turned;
 }

@@ -50,8 +50,4 @@ TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, do
 // and oriented): false with `reason` set when no skew can be found.
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
 
-// Whether turning by `angle` (degrees, counter-clockwise) puts the picture
-// on its side: an odd number of the quarter turns the engine takes out.
-bool TurnsOnItsSide(double angle);
-
 #endif

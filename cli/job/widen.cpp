@@ -49,7 +49,7 @@ Image Widened(FIBITMAP* image) {
     const RGBQUAD* palette = FreeImage_GetPalette(image);
     if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide.get(), IsGreyRamp(palette, true));
   }
-  CarryOver(image, wide.get());
+  CarryDescription(image, wide.get());
   return wide;
 }
 
@@ -68,7 +68,7 @@ Image WithOpaqueAlpha(FIBITMAP* image) {
       to[4 * x + FI_RGBA_ALPHA] = 255;
     }
   }
-  CarryOver(image, wide.get());
+  CarryDescription(image, wide.get());
   return wide;
 }
 
@@ -85,7 +85,7 @@ Image InFullColour(FIBITMAP* image) {
   bool seeThrough = false;
   for (unsigned i = 0; table && i < FreeImage_GetTransparencyCount(image); ++i) seeThrough |= table[i] < 255;
   Image full(seeThrough ? FreeImage_ConvertTo32Bits(image) : FreeImage_ConvertTo24Bits(image));
-  if (full) CarryOver(image, full.get());
+  if (full) CarryDescription(image, full.get());
   return full;
 }
 
@@ -98,7 +98,7 @@ Image WithoutAlpha(FIBITMAP* image) {
     BYTE* to = FreeImage_GetScanLine(narrow.get(), int(y));
     for (unsigned x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
   }
-  CarryOver(image, narrow.get());
+  CarryDescription(image, narrow.get());
   return narrow;
 }
 
@@ -131,6 +131,6 @@ Image Flattened(FIBITMAP* image, BYTE red, BYTE green, BYTE blue) {
       to[3 * x + FI_RGBA_BLUE] = Over(from[4 * x + FI_RGBA_BLUE], alpha, blue);
     }
   }
-  CarryOver(image, flat.get());
+  CarryDescription(image, flat.get());
   return flat;
 }

@@ -1,24 +1,19 @@
 #include "options/value_names.h"
 
 bool ReadCompression(const std::string& text, TiffCompression& compression) {
-  static const struct { const char* name; TiffCompression value; } kNames[] = {
-      {"lzw", TiffCompression::kLzw}, {"deflate", TiffCompression::kDeflate}, {"zstd", TiffCompression::kZstd},
-      {"none", TiffCompression::kNone}, {"g4", TiffCompression::kG4}};
-  for (const auto& entry : kNames) {
-    if (text == entry.name) {
-      compression = entry.value;
-      return true;
-    }
-  }
-  return false;
+  const NamedCompression* named = CompressionNamed(text);
+  if (named) compression = named->value;
+  return named != nullptr;
 }
 
 std::string CompressionHelp() {
-  return "a TIFF's compression: lzw, deflate, zstd, none or g4\n"
+  return "a TIFF's compression: " + CompressionNames(AnyCompression, " or ") + "\n"
          "(1-bit only); LZW by default, G4 for 1-bit pictures";
 }
 
-std::string CompressionsAccepted() { return "give lzw, deflate, zstd, none, or g4 for 1-bit pictures"; }
+std::string CompressionsAccepted() {
+  return "give " + CompressionNames(AnyCompression, ", or ", " for 1-bit pictures");
+}
 
 bool ReadFilter(const std::string& text, ZEM_Filter& filter) { return ZEM_FilterFromName(text.c_str(), &filter); }
 

@@ -137,11 +137,17 @@ bool CodeStripsInOrder(const OutputPage& page, const TiffLayout& layout, int thr
   if (coders <= 1) return CodeAlone(page, layout, write, reason);
   StripQueue queue(layout.strips, layout.stripsPerRun, coders * (layout.stripsPerRun + kWaitingPerThread));
   std::vector<std::thread> workers;
+  // Threads that cannot be started (no memory for their stacks, or the
+  // process's limit) leave the strips to those that did; with none, the
+  // calling thread codes them all. Each strip is coded alone, so the bytes
+  // are the same.
   try {
+    workers.reserve(coders);
     for (std::uint32_t i = 0; i < coders; ++i) workers.emplace_back(CodeStrips, std::cref(page), std::cref(layout), std::ref(queue));
   } catch (const std::system_error&) {
-    queue.Fail("no thread could be started to code the picture");
+  } catch (const std::bad_alloc&) {
   }
+  if (workers.empty()) return CodeAlone(page, layout, write, reason);
   bool written = true;
   for (std::uint32_t strip = 0; strip < layout.strips && written; ++strip) {
     std::unique_ptr<CodedStrip> coded = queue.Wait(strip);

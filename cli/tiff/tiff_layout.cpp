@@ -91,25 +91,20 @@ bool Samples(FIBITMAP* picture, TiffLayout& layout) {
 // The compression asked for, or the default for these samples.
 bool ChooseCompression(TiffCompression asked, TiffLayout& layout, std::string& reason) {
   const bool oneBit = layout.bitsPerSample == 1;
-  switch (asked) {
-    case TiffCompression::kDefault: layout.compression = oneBit ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW; break;
-    case TiffCompression::kLzw: layout.compression = COMPRESSION_LZW; break;
-    case TiffCompression::kDeflate: layout.compression = COMPRESSION_ADOBE_DEFLATE; break;
-    case TiffCompression::kZstd: layout.compression = COMPRESSION_ZSTD; break;
-    case TiffCompression::kNone: layout.compression = COMPRESSION_NONE; break;
-    case TiffCompression::kG4:
-      if (!oneBit) {
-        reason = layout.bitsAsBytes
-                     ? "G4 compression cannot keep the transparent colour of a 1-bit picture; choose "
-                       "--compression=lzw, deflate, zstd or none"
-                     : "G4 compression codes 1-bit pictures only; choose --compression=lzw, deflate, zstd or none";
-        return false;
-      }
-      layout.compression = COMPRESSION_CCITTFAX4;
-      break;
+  const NamedCompression* named = CompressionEntry(asked);
+  if (!named) {
+    layout.compression = oneBit ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  } else if (named->oneBitOnly && !oneBit) {
+    const std::string choose = "; choose --compression=" + CompressionNames(ForAnyDepth, " or ");
+    reason = layout.bitsAsBytes ? "G4 compression cannot keep the transparent colour of a 1-bit picture" + choose
+                                : "G4 compression codes 1-bit pictures only" + choose;
+    return false;
+  } else {
+    layout.compression = named->code;
   }
   if (!TIFFIsCODECConfigured(layout.compression)) {
-    reason = "this build of libtiff cannot write that compression; choose --compression=lzw, deflate or none";
+    reason = "this build of libtiff cannot write that compression; choose --compression=" +
+             CompressionNames(InEveryBuild, " or ");
     return false;
   }
   // Differences from the left neighbour code grey and colour samples

@@ -8,6 +8,12 @@
  *   ZEM_RotationPathFor / ZEM_RotationPathOnBackground
  *                                                what a turn would do
  *   ZEM_RotationBytes / ZEM_RotationBytesWith    the memory a turn needs
+ *   ZEM_PlanTurn                                 all a turn would do, in one
+ *                                                answer: quarter turns, size,
+ *                                                memory, or why it would fail
+ *   ZEM_RotateWindowStatus / ZEM_OrientStatus / ZEM_StartRowsStatus
+ *                                                the calls below that say why
+ *                                                they gave no image
  *   ZEM_Orient                                   apply an EXIF orientation
  *   ZEM_FindSkew                                 the slant of a page's text
  *   ZEM_CropWindowFor / ZEM_CropWindowWith       the window of a crop
@@ -133,15 +139,17 @@ typedef struct ZEM_Colour {
  * whole, with one extra column and row of background.
  *
  * Carried over: resolution (horizontal to horizontal, vertical to
- * vertical), the ICC colour profile, and for 1 and 8 bits the palette and
- * transparency table. No metadata (a copy carries what FreeImage_Clone
+ * vertical, exchanged when the sides exchange: after an odd number of
+ * quarter turns, so that a quarter turn of a 300 x 150 dpi scan is
+ * 150 x 300 dpi), the ICC colour profile, and for 1 and 8 bits the palette
+ * and transparency table. No metadata (a copy carries what FreeImage_Clone
  * does).
  *
  * Memory: besides the source, about one image of the turned picture's
  * size; ZEM_RotationBytes says exactly how much.
  *
  * Failure: NULL when ZEM_RotationPathFor names a refusal (ZEM_REFUSE_...),
- * or when memory runs out. */
+ * or when memory runs out; ZEM_RotateWindowStatus says which. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateClassic(FIBITMAP *image, double angle);
 
 /* ZEM_RotateClassic with the corners of the colour `background` instead of
@@ -264,7 +272,8 @@ ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM
  *   - one shift per row and per column (8 bytes each) and under half a
  *     megabyte for the band of columns at hand.
  * Looks at the same as ZEM_RotationPathFor, never at the pixels. 0 when
- * that path is a refusal. */
+ * that path is a refusal. ZEM_PlanTurn gives the same with the rest of
+ * what the turn does. */
 ZEM_ROTATE_API unsigned long long ZEM_RotationBytes(FIBITMAP *image, double angle, const ZEM_Colour *background);
 
 /* ZEM_RotationBytes for ZEM_RotateWith(image, angle, options): also each
@@ -285,14 +294,39 @@ ZEM_ROTATE_API unsigned long long ZEM_RotationBytesWith(FIBITMAP *image, double 
  * (for 5 to 8 width and height swap). Every type and depth that
  * ZEM_RotateClassic turns by quarter turns: 1, 8, 24 and 32-bit bitmaps,
  * every sample type above, FIT_COMPLEX. Carried over as by
- * ZEM_RotateClassic: resolution, colour profile, palette and transparency
- * table; no metadata, so the caller sets the result's orientation.
+ * ZEM_RotateClassic: resolution (horizontal and vertical exchanged for 5
+ * to 8), colour profile, palette and transparency table; no metadata, so
+ * the caller sets the result's orientation.
  *
  * Memory: the result alone, of the picture's size; never two copies.
  *
  * Failure: NULL for a NULL image, an orientation outside 1 to 8, a type or
  * depth refused, or when memory runs out. */
 ZEM_ROTATE_API FIBITMAP *ZEM_Orient(FIBITMAP *image, int orientation);
+
+/* Why a call gave no image (or would give none). New values may be added
+ * at the end. */
+typedef enum ZEM_Status {
+  ZEM_STATUS_OK = 0,              /* the image was made (or would be) */
+  ZEM_STATUS_NO_MEMORY = 1,       /* memory for the result or the work could not be had */
+  ZEM_STATUS_BAD_ARGUMENT = 2,    /* a NULL image or result pointer, an orientation outside 1 to 8,
+                                     a window less than a pixel wide or high, an unknown crop kind */
+  ZEM_STATUS_TYPE = 3,            /* a type or depth the engine does not turn (ZEM_REFUSE_TYPE) */
+  ZEM_STATUS_NEEDS_SHEARS = 4,    /* the type is only turned by quarter turns (ZEM_REFUSE_NEEDS_SHEARS) */
+  ZEM_STATUS_INFINITE = 5,        /* the angle is infinite (ZEM_REFUSE_INFINITE) */
+  ZEM_STATUS_TOO_LARGE = 6,       /* the turned canvas would be too large (ZEM_REFUSE_TOO_LARGE) */
+  ZEM_STATUS_NO_CLEAR_ENTRY = 7,  /* a transparent background for a palette with no transparent
+                                     entry (ZEM_REFUSE_NO_CLEAR_ENTRY) */
+  ZEM_STATUS_NO_CLEAR_WINDOW = 8, /* ZEM_CROP_LARGEST: no pixel of the turn is clear of the background */
+  ZEM_STATUS_NOT_BY_ROWS = 9      /* ZEM_StartRowsStatus: the turn is not made by the classic shears */
+} ZEM_Status;
+
+/* ZEM_Orient, saying why it gave no image: sets *result to ZEM_Orient(image,
+ * orientation) and returns ZEM_STATUS_OK, or leaves *result NULL and
+ * returns ZEM_STATUS_BAD_ARGUMENT (a NULL image, an orientation outside 1
+ * to 8; also for a NULL result, which is then left alone),
+ * ZEM_STATUS_TYPE or ZEM_STATUS_NO_MEMORY. */
+ZEM_ROTATE_API ZEM_Status ZEM_OrientStatus(FIBITMAP *image, int orientation, FIBITMAP **result);
 
 /* The ways ZEM_FindSkew can end. */
 typedef enum ZEM_SkewResult {
@@ -361,7 +395,11 @@ ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
  * centred means (canvas width - width) / 2 pixels from the left and
  * (canvas height - height) / 2 from the top, rounded down. Parts of the
  * window outside the canvas are background, as the canvas's corners are. */
-typedef enum ZEM_CropKind { ZEM_CROP_LARGEST = 1, ZEM_CROP_SAME = 2 } ZEM_CropKind;
+typedef enum ZEM_CropKind {
+  ZEM_CROP_NONE = 0, /* the whole canvas (ZEM_PlanTurn; the window calls take no such kind) */
+  ZEM_CROP_LARGEST = 1,
+  ZEM_CROP_SAME = 2
+} ZEM_CropKind;
 
 typedef struct ZEM_Window {
   int width, height; /* pixels */
@@ -408,8 +446,8 @@ typedef struct ZEM_Window {
  * a few dozen bytes per row and column of the canvas.
  *
  * Failure: 0, leaving *window alone, for a NULL image or window, an empty
- * picture, an infinite or NaN angle or an unknown kind; and for
- * ZEM_CROP_LARGEST, a turn that ZEM_RotateWith refuses (see
+ * picture, an infinite or NaN angle or a kind other than LARGEST and
+ * SAME (ZEM_CROP_NONE among them); and for ZEM_CROP_LARGEST, a turn that ZEM_RotateWith refuses (see
  * ZEM_RotationPathOnBackground), a turn of which no pixel is clear of the
  * background (a picture only a few pixels across, or a few dozen with a
  * filter), or no memory. */
@@ -439,6 +477,52 @@ ZEM_ROTATE_API int ZEM_CropWindowFor(FIBITMAP *image, double angle, ZEM_CropKind
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateWindow(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
                                           const ZEM_Window *window);
 
+/* ZEM_RotateWindow (and so, for a NULL window, ZEM_RotateWith), saying why
+ * it gave no image: sets *result to ZEM_RotateWindow(image, angle, options,
+ * window) and returns ZEM_STATUS_OK, or leaves *result NULL and returns
+ *   ZEM_STATUS_BAD_ARGUMENT   a NULL image, a window less than a pixel wide
+ *                             or high (and a NULL result, left alone);
+ *   ZEM_STATUS_TYPE .. ZEM_STATUS_NO_CLEAR_ENTRY
+ *                             the refusal ZEM_RotationPathOnBackground names;
+ *   ZEM_STATUS_NO_MEMORY      memory ran out.
+ * Costs what ZEM_RotateWindow does, and next to nothing more. */
+ZEM_ROTATE_API ZEM_Status ZEM_RotateWindowStatus(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                                 const ZEM_Window *window, FIBITMAP **result);
+
+/* What ZEM_RotateWith(image, angle, options) would make, cut to the
+ * window of `crop` (ZEM_CROP_NONE for the whole canvas), without making
+ * it. */
+typedef struct ZEM_TurnPlan {
+  ZEM_RotationPath path;    /* as ZEM_RotationPathOnBackground with the options' background */
+  int quarterTurns;         /* exact quarter turns counter-clockwise, 0 to 3, made before any shears */
+  int sidesExchange;        /* 1 when quarterTurns is odd: width and height, and the horizontal and
+                               vertical resolution, trade places; else 0 */
+  int width, height;        /* the result's size in pixels: the canvas, or the crop's window */
+  ZEM_Window window;        /* the crop's window, as ZEM_CropWindowWith sets it (for ZEM_CROP_NONE:
+                               the whole canvas, right and down 0) */
+  unsigned long long bytes; /* the memory the turn holds at once besides the source: that of
+                               ZEM_RotationBytesWith, and for a crop the window's image too (an
+                               upper bound: a classic turn cut to a window makes only its rows) */
+} ZEM_TurnPlan;
+
+/* The one answer to what a turn of `image` by `angle` with `options`
+ * (NULL for every default; only read) cut to `crop` would do. Sets *plan
+ * and returns ZEM_STATUS_OK when the turn would make an image; otherwise
+ * returns why not, with *plan's path set (its other fields 0):
+ *   ZEM_STATUS_BAD_ARGUMENT   a NULL image, an unknown crop kind (and a NULL
+ *                             plan, which is left alone);
+ *   ZEM_STATUS_TYPE .. ZEM_STATUS_NO_CLEAR_ENTRY
+ *                             the refusal the path names;
+ *   ZEM_STATUS_NO_CLEAR_WINDOW for ZEM_CROP_LARGEST, no window is clear of
+ *                             the background (or ZEM_CropWindowWith's memory
+ *                             could not be had).
+ * A turn planned can still give no image when memory runs out. Looks at
+ * the picture's type, depth, size and palette, never its pixels; costs
+ * next to nothing, except ZEM_CROP_LARGEST, which costs what
+ * ZEM_CropWindowWith does. */
+ZEM_ROTATE_API ZEM_Status ZEM_PlanTurn(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                       ZEM_CropKind crop, ZEM_TurnPlan *plan);
+
 /* A turn made a run of rows at a time, for a caller that writes the result
  * as it is made (a TIFF strip by strip) and so never holds it whole:
  *   ZEM_StartRows    plans the turn
@@ -453,13 +537,22 @@ typedef struct ZEM_Rows ZEM_Rows;
 /* Plans ZEM_RotateWith(image, angle, options) to be made a run of rows at
  * a time and returns the plan, or NULL when that turn is not made by the
  * classic shears (a copy, a quarter turn, a refusal, or a filter with a
- * kernel) or memory runs out.
+ * kernel) or memory runs out (ZEM_StartRowsStatus says which).
  *   1. The plan reads `image` whenever rows are made: the caller keeps it,
  *      unchanged, until ZEM_EndRows. `options` is read during the call
  *      only; its thread count is not used (see ZEM_MakeRows).
  *   2. Memory: the shears' three shift tables, 8 bytes for each row and
  *      column of the source and of the result. */
 ZEM_ROTATE_API ZEM_Rows *ZEM_StartRows(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
+
+/* ZEM_StartRows, saying why it gave no plan: sets *rows to ZEM_StartRows(
+ * image, angle, options) and returns ZEM_STATUS_OK, or leaves *rows NULL
+ * and returns ZEM_STATUS_BAD_ARGUMENT (a NULL image; a NULL rows is left
+ * alone), the refusal the turn's path names, ZEM_STATUS_NOT_BY_ROWS for a
+ * turn made otherwise than by the classic shears (which ZEM_RotateWith
+ * makes whole), or ZEM_STATUS_NO_MEMORY. */
+ZEM_ROTATE_API ZEM_Status ZEM_StartRowsStatus(FIBITMAP *image, double angle, const ZEM_RotateOptions *options,
+                                              ZEM_Rows **rows);
 
 /* Sets *width and *height to the result's size in pixels and returns 1;
  * 0 for a NULL argument. */

@@ -315,6 +315,10 @@ TEST_F(CliOutput, ResolutionFollowsThePictureOntoItsSide) {
     const Outcome run = Zem({"fax.tif", c.angle});
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectDpi(Path("rotated.tif"), c.x, c.y);
+    // Cropped, the turn is made whole and cut: the same resolution.
+    const Outcome cropped = Zem({"fax.tif", c.angle, "--crop=same"});
+    ASSERT_EQ(cropped.status, 0) << cropped.err;
+    ExpectDpi(Path("rotated.tif"), c.x, c.y);
   }
 }
 

@@ -74,4 +74,22 @@ TEST_F(CliSampleTypes, SixteenBitAndFloatPicturesTurnAtAnyAngle) {
   }
 }
 
+// A picture of 32-bit samples turned onto a see-through background for a
+// format whose writer takes bitmaps alone is refused for its sample type,
+// in one line: no writer is handed the picture to ask about transparency
+// (the WebP writer crashed on it).
+TEST_F(CliSampleTypes, ThirtyTwoBitSamplesOnClearCornersAreRefusedForTheirType) {
+  Image source(FreeImage_AllocateT(FIT_FLOAT, 60, 40, 32, 0, 0, 0));
+  Fill(source.get(), 1, 0.5);
+  Save(source.get(), FIF_TIFF, "science.tif");
+  for (const char* output : {"out.webp", "out.png", "out.ico", "out.bmp"}) {
+    SCOPED_TRACE(output);
+    const Outcome run = Zem({"science.tif", "30", "-b", "transparent", "-o", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(" cannot store pictures of this sample type; end the output's name in .tif instead\n"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("crashed"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

@@ -173,27 +173,6 @@ TEST(SaveFlags, QualityGoesToEachLossyWriterItsOwnWay) {
   EXPECT_EQ(ChosenQuality(40, 96), 40);
 }
 
-// Whether the engine's result of a 40 x 10 picture stands upright.
-TEST(TurnsOnItsSide, AgreesWithTheShapeTheEngineGives) {
-  Picture wide = fixtures::RandomImage(40, 10, 8, 2);
-  for (double angle : {-315.0, -271.0, -225.0, -135.0, -90.0, -46.0, -45.0, -44.0, 0.5, 30.0, 44.0, 45.0, 46.0, 90.0,
-                       134.0, 135.0, 136.0, 180.0, 226.0, 270.0, 314.0, 316.0, 720.0 + 90.0}) {
-    SCOPED_TRACE(angle);
-    Picture turned(ZEM_RotateClassic(wide.get(), angle));
-    ASSERT_TRUE(turned);
-    // Within 45 degrees of a quarter turn, the shears make a canvas taller
-    // than wide exactly when that quarter turn is odd, except at 45 itself.
-    if (std::fmod(std::fabs(angle), 90.0) != 45.0) {
-      EXPECT_EQ(TurnsOnItsSide(angle), FreeImage_GetHeight(turned.get()) > FreeImage_GetWidth(turned.get()));
-    }
-  }
-  // At 45 degrees either way the engine's own split decides: -45 is sheared
-  // alone, 45 is a quarter turn and a shear back.
-  EXPECT_FALSE(TurnsOnItsSide(-45.0));
-  EXPECT_TRUE(TurnsOnItsSide(45.0));
-  EXPECT_FALSE(TurnsOnItsSide(45.0 - 1e-9));
-}
-
 // A profile that the PNG codec accepts: a display RGB profile, header and
 // an empty tag table.
 Bytes ValidProfile() {

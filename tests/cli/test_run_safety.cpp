@@ -266,4 +266,34 @@ TEST_F(RunSafety, MemoryLimitBelowThePictureSaysSo) {
   EXPECT_NE(ReadFile(Path("rotated.tif")), kPrevious);
 }
 
+// Under a tight address-space limit a photo-sized turn, on as many threads
+// as asked, either fits or fails with one line that names memory: threads
+// that cannot start leave their work to the others, never failing the run.
+TEST_F(RunSafety, TightMemoryLimitEndsInTheResultOrInMemory) {
+#ifdef ZEM_TESTS_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  Image image = fixtures::Filled(6000, 4000, 24, 200);  // 72 MB of pixels, a small PNG
+  Save(image.get(), FIF_PNG, "photo.png");
+  image.reset();
+  RunLimits limits;
+  limits.memoryLimit = 200000ll << 10;  // ulimit -v 200000
+  for (const char* output : {"rotated.tif", "turned.png"}) {
+    for (const char* threads : {"1", "16"}) {
+      SCOPED_TRACE(std::string(output) + ", threads " + threads);
+      const Outcome run = Zem({"photo.png", "30", "-o", output, "--threads", threads}, limits);
+      EXPECT_EQ(run.signal, 0);
+      if (run.status == 0) {
+        EXPECT_EQ(unlink(Path(output).c_str()), 0);
+        continue;
+      }
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(CountLines(run.err), 1) << run.err;
+      EXPECT_NE(run.err.find("memory"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("thread"), std::string::npos) << run.err;
+      EXPECT_EQ(Listing(), std::vector<std::string>{"photo.png"});
+    }
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -111,6 +112,54 @@ TEST(AllocationFailure, EachAllocationFailingInTurnGivesNoImageAndLeaksNothing) 
         EXPECT_EQ(TrackedRotation(source.get(), angle, failAt), nullptr) << "allocation " << failAt;
         EXPECT_EQ(tracker.live, 0) << "allocation " << failAt;
       }
+    }
+  }
+}
+
+// Each call that says why it gave no image says memory when any one of its
+// allocations fails, and leaves nothing: whole turns, windows cut from the
+// classic shears' rows and from whole turns, a filter, an orientation.
+TEST(AllocationFailure, EachFailingAllocationIsNamedAsMemory) {
+  fixtures::Image source = fixtures::RandomImage(23, 14, 24, 3);
+  const ZEM_Window window{12, 9, 1, -2};
+  ZEM_RotateOptions cubic{};
+  cubic.filter = ZEM_FILTER_CUBIC;
+  const struct {
+    const char* name;
+    std::function<ZEM_Status(FIBITMAP**)> call;
+  } calls[] = {
+      {"whole turn",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, nullptr, made); }},
+      {"window of rows",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, &window, made); }},
+      {"window of a quarter turn",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 90, nullptr, &window, made); }},
+      {"window of a filter",
+       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, &cubic, &window, made); }},
+      {"orientation", [&](FIBITMAP** made) { return ZEM_OrientStatus(source.get(), 7, made); }},
+  };
+  // One run of `call` with allocation `failAt` failing (-1: none); the
+  // status, with what was made released.
+  auto run = [](const std::function<ZEM_Status(FIBITMAP**)>& call, int failAt) {
+    tracker = Tracker();
+    tracker.active = true;
+    tracker.failAt = failAt;
+    FIBITMAP* made = nullptr;
+    const ZEM_Status status = call(&made);
+    if (made) --tracker.live;
+    tracker.active = false;
+    EXPECT_EQ(made != nullptr, status == ZEM_STATUS_OK);
+    FreeImage_Unload(made);
+    return status;
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run(c.call, -1), ZEM_STATUS_OK);
+    const int allocations = tracker.calls;
+    ASSERT_GT(allocations, 0);
+    for (int failAt = 0; failAt < allocations; ++failAt) {
+      EXPECT_EQ(run(c.call, failAt), ZEM_STATUS_NO_MEMORY) << "allocation " << failAt;
+      EXPECT_EQ(tracker.live, 0) << "allocation " << failAt;
     }
   }
 }

@@ -86,8 +86,8 @@ TEST(Orient, KeepsPaletteTransparencyProfileAndResolution) {
     EXPECT_EQ(std::memcmp(FreeImage_GetTransparencyTable(seen.get()), table, 256), 0);
     ASSERT_EQ(FreeImage_GetICCProfile(seen.get())->size, sizeof profile);
     EXPECT_EQ(std::memcmp(FreeImage_GetICCProfile(seen.get())->data, profile, sizeof profile), 0);
-    EXPECT_EQ(FreeImage_GetDotsPerMeterX(seen.get()), 1000u);
-    EXPECT_EQ(FreeImage_GetDotsPerMeterY(seen.get()), 2000u);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(seen.get()), k >= 5 ? 2000u : 1000u);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(seen.get()), k >= 5 ? 1000u : 2000u);
   }
 }
 

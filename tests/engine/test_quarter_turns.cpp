@@ -57,8 +57,10 @@ TEST_P(QuarterTurns, MovePixelsExactlyAndZeroThePadding) {
     if (turns != 0) {
       EXPECT_TRUE(fixtures::PaddingIsZero(result.get()));
     }
-    EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), 3780u);
-    EXPECT_EQ(FreeImage_GetDotsPerMeterY(result.get()), 1234u);
+    // On its side, the horizontal resolution is the source's vertical.
+    const bool sideways = turns % 2 == 1;
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), sideways ? 1234u : 3780u);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(result.get()), sideways ? 3780u : 1234u);
   }
   EXPECT_EQ(fixtures::AllBytes(source.get()), before) << "the input was changed";
 }

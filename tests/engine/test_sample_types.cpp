@@ -158,8 +158,9 @@ TEST(SampleTypes, EveryTypeTurnsAtAnyAngle) {
       ASSERT_TRUE(result);
       EXPECT_EQ(FreeImage_GetImageType(result.get()), info.type);
       EXPECT_EQ(FreeImage_GetBPP(result.get()), info.bpp);
-      EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), 1200u);
-      EXPECT_EQ(FreeImage_GetDotsPerMeterY(result.get()), 3400u);
+      const bool sideways = angle == 90.0 || angle == -100.0;  // odd quarter turns
+      EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), sideways ? 3400u : 1200u);
+      EXPECT_EQ(FreeImage_GetDotsPerMeterY(result.get()), sideways ? 1200u : 3400u);
       if (angle == 90.0) {
         int x, y;
         fixtures::QuarterTurnSource(1, 13, 9, 4, 7, x, y);

@@ -1,0 +1,143 @@
+#include "job/format_table.h"
+
+#include "job/format_from_name.h"
+#include "job/output_format.h"
+#include "tiff/tiff_layout.h"
+#include "tiff/tiff_writer.h"
+
+#include <strings.h>
+
+namespace {
+
+bool TiffTakes(const OutputPage& page, TiffCompression compression, std::string& reason) {
+  TiffLayout layout;
+  return LayoutOf(page, compression, layout, reason);
+}
+
+bool TiffWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,
+               std::string& reason) {
+  return WriteTiff(pages, choices.compression, choices.threads, {io, handle}, reason, choices.written);
+}
+
+const OwnWriter kTiffWriter = {TiffTakes, TiffWrite, true};
+
+constexpr Depths kNoDepths = 0;
+
+// The sample types beside FIT_BITMAP.
+constexpr Depths kGreyAndColour16 = DepthSet({FIT_UINT16, FIT_RGB16});
+constexpr Depths kEveryType = DepthSet({FIT_UINT16, FIT_INT16, FIT_UINT32, FIT_INT32, FIT_FLOAT, FIT_DOUBLE,
+                                        FIT_COMPLEX, FIT_RGB16, FIT_RGBA16, FIT_RGBF, FIT_RGBAF});
+
+// A row written by the image library, storing `depths` of bitmap and
+// `types`, and asked about see-through pixels at `seeThrough`; the rest of
+// the row as most formats have it, for the table below to change.
+OutputFormat Library(FREE_IMAGE_FORMAT fif, const char* name, std::vector<const char*> endings, Depths depths,
+                     Depths types, Depths seeThrough) {
+  return {fif, name, std::move(endings), Writer::kLibrary, nullptr, depths, types, seeThrough, QualityUse::kNone,
+          false, PageUse::kFirst, 0, 0, false, true, nullptr, false, nullptr};
+}
+
+const char kJxrRefusal[] =
+    "the image library cannot write JPEG-XR pictures; end the name in .tif, .png or .webp instead";
+
+std::vector<OutputFormat> MakeTable() {
+  std::vector<OutputFormat> table;
+  // The program's own writer: every sample type, and pages without end.
+  table.push_back({FIF_TIFF, "TIFF", {"tif", "tiff"}, Writer::kProgram, &kTiffWriter, DepthSet({1, 8, 24, 32}),
+                   kEveryType, DepthSet({8, 32}), QualityUse::kNone, true, PageUse::kEvery, 0, 0, false, true,
+                   nullptr, true, nullptr});
+  OutputFormat png = Library(FIF_PNG, "PNG", {"png"}, DepthSet({1, 4, 8, 24, 32}),
+                             kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({1, 4, 8, 32}));
+  png.takesProfile = PngTakesProfile;  // libpng fails the whole write over a profile it does not take
+  png.suggested = true;
+  table.push_back(png);
+  // The JPEG writer claims 32 bits, meaning CMYK, and refuses RGBA.
+  OutputFormat jpeg = Library(FIF_JPEG, "JPEG", {"jpg", "jif", "jpeg", "jpe"}, DepthSet({8, 24}), kNoDepths, kNoDepths);
+  jpeg.quality = QualityUse::kQuality;
+  jpeg.largestSide = 65500;
+  table.push_back(jpeg);
+  table.push_back(Library(FIF_BMP, "BMP", {"bmp"}, DepthSet({1, 4, 8, 16, 24, 32}), kNoDepths, DepthSet({32})));
+  OutputFormat webp = Library(FIF_WEBP, "WebP", {"webp"}, DepthSet({24, 32}), kNoDepths, DepthSet({32}));
+  webp.quality = QualityUse::kQuality;
+  webp.largestSide = 16383;
+  table.push_back(webp);
+  OutputFormat gif = Library(FIF_GIF, "GIF", {"gif"}, DepthSet({1, 4, 8}), kNoDepths, DepthSet({1, 4, 8}));
+  gif.pages = PageUse::kFrames;
+  gif.largestSide = 65535;
+  table.push_back(gif);
+  OutputFormat ico = Library(FIF_ICO, "ICO", {"ico"}, DepthSet({1, 4, 8, 16, 24, 32}), kNoDepths, DepthSet({32}));
+  ico.leastSide = 16;
+  ico.largestSide = 256;
+  ico.square = true;
+  table.push_back(ico);
+  OutputFormat targa = Library(FIF_TARGA, "TARGA", {"tga", "targa"}, DepthSet({8, 16, 24, 32}), kNoDepths,
+                               DepthSet({8, 32}));
+  targa.largestSide = 65535;
+  table.push_back(targa);
+  for (FREE_IMAGE_FORMAT fif : {FIF_J2K, FIF_JP2}) {
+    OutputFormat jpeg2000 = Library(fif, fif == FIF_J2K ? "J2K" : "JP2", {}, DepthSet({8, 24, 32}),
+                                    kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({32}));
+    jpeg2000.endings = fif == FIF_J2K ? std::vector<const char*>{"j2k", "j2c"} : std::vector<const char*>{"jp2"};
+    jpeg2000.quality = QualityUse::kRatio;
+    table.push_back(jpeg2000);
+  }
+  table.push_back(Library(FIF_JNG, "JNG", {"jng"}, DepthSet({8, 24, 32}), kNoDepths, DepthSet({32})));
+  // Netpbm: each ending writes the text form; the format's own name, the binary one.
+  const Depths netpbm = DepthSet({1, 8, 24});
+  table.push_back(Library(FIF_PBM, "PBM", {"pbm"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_PBMRAW, "PBMRAW", {"pbmraw"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_PGM, "PGM", {"pgm"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_PGMRAW, "PGMRAW", {"pgmraw"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_PPM, "PPM", {"ppm"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_PPMRAW, "PPMRAW", {"ppmraw"}, netpbm, kGreyAndColour16, kNoDepths));
+  table.push_back(Library(FIF_WBMP, "WBMP", {"wap", "wbmp", "wbm"}, DepthSet({1}), kNoDepths, kNoDepths));
+  // The PSD writer's bitmaps under 24 bits and its float pictures are files
+  // its own reader cannot read, and that reader leaks on every picture:
+  // what it writes is not read back, and it keeps its alpha channel.
+  OutputFormat psd = Library(FIF_PSD, "PSD", {"psd", "psb"}, DepthSet({24, 32}),
+                             DepthSet({FIT_UINT16, FIT_INT16, FIT_RGB16, FIT_RGBA16, FIT_RGBF, FIT_RGBAF}),
+                             DepthSet({32}));
+  psd.readsBack = false;
+  table.push_back(psd);
+  table.push_back(Library(FIF_XPM, "XPM", {"xpm"}, DepthSet({8, 24}), kNoDepths, kNoDepths));
+  table.push_back(Library(FIF_HDR, "HDR", {"hdr"}, kNoDepths, DepthSet({FIT_RGBF}), kNoDepths));
+  table.push_back(Library(FIF_EXR, "EXR", {"exr"}, kNoDepths, DepthSet({FIT_FLOAT, FIT_RGBF, FIT_RGBAF}), kNoDepths));
+  table.push_back(Library(FIF_PFM, "PFM", {"pfm"}, kNoDepths, DepthSet({FIT_FLOAT, FIT_RGBF}), kNoDepths));
+  // The library's JPEG-XR writer writes nothing, for any picture, and
+  // reads memory it should not on the way.
+  OutputFormat jxr = Library(FIF_JXR, "JPEG-XR", {"jxr", "wdp", "hdp", "jpeg-xr"}, kNoDepths, kNoDepths, kNoDepths);
+  jxr.writer = Writer::kNobody;
+  jxr.refusal = kJxrRefusal;
+  table.push_back(jxr);
+  return table;
+}
+
+}  // namespace
+
+const std::vector<OutputFormat>& OutputFormats() {
+  static const std::vector<OutputFormat> kTable = MakeTable();
+  return kTable;
+}
+
+const OutputFormat* FormatEndingIn(const char* name) {
+  const char* ending = NameEnding(name);
+  if (!ending) return nullptr;
+  for (const OutputFormat& format : OutputFormats()) {
+    for (const char* own : format.endings) {
+      if (strcasecmp(ending, own) == 0) return &format;
+    }
+  }
+  return nullptr;
+}
+
+const OutputFormat& FormatRow(FREE_IMAGE_FORMAT fif) {
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.fif == fif) return format;
+  }
+  static const OutputFormat kUnlisted = {FIF_UNKNOWN, "this format", {}, Writer::kNobody, nullptr, 0, 0, 0,
+                                         QualityUse::kNone, false, PageUse::kFirst, 0, 0, false, false, nullptr,
+                                         false, "no picture format has this name's ending"};
+  return kUnlisted;
+}
+
+const OutputFormat& StandardOutputFormat() { return OutputFormats().front(); }
