@@ -49,8 +49,12 @@ PictureNeed NeedOf(DescriptorStream& input, const RunOptions& options, int threa
   need.pixels = std::uint64_t(FreeImage_GetWidth(header.get())) * height;
   const ZEM_RotateOptions turn{options.Corners(), threads, options.filter};
   const double angle = options.skew == SkewUse::kStraighten ? options.angle + kStraightenedBy : options.angle;
-  need.bytes = std::uint64_t(FreeImage_GetPitch(header.get())) * height +
-               ZEM_RotationBytesWith(header.get(), angle, &turn);
+  // The largest window is never bigger than the picture, so that of the
+  // same size bounds it without its search.
+  const ZEM_CropKind crop = options.crop == Crop::kNone ? ZEM_CROP_NONE : ZEM_CROP_SAME;
+  ZEM_TurnPlan plan{};
+  const bool planned = ZEM_PlanTurn(header.get(), angle, &turn, crop, &plan) == ZEM_STATUS_OK;
+  need.bytes = std::uint64_t(FreeImage_GetPitch(header.get())) * height + (planned ? plan.bytes : 0);
   return need;
 }
 

@@ -16,10 +16,11 @@ struct PictureNeed {
 };
 
 // The need of the picture in `input`, read from its header alone (the
-// library's reader without pixels) and the engine's count of what the turn
-// takes beside it (ZEM_RotationBytesWith, at `threads` threads). A page
-// straightened by its own skew is counted as turned by 45 degrees more,
-// about the largest canvas a skew gives. The stream is rewound.
+// library's reader without pixels) and the engine's plan of the turn at
+// `threads` threads (ZEM_PlanTurn: what it holds beside the picture, a
+// crop's window included). A page straightened by its own skew is counted
+// as turned by 45 degrees more, about the largest canvas a skew gives.
+// The stream is rewound.
 PictureNeed NeedOf(DescriptorStream& input, const RunOptions& options, int threads);
 
 // Sends `need` on the socket `gate` and waits for the supervisor's answer:
