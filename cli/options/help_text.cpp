@@ -10,7 +10,7 @@ namespace {
 
 const char kAbout[] =
     "        zem_rot [options] <input file name> <angle in degrees> [options]\n"
-    "        zem_rot [options] --out-dir=DIR <input file name>... <angle in degrees>\n"
+    "        zem_rot [options] --out-dir DIR <input file name>... <angle in degrees>\n"
     "\n"
     "Turns the picture by the angle, counter-clockwise as displayed for a positive\n"
     "angle, clockwise for a negative one, and writes rotated.tif in the current\n"
