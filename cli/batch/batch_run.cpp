@@ -81,6 +81,7 @@ class Batch {
   const std::uint64_t budget_;
   const bool many_;
   PictureCount& count_;
+  int signals_ = -1;  // the supervisor's, which no worker keeps
   std::size_t next_ = 0;
   std::deque<std::unique_ptr<PictureSlot>> slots_;  // in the order of the list
   int threadsInUse_ = 0;
@@ -90,6 +91,7 @@ class Batch {
 };
 
 int Batch::Run(int signals) {
+  signals_ = signals;
   while (next_ < items_.size() || !slots_.empty()) {
     StartAhead();
     GrantWhatFits();
@@ -115,7 +117,7 @@ void Batch::StartAhead() {
   while (waiting < ahead && next_ < items_.size() && slots_.size() < std::size_t(threads_) + ahead) {
     auto slot = std::make_unique<PictureSlot>();
     slot->item = items_[next_++];
-    std::vector<int> others;
+    std::vector<int> others = {signals_};
     for (const auto& other : slots_) other->AddDescriptors(others);
     if (!StartPicture(*slot, setting_, others)) {
       ++failed_;
