@@ -2,6 +2,8 @@
 // Small pictures of several depths in PNG, BMP, TIFF, GIF and JPEG, and
 // pictures that take the job's other ways: a TIFF of two pages, 4- and
 // 16-bit bitmaps that are widened, and a photo with a camera orientation.
+#include "support/raw_exif.h"
+
 #include <FreeImage.h>
 
 #include <string>
@@ -24,21 +26,6 @@ FIBITMAP* Picture(unsigned bpp) {
     for (unsigned i = 0; i < FreeImage_GetLine(picture); ++i) row[i] = BYTE(i * 37 + y * 11);
   }
   return picture;
-}
-
-// Raw EXIF with one tag, Orientation = `value` (6: turned a quarter turn
-// clockwise), as the JPEG writer stores it.
-void SetOrientation(FIBITMAP* picture, BYTE value) {
-  std::vector<BYTE> raw = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                           1,   0,   0,   0,   value, 0, 0, 0, 0, 0, 0, 0};
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, picture, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
 }
 
 bool SaveBook(const std::string& path) {
@@ -69,7 +56,8 @@ int main(int argc, char** argv) {
                         {16, FIF_BMP, "rgb565.bmp"}, {24, FIF_JPEG, "turned.jpg"}};
   for (const Seed& seed : seeds) {
     FIBITMAP* picture = Picture(seed.bpp);
-    if (std::string(seed.name) == "turned.jpg") SetOrientation(picture, 6);
+    // 6: turned a quarter turn clockwise.
+    if (std::string(seed.name) == "turned.jpg") fixtures::SetRawOrientation(picture, 6);
     const bool saved = FreeImage_Save(seed.format, picture, (folder + "/" + seed.name).c_str(), 0);
     FreeImage_Unload(picture);
     if (!saved) return 1;

@@ -1,7 +1,7 @@
 // The one statement of the 1-bit pixel layout: pixel x of a row is bit
 // 7 - x % 8 of byte x / 8, the leftmost pixel being the top bit of the
-// row's first byte. Everything that reads or writes 1-bit rows goes
-// through these.
+// row's first byte. The turns, the exact moves and the crop read and write
+// 1-bit rows through these.
 #ifndef ZEM_ROTATE_BITS_H
 #define ZEM_ROTATE_BITS_H
 

@@ -178,22 +178,23 @@ bool PureRegion::ForWidth(long long width) {
   }
 }
 
-bool PureRegion::PureRow(long long row, long long left) const {
-  const long long start = left + lastFirst_[std::size_t(row)];
-  if (start < 0 || start + span_ > firstWidth_) return false;
-  return runLowest_[std::size_t(start)] <= row && runHighest_[std::size_t(start)] >= row;
-}
-
 bool PureRegion::Holds(long long left, long long bottom, long long height) const {
   const long long width = span_ - lastTaps_ + 1;
   if (width < 1 || height < 1 || left < 0 || left + width > resultWidth_ || bottom < 0 ||
       bottom + height > secondHeight_) {
     return false;
   }
+  // A row of the window is pure when the run of second-pass columns its
+  // samples come from is pure at that row.
+  auto pure = [&](long long row) {
+    const long long start = left + lastFirst_[std::size_t(row)];
+    if (start < 0 || start + span_ > firstWidth_) return false;
+    return runLowest_[std::size_t(start)] <= row && runHighest_[std::size_t(start)] >= row;
+  };
   // The window's outer rows are the likeliest to fail.
-  if (!PureRow(bottom, left) || !PureRow(bottom + height - 1, left)) return false;
+  if (!pure(bottom) || !pure(bottom + height - 1)) return false;
   for (long long row = bottom + 1; row < bottom + height - 1; ++row) {
-    if (!PureRow(row, left)) return false;
+    if (!pure(row)) return false;
   }
   return true;
 }

@@ -43,8 +43,6 @@ class PureRegion {
   bool Holds(long long left, long long bottom, long long height) const;
 
  private:
-  bool PureRow(long long row, long long left) const;
-
   long long firstWidth_ = 0, secondHeight_ = 0, resultWidth_ = 0;
   // The second pass's pure rows, column by column (lowest > highest: none).
   std::vector<int> lowest_, highest_;

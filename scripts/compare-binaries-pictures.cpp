@@ -10,6 +10,8 @@
 // Results are read back through the image library and compared page by page:
 // type, depth, size, palette, transparency table and every pixel's bytes
 // (bits for 1-bit pictures), never the row padding or the file's bytes.
+#include "support/raw_exif.h"
+
 #include <FreeImage.h>
 #include <tiffio.h>
 
@@ -172,20 +174,6 @@ bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages) {
   return true;
 }
 
-// Raw EXIF holding one tag, Orientation = value, as the JPEG writer stores it.
-void SetRawOrientation(FIBITMAP* image, int value) {
-  std::vector<BYTE> raw = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                           1,   0,   0,   0,   BYTE(value), 0, 0, 0, 0, 0, 0, 0};
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
-}
-
 struct Input {
   const char* name;
   FREE_IMAGE_TYPE type;
@@ -264,7 +252,7 @@ int Make(const std::string& dir) {
   // a wrong mirror or turn shows.
   for (int k = 2; k <= 8; ++k) {
     Unload photo{Picture(FIT_BITMAP, 24, 51, 29)};
-    SetRawOrientation(photo.image, k);
+    fixtures::SetRawOrientation(photo.image, k);
     const std::string name = "photo-" + std::to_string(k) + ".jpg";
     if (!FreeImage_Save(FIF_JPEG, photo.image, (dir + "/" + name).c_str(), JPEG_QUALITYSUPERB)) return 1;
     std::printf("%s\n", name.c_str());

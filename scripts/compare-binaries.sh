@@ -26,7 +26,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-g++ -std=c++17 -O2 -Wall -Wextra -o "$work/pictures" "$here/compare-binaries-pictures.cpp" -lfreeimage -ltiff
+g++ -std=c++17 -O2 -Wall -Wextra -I "$here/../tests" -o "$work/pictures" "$here/compare-binaries-pictures.cpp" \
+  -lfreeimage -ltiff
 mkdir "$work/in" "$work/old" "$work/new"
 mapfile -t inputs < <("$work/pictures" make "$work/in")
 

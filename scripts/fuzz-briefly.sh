@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # A short fuzzing run of each target (a minute each by default), when clang
 # with libFuzzer is present; otherwise says so and succeeds.
+#
+#   bash scripts/fuzz-briefly.sh [SECONDS [engine|loader ...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+targets=("${@:2}")
+[[ ${#targets[@]} -gt 0 ]] || targets=(engine loader)
+runs() { [[ " ${targets[*]} " == *" $1 "* ]]; }
 
 if ! command -v clang++ > /dev/null ||
    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
@@ -26,17 +31,21 @@ echo "fuzz: the loader runs the job without the working process's system call fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r fuzz/corpus/engine fuzz/corpus/loader "$work/"
-"$(pwd)/build-fuzz/fuzz/fuzz_engine" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
-  -artifact_prefix="$work/engine-" "$work/engine" 2>&1 | tail -n 12
+if runs engine; then
+  "$(pwd)/build-fuzz/fuzz/fuzz_engine" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$work/engine-" "$work/engine" 2>&1 | tail -n 12
+fi
 # Out-of-memory and slow decodes inside the image library end a loader job
 # with a non-zero status of their own; only crash files count here. The
 # run goes on past a crash, so that one fault of the library's does not end
 # it early.
-export ASAN_OPTIONS=allocator_may_return_null=1
-"$(pwd)/build-fuzz/fuzz/fuzz_loader" -fork=1 -ignore_ooms=1 -ignore_timeouts=1 -ignore_crashes=1 \
-  -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
-  -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" > "$work/loader.log" 2>&1 || true
-tail -n 3 "$work/loader.log"
+if runs loader; then
+  export ASAN_OPTIONS=allocator_may_return_null=1
+  "$(pwd)/build-fuzz/fuzz/fuzz_loader" -fork=1 -ignore_ooms=1 -ignore_timeouts=1 -ignore_crashes=1 \
+    -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=3000 \
+    -rss_limit_mb=3000 -artifact_prefix="$work/loader-" "$work/loader" > "$work/loader.log" 2>&1 || true
+  tail -n 3 "$work/loader.log"
+fi
 
 # A loader crash that the image library shows on its own, reading the file
 # without any of this project's code, is the library's (zem_rot's working

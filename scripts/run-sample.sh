@@ -22,4 +22,4 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${testing[@]}" &&
   exit 1
 fi
 build/cli/zem_rot samples/testcard.png 30
-echo "run-sample: wrote $(pwd)/rotated.tif"
+echo "run-sample: wrote $(pwd)/rotated.tif (the program is build/cli/zem_rot)"

@@ -2,6 +2,7 @@
 
 #include "job/format_from_name.h"
 #include "job/output_format.h"
+#include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 #include "tiff/tiff_writer.h"
 
@@ -11,7 +12,11 @@ namespace {
 
 bool TiffTakes(const OutputPage& page, TiffCompression compression, std::string& reason) {
   TiffLayout layout;
-  return LayoutOf(page, compression, layout, reason);
+  if (LayoutOf(page, compression, layout, reason)) return true;
+  if (layout.compressionsInstead) {
+    reason += "; choose " + LongOption(Option::kCompression) + "=" + CompressionNames(layout.compressionsInstead, " or ");
+  }
+  return false;
 }
 
 bool TiffWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,

@@ -3,7 +3,7 @@
 #define ZEM_CLI_LOAD_IMAGE_H
 
 #include "files/descriptor_stream.h"
-#include "job/image.h"
+#include "image/image.h"
 #include "job/progress.h"
 
 #include <FreeImage.h>

@@ -3,7 +3,7 @@
 #ifndef ZEM_CLI_ORIENTATION_H
 #define ZEM_CLI_ORIENTATION_H
 
-#include "job/image.h"
+#include "image/image.h"
 
 #include <FreeImage.h>
 

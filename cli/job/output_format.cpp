@@ -1,8 +1,8 @@
 #include "job/output_format.h"
 
+#include "image/image.h"
 #include "job/format_from_name.h"
 #include "job/format_table.h"
-#include "job/image.h"
 #include "job/library_messages.h"
 #include "options/option_table.h"
 

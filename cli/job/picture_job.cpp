@@ -1,9 +1,9 @@
 #include "job/picture_job.h"
 
 #include "files/descriptor_stream.h"
+#include "image/image.h"
 #include "job/embedded_profile.h"
 #include "job/format_table.h"
-#include "job/image.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
 #include "job/output_format.h"

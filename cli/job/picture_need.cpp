@@ -1,6 +1,6 @@
 #include "job/picture_need.h"
 
-#include "job/image.h"
+#include "image/image.h"
 #include "job/library_messages.h"
 
 #include <unistd.h>

@@ -3,8 +3,8 @@
 #define ZEM_CLI_SAVE_OUTPUT_H
 
 #include "files/descriptor_stream.h"
+#include "image/image.h"
 #include "job/format_table.h"
-#include "job/image.h"
 #include "tiff/output_page.h"
 
 #include <FreeImage.h>

@@ -6,7 +6,7 @@
 #define ZEM_CLI_TIFF_PAGES_H
 
 #include "files/descriptor_stream.h"
-#include "job/image.h"
+#include "image/image.h"
 #include "job/progress.h"
 
 #include <FreeImage.h>

@@ -52,7 +52,7 @@ bool SeeThrough(const Colour* background) { return background && background->alp
 // full colour when `fullColour` asks, a camera picture turned as its EXIF
 // orientation says, which `orientation` gets. False with `reason` set when
 // memory runs out.
-bool Show(Preparing& ready, bool fullColour, int& orientation, std::string& reason) {
+bool PrepareAsSeen(Preparing& ready, bool fullColour, int& orientation, std::string& reason) {
   reason = kNoMemory;
   if (NeedsWidening(ready.get()) && !ready.Take(Widened(ready.get()))) return false;
   if (fullColour && WantsFullColour(ready.get()) && !ready.Take(InFullColour(ready.get()))) return false;
@@ -178,14 +178,14 @@ Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOp
 bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return Show(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return PrepareAsSeen(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
 }
 
 TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy) {
   Preparing ready(picture.get());
   int orientation = 1;
   double angle = 0;
-  if (!Show(ready, turn.choices.fullColour, orientation, reason)) return {};
+  if (!PrepareAsSeen(ready, turn.choices.fullColour, orientation, reason)) return {};
   if (!AngleFor(turn, ready.get(), angle, reason)) return {};
   if (turnedBy) *turnedBy = angle;
   if (!FitFormat(ready, turn, angle, reason)) return {};

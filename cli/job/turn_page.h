@@ -2,7 +2,7 @@
 #ifndef ZEM_CLI_TURN_PAGE_H
 #define ZEM_CLI_TURN_PAGE_H
 
-#include "job/image.h"
+#include "image/image.h"
 #include "options/run_options.h"
 #include "tiff/output_page.h"
 

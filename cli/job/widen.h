@@ -6,7 +6,7 @@
 #ifndef ZEM_CLI_WIDEN_H
 #define ZEM_CLI_WIDEN_H
 
-#include "job/image.h"
+#include "image/image.h"
 
 #include <FreeImage.h>
 

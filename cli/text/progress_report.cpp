@@ -41,7 +41,9 @@ void Put(const char* text, int length) {
   }
 }
 
-void Show(int percent) {
+// Writes the stage and `percent`: a line of its own each time, or on a
+// terminal one line rewritten in place.
+void WritePercent(int percent) {
   char line[64];
   const bool ends = !report.terminal || percent == 100;
   const int length = std::snprintf(line, sizeof line, "%szem_rot: %s %d%%%s", report.terminal ? "\r" : "",
@@ -76,7 +78,7 @@ void ReportProgress(Stage stage, double fraction) {
   }
   const double clamped = fraction > 0 ? (fraction < 1 ? fraction : 1) : 0;  // NaN as 0
   const int percent = int(std::floor(clamped * 100));
-  if (IsNews(percent)) Show(percent);
+  if (IsNews(percent)) WritePercent(percent);
 }
 
 void EndProgressLine() {

@@ -1,7 +1,7 @@
-// TIFF's LZW coding of one strip, done here rather than by libtiff's coder:
-// the dictionary is an open-addressed table kept under an eighth full, so
-// that most look-ups take one probe, and emptied entry by entry; coding is
-// about 1.5 times as fast as libtiff's coder on a turned 32-bit picture.
+// TIFF's LZW coding of one strip, done here rather than by libtiff's coder
+// for speed (bench/README.md has the figures): the dictionary is an
+// open-addressed table kept under an eighth full, so that most look-ups
+// take one probe, and emptied entry by entry.
 //
 // The stream is what TIFF 6.0 (section 13) describes and every reader
 // decodes: a Clear code first, codes of 9 to 12 bits written from the most

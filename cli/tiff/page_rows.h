@@ -4,12 +4,12 @@
 #ifndef ZEM_CLI_PAGE_ROWS_H
 #define ZEM_CLI_PAGE_ROWS_H
 
+#include "image/image.h"
 #include "tiff/output_page.h"
 
 #include <FreeImage.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 class PageRows {
@@ -25,12 +25,9 @@ class PageRows {
  private:
   bool MakeRun(std::uint32_t first, std::string& reason);
 
-  struct Release {
-    void operator()(FIBITMAP* run) const { FreeImage_Unload(run); }
-  };
   OutputPage page_;
   std::uint32_t runRows_;
-  std::unique_ptr<FIBITMAP, Release> run_;
+  Image run_;
   std::uint32_t runFirst_ = 0, runCount_ = 0;
 };
 

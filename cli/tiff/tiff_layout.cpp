@@ -95,16 +95,16 @@ bool ChooseCompression(TiffCompression asked, TiffLayout& layout, std::string& r
   if (!named) {
     layout.compression = oneBit ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
   } else if (named->oneBitOnly && !oneBit) {
-    const std::string choose = "; choose --compression=" + CompressionNames(ForAnyDepth, " or ");
-    reason = layout.bitsAsBytes ? "G4 compression cannot keep the transparent colour of a 1-bit picture" + choose
-                                : "G4 compression codes 1-bit pictures only" + choose;
+    reason = layout.bitsAsBytes ? "G4 compression cannot keep the transparent colour of a 1-bit picture"
+                                : "G4 compression codes 1-bit pictures only";
+    layout.compressionsInstead = ForAnyDepth;
     return false;
   } else {
     layout.compression = named->code;
   }
   if (!TIFFIsCODECConfigured(layout.compression)) {
-    reason = "this build of libtiff cannot write that compression; choose --compression=" +
-             CompressionNames(InEveryBuild, " or ");
+    reason = "this build of libtiff cannot write that compression";
+    layout.compressionsInstead = InEveryBuild;
     return false;
   }
   // Differences from the left neighbour code grey and colour samples

@@ -30,6 +30,9 @@ struct TiffLayout {
   std::uint32_t rowsPerStrip = 0;
   std::uint32_t strips = 0;
   std::uint32_t stripsPerRun = 1;  // strips a coding thread takes at a time
+  // When the compression asked for is refused: the compressions that would
+  // do instead, for the caller to offer in the option's own words.
+  bool (*compressionsInstead)(const NamedCompression&) = nullptr;
 };
 
 // Bytes of pixels a strip aims at before coding: large enough that the

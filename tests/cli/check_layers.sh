@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The program's parts include only downwards:
-#   main.cpp (and the other files at the top of cli/) > batch > process > job > files, text
-# A part may include its own headers and those of any lower part; files and
-# text, side by side at the bottom, stay apart, and nothing includes the
-# top. A new part (a folder not named here) may sit at any level: its
-# includes and the ones it receives must not close a loop with the order
-# above. Includes of anything outside cli/ (the engine, the libraries) are
-# not looked at.
+#   main.cpp (and the other files at the top of cli/)
+#   > batch (many pictures in one run)
+#   > process (the supervisor and its worker), command (the command line)
+#   > job (one run: load, turn, save)
+#   > options (the options, their table and help)
+#   > tiff (the program's own TIFF writer)
+#   > files (streams and files), text (words and numbers), image (the
+#     owners of the image library's objects)
+# A part may include its own headers and those of any lower part; parts on
+# one level stay apart, and nothing includes the top. A new part (a folder
+# not named here) may sit at any level: its includes and the ones it
+# receives must not close a loop with the order above. Includes of anything
+# outside cli/ (the engine, the libraries) are not looked at.
 #
 #   check_layers.sh CLI_FOLDER   lists every include that goes upwards or
 #                                sideways, and every loop through a new
@@ -19,14 +25,17 @@ set -euo pipefail
 # a new part.
 level() {
   case "$1" in
-    .) echo 40 ;;
-    batch) echo 35 ;;
-    process) echo 30 ;;
-    job) echo 20 ;;
-    files | text) echo 0 ;;
+    .) echo 60 ;;
+    batch) echo 55 ;;
+    process | command) echo 50 ;;
+    job) echo 40 ;;
+    options) echo 30 ;;
+    tiff) echo 20 ;;
+    files | text | image) echo 0 ;;
     *) echo "" ;;
   esac
 }
+known_parts=(. batch process command job options tiff files text image)
 
 # The part (first folder under cli/, or "." for a top-level file) of the
 # path `$2` relative to the cli folder `$1`; empty when `$2` is not in it.
@@ -85,7 +94,9 @@ violations() {
   [ ${#new[@]} -gt 0 ] || return 0
   # The known order and the new parts' includes, sorted together: a loop
   # means that a new part sits both above and below another part.
-  known=$'. process\nprocess job\njob files\njob text'
+  known=$(for upper in "${known_parts[@]}"; do for lower in "${known_parts[@]}"; do
+            if [ "$(level "$upper")" -gt "$(level "$lower")" ]; then echo "$upper $lower"; fi
+          done; done)
   loop=$( { echo "$known"; printf '%s\n' "${new[@]}" | cut -d' ' -f1,2; } | tsort 2>&1 > /dev/null |
           sed -n 's/^tsort: \([^-][^:]*\)$/\1/p' | tr '\n' ' ' || true)
   if [ -n "$loop" ]; then
@@ -102,13 +113,19 @@ self_check() {
   local tree
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' RETURN
-  mkdir -p "$tree/process" "$tree/job" "$tree/files" "$tree/text" "$tree/tiff" "$tree/options"
-  printf '#include "process/supervisor.h"\n#include "options/read.h"\n' > "$tree/main.cpp"
+  mkdir -p "$tree/process" "$tree/command" "$tree/options" "$tree/job" "$tree/tiff" "$tree/files" "$tree/text" \
+           "$tree/image" "$tree/extra"
+  printf '#include "process/supervisor.h"\n#include "command/line.h"\n#include "extra/read.h"\n' > "$tree/main.cpp"
   printf '#include "job/picture_job.h"\n#include "files/input_file.h"\n' > "$tree/process/supervisor.h"
-  printf '#include "text/report.h"\n#include "tiff/writer.h"\n' > "$tree/job/picture_job.h"
-  printf '#include "files/input_file.h"\n' > "$tree/tiff/writer.h"
-  printf '#include "job/run_options.h"\n' > "$tree/options/read.h"
+  printf '#include "options/table.h"\n#include "text/report.h"\n' > "$tree/command/line.h"
+  printf '#include "tiff/compression.h"\n' > "$tree/options/table.h"
+  : > "$tree/tiff/compression.h"
+  printf '#include "options/table.h"\n#include "text/report.h"\n#include "tiff/writer.h"\n#include "image/image.h"\n' \
+    > "$tree/job/picture_job.h"
+  printf '#include "files/input_file.h"\n#include "image/image.h"\n' > "$tree/tiff/writer.h"
+  printf '#include "job/run_options.h"\n' > "$tree/extra/read.h"
   : > "$tree/job/run_options.h"
+  : > "$tree/image/image.h"
   printf '#include "report.h"\n' > "$tree/text/report.cpp"
   : > "$tree/text/report.h"
   printf '#include <cstdio>\n#include "zem_rotate.h"\n' > "$tree/files/input_file.h"
@@ -120,8 +137,9 @@ self_check() {
   printf '#include "process/supervisor.h"\n' >> "$tree/job/picture_job.h"
   printf '#include "../text/report.h"\n' >> "$tree/files/input_file.h"
   printf '#include "job/picture_job.h"\n' >> "$tree/tiff/writer.h"
-  if [ "$(violations "$tree" | wc -l)" -ne 4 ]; then
-    echo "check_layers: of an upward, a sideways and a looping include in a made-up tree, some went unseen:" >&2
+  printf '#include "extra/read.h"\n' >> "$tree/job/run_options.h"
+  if [ "$(violations "$tree" | wc -l)" -ne 5 ]; then
+    echo "check_layers: of two upward, a sideways and a looping include in a made-up tree, some went unseen:" >&2
     violations "$tree" >&2
     return 1
   fi

@@ -152,7 +152,9 @@ TEST_F(CliTiff, GroupFourForMoreThanOneBitIsRefusedBeforeTurning) {
   Save(picture.get(), FIF_PNG, "grey.png");
   const Outcome run = Zem({"--compression=g4", "grey.png", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("G4 compression codes 1-bit pictures only"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("G4 compression codes 1-bit pictures only; choose --compression=lzw, deflate, zstd or none"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(CountLines(run.err), 1);
   EXPECT_FALSE(HasOutput());
   Image bits = fixtures::RandomImage(30, 20, 1, 3);

@@ -6,7 +6,7 @@
 #include "files/descriptor_stream.h"
 #include "job/format_from_name.h"
 #include "job/format_table.h"
-#include "job/image.h"
+#include "image/image.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/save_output.h"

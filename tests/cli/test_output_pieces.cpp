@@ -29,33 +29,6 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-// A first directory with `entries` (tag, type, count, value) and no next
-// one, after "Exif\0\0" and a header of the given byte order.
-Bytes ExifBlock(bool littleEnd, const std::vector<std::vector<unsigned>>& entries) {
-  Bytes block = {'E', 'x', 'i', 'f', 0, 0};
-  auto put16 = [&](unsigned v) {
-    if (littleEnd) block.insert(block.end(), {Bytes::value_type(v), Bytes::value_type(v >> 8)});
-    else block.insert(block.end(), {Bytes::value_type(v >> 8), Bytes::value_type(v)});
-  };
-  auto put32 = [&](unsigned v) {
-    if (littleEnd) { put16(v & 0xFFFF); put16(v >> 16); } else { put16(v >> 16); put16(v & 0xFFFF); }
-  };
-  const unsigned char order = littleEnd ? 'I' : 'M';
-  block.push_back(order);
-  block.push_back(order);
-  put16(42);
-  put32(8);
-  put16(unsigned(entries.size()));
-  for (const auto& e : entries) {
-    put16(e[0]);
-    put16(e[1]);
-    put32(e[2]);
-    if (e[1] == 3) { put16(e[3]); put16(0); } else { put32(e[3]); }
-  }
-  put32(0);
-  return block;
-}
-
 // The value of the short entry `tag` of such a block.
 unsigned ShortEntry(const Bytes& block, bool littleEnd, unsigned tag) {
   const unsigned char* tiff = block.data() + 6;
@@ -69,7 +42,7 @@ unsigned ShortEntry(const Bytes& block, bool littleEnd, unsigned tag) {
 TEST(ExifBlock, OrientationSetToOneInEitherByteOrderAndNothingElseChanged) {
   for (bool littleEnd : {true, false}) {
     SCOPED_TRACE(littleEnd);
-    Bytes block = ExifBlock(littleEnd, {{0x010F, 2, 4, 0x41424300}, {0x0112, 3, 1, 6}, {0x011A, 5, 1, 200}});
+    Bytes block = fixtures::RawExif(littleEnd, {{0x010F, 2, 4, 0x41424300}, {0x0112, 3, 1, 6}, {0x011A, 5, 1, 200}});
     Bytes before = block;
     ASSERT_TRUE(SetBlockOrientationToUpright(block.data(), block.size()));
     EXPECT_EQ(ShortEntry(block, littleEnd, 0x0112), 1u);
@@ -80,7 +53,7 @@ TEST(ExifBlock, OrientationSetToOneInEitherByteOrderAndNothingElseChanged) {
 }
 
 TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
-  const Bytes sound = ExifBlock(true, {{0x0112, 3, 1, 8}});
+  const Bytes sound = fixtures::RawExif(true, {{0x0112, 3, 1, 8}});
   struct Case {
     const char* what;
     Bytes block;
@@ -94,7 +67,7 @@ TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
   wrongType[6 + 10 + 2] = 4;  // a long
   const Case cases[] = {
       {"sound", sound, true},
-      {"no orientation", ExifBlock(true, {{0x010F, 2, 4, 0}}), true},
+      {"no orientation", fixtures::RawExif(true, {{0x010F, 2, 4, 0}}), true},
       {"without the Exif prefix", Bytes(sound.begin() + 6, sound.end()), true},
       {"cut in the directory", Bytes(sound.begin(), sound.begin() + 20), false},
       {"cut in the header", Bytes(sound.begin(), sound.begin() + 9), false},
@@ -114,7 +87,7 @@ TEST(ExifBlock, BlocksThatCannotBeReadAreRefused) {
 
 TEST(ExifBlock, APictureKeepsASoundBlockUprightAndLosesAnUnreadableOne) {
   Picture picture = fixtures::RandomImage(4, 4, 24, 1);
-  fixtures::SetRawExif(picture.get(), ExifBlock(false, {{0x0112, 3, 1, 6}}));
+  fixtures::SetRawExif(picture.get(), fixtures::RawExif(false, {{0x0112, 3, 1, 6}}));
   SetRawOrientationToUpright(picture.get());
   FITAG* tag = nullptr;
   ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, picture.get(), "ExifRaw", &tag));

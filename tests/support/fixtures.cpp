@@ -195,26 +195,6 @@ void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy) {
   }
 }
 
-void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, "ExifRaw");
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, DWORD(raw.size()));
-  FreeImage_SetTagLength(tag, DWORD(raw.size()));
-  FreeImage_SetTagValue(tag, raw.data());
-  FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", tag);
-  FreeImage_DeleteTag(tag);
-}
-
-void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian) {
-  const BYTE v = BYTE(value);
-  const std::vector<BYTE> little = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                                    1,   0,   0,   0,   v, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<BYTE> big = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
-                                 0,   0,   0,   1,   0, v, 0, 0, 0, 0, 0, 0};
-  SetRawExif(image, bigEndian ? big : little);
-}
-
 std::vector<Image> LoadTiffPages(const std::string& path) {
   std::vector<Image> pages;
   FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_TIFF, path.c_str(), FALSE, TRUE, FALSE, 0);

@@ -2,6 +2,8 @@
 #ifndef ZEM_TESTS_FIXTURES_H
 #define ZEM_TESTS_FIXTURES_H
 
+#include "support/raw_exif.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -74,13 +76,6 @@ std::vector<Image> LoadTiffPages(const std::string& path);
 // definition (row 0 of the stored picture is seen at the top for 1, at the
 // top mirrored for 2, at the bottom for 4, on the left for 5 ...).
 void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy);
-
-// A raw EXIF block (FIMD_EXIF_RAW, "Exif\0\0" and a TIFF structure), as
-// the JPEG and WebP writers store it.
-void SetRawExif(FIBITMAP* image, const std::vector<BYTE>& raw);
-// A raw EXIF block of one tag, Orientation = `value`, in little-endian
-// order, or big-endian with `bigEndian`.
-void SetRawOrientation(FIBITMAP* image, int value, bool bigEndian = false);
 
 }  // namespace fixtures
 
