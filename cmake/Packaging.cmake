@@ -54,7 +54,7 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debi
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "${ZEM_DEVELOPMENT_PACKAGE}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS libfreeimage-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libfreeimage-dev, libfftw3-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "rotation of FreeImage bitmaps by any angle (development files)
 The header zem_rotate.h, the CMake package ZemRotate, the pkg-config file
 zem_rotate.pc and the manual page zem_rotate(3) of the zem_rotate engine,

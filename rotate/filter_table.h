@@ -13,21 +13,26 @@ namespace zem {
 
 // A filter: its value, the name the program takes it by, and its kernel,
 // which reaches `radius` pixels each side of a sample (2 x radius taps a
-// sample). The classic shears have no kernel (radius 0, kernel null): they
-// blend two neighbours in 256ths of a pixel.
+// sample). A band-limited filter has no kernel: each line is shifted
+// through its Fourier transform (band_limited.h), and `radius` is how far
+// it counts the background past a line's ends as reaching in. The classic
+// shears have neither (radius 0): they blend two neighbours in 256ths of a
+// pixel.
 struct FilterRow {
   ZEM_Filter id;
   const char* name;
   int radius;
   double (*kernel)(double x);
+  bool bandLimited;
 };
 
 // In the order of their values, from 0.
 const FilterRow kFilterTable[] = {
-    {ZEM_FILTER_CLASSIC, "classic", 0, nullptr},
-    {ZEM_FILTER_CUBIC, "cubic", 2, KeysCubic},
-    {ZEM_FILTER_LANCZOS3, "lanczos3", 3, Lanczos3},
-    {ZEM_FILTER_BEST, "best", 8, Lanczos8},
+    {ZEM_FILTER_CLASSIC, "classic", 0, nullptr, false},
+    {ZEM_FILTER_CUBIC, "cubic", 2, KeysCubic, false},
+    {ZEM_FILTER_LANCZOS3, "lanczos3", 3, Lanczos3, false},
+    {ZEM_FILTER_BEST, "best", 8, Lanczos8, false},
+    {ZEM_FILTER_SINC, "sinc", 32, nullptr, true},
 };
 const int kFilterCount = int(sizeof kFilterTable / sizeof kFilterTable[0]);
 

@@ -29,15 +29,17 @@ bool UsesKernel(FIBITMAP* image, ZEM_Filter filter);
 //     background as if it went on outside. The shears are centred: the
 //     centre of the canvas is the turned centre of the source, so a turn
 //     and its inverse give the picture back in place.
-//  3. Every pass rounds to the sample type and clamps integer samples to
-//     its range, so no ringing passes 0 or the type's largest value;
-//     floating-point samples are not clamped. Pictures with varying alpha
-//     are sheared on premultiplied colours, as the classic shears are.
+//  3. The intermediate images keep the sums unrounded (MidOf: 64ths for
+//     8-bit samples, float or double otherwise); the last pass rounds to
+//     the sample type and clamps integer samples to its range, so no
+//     ringing passes 0 or the type's largest value; floating-point samples
+//     are not clamped. Pictures with varying alpha are sheared on
+//     premultiplied colours, as the classic shears are.
 //  4. The passes hand out runs of rows to `threads` threads; the bytes are
 //     the same for any number.
 //  5. Memory: the quarter-turned source when `turns` is not 0, both
-//     intermediates of the shears and the result, each of the picture's
-//     type. Returns nullptr when any cannot be had.
+//     intermediates of the shears, then the second and the result (of the
+//     picture's type). Returns nullptr when any cannot be had.
 FIBITMAP* RotateFiltered(FIBITMAP* image, double angle, int turns, const FilterRow& filter,
                          const ZEM_Colour* background, int threads);
 

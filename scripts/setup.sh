@@ -15,18 +15,21 @@ cd "$(dirname "$0")/.."
 need=${1:-test}
 
 # libseccomp-dev, found through pkg-config, for the working process's
-# system call filter; zlib1g-dev for reading PNG colour profiles.
-build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config)
+# system call filter; zlib1g-dev for reading PNG colour profiles;
+# libfftw3-dev for the sinc filter's transforms.
+build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config libfftw3-dev)
 # GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
 # the install test, which builds against the pkg-config file and formats the
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for
 # CPack's Debian packages, lintian to check them; clang with its libFuzzer
 # runtime for the fuzz targets.
 # libtiff-tools, libvips-tools and python3-pil are the other readers the
-# tests open every TIFF the program writes with; parallel (GNU parallel)
-# runs the shards of a run of many pictures.
+# tests open every TIFF the program writes with; python3-opencv,
+# python3-scipy and python3-skimage the peers and photos of
+# bench/compare_quality.py; parallel (GNU parallel) runs the shards of a run
+# of many pictures.
 test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
-            python3-pil parallel)
+            python3-pil python3-opencv python3-scipy python3-skimage parallel)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

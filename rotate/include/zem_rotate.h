@@ -192,7 +192,8 @@ typedef enum ZEM_Filter {
   ZEM_FILTER_CLASSIC = 0,  /* two neighbours blended in 256ths, integer arithmetic */
   ZEM_FILTER_CUBIC = 1,    /* Keys' cubic convolution, a = -0.5: 4 taps */
   ZEM_FILTER_LANCZOS3 = 2, /* sinc(x) sinc(x/3): 6 taps */
-  ZEM_FILTER_BEST = 3      /* the sharpest: sinc(x) sinc(x/8), 16 taps */
+  ZEM_FILTER_BEST = 3,     /* sinc(x) sinc(x/8), 16 taps */
+  ZEM_FILTER_SINC = 4      /* the sharpest: each line shifted through its Fourier transform */
 } ZEM_Filter;
 
 /* The filters by name, for a program that lets its user choose one. The
@@ -238,21 +239,29 @@ typedef struct ZEM_RotateOptions {
  *     type); 1-bit pictures and 8-bit pictures moved by whole pixels keep
  *     the classic shears, whatever the filter. ZEM_FILTER_CLASSIC is the
  *     blending described above, bytes for bytes the other calls' results.
- *     Every other filter samples its kernel at the fractional shift of each
- *     row or column (the weights normalised to add up to 1, so flat areas
- *     stay flat), about the exact centres of the source and of the canvas,
- *     so that a turn and its inverse give the picture back in place. Each
- *     pass rounds to the sample type and clamps integer samples to its
- *     range (no ringing past 0 or the largest value); floating-point
- *     samples are not clamped. Pictures with transparency are blended
- *     alpha-weighted as above. The canvas is the classic one, a pixel
- *     wider or higher where it would grow by an odd number of pixels (so
- *     that the centres fall on the pixel grid and a turn and its inverse
- *     leave the picture on whole pixels, at the centre). Cost per
- *     pixel and pass: 4, 6 and 16 multiply-adds per sample for CUBIC,
- *     LANCZOS3 and BEST; memory: both intermediate images of the shears and
- *     the result, each of the picture's type, and for a turn past 45
- *     degrees the quarter-turned source too.
+ *     CUBIC, LANCZOS3 and BEST sample their kernel at the fractional shift
+ *     of each row or column (the weights normalised to add up to 1, so
+ *     flat areas stay flat); SINC shifts each row and column through its
+ *     Fourier transform, exactly for what lies below 0.44 cycles a pixel
+ *     along the line, falling to nothing at 0.5 as a raised cosine (so
+ *     that the picture's edges, where it meets the background, ring into
+ *     it less than 2 parts in 10^4 of the step 36 pixels in, and far less
+ *     beyond). Every filter turns about the exact centres of the source and
+ *     of the canvas, so that a turn and its inverse give the picture back
+ *     in place. The two intermediate images keep the sums unrounded (8-bit
+ *     samples in 64ths, 16-bit and float samples as float, 32-bit integers
+ *     and doubles as double); the last pass rounds to the sample type and
+ *     clamps integer samples to its range (no ringing past 0 or the
+ *     largest value); floating-point samples are not clamped. Pictures
+ *     with transparency are blended alpha-weighted as above. The canvas is
+ *     the classic one, a pixel wider or higher where it would grow by an
+ *     odd number of pixels (so that the centres fall on the pixel grid and
+ *     a turn and its inverse leave the picture on whole pixels, at the
+ *     centre). Cost per pixel and pass: 4, 6 and 16 multiply-adds per
+ *     sample for CUBIC, LANCZOS3 and BEST, two transforms per line and
+ *     channel for SINC; memory: both intermediate images (twice the
+ *     picture's bytes a pixel for 8 and 16-bit samples) and the result,
+ *     and for a turn past 45 degrees the quarter-turned source too.
  *
  * Failure: as ZEM_RotateOnBackground. */
 ZEM_ROTATE_API FIBITMAP *ZEM_RotateWith(FIBITMAP *image, double angle, const ZEM_RotateOptions *options);
@@ -426,7 +435,10 @@ typedef struct ZEM_Window {
  *     follows from the shifts of the shears' rows and columns themselves:
  *     for the classic shears a pixel is blended from two neighbours in each
  *     pass (one, for pictures moved by whole pixels), for a filter from
- *     the kernel's 2 x radius taps, each of which must be so too. With
+ *     the kernel's 2 x radius taps, each of which must be so too (for
+ *     SINC, whose shifts take whole lines, the 64 samples nearest: the
+ *     background farther off rings in by under 2 parts in 10^4 of its
+ *     difference from the picture). With
  *     the classic shears the window comes within 2 pixels of the closed
  *     form each way (over pictures of 7 to 3000 pixels a side at angles
  *     all round: most often the closed form itself; pictures moved by

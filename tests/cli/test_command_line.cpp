@@ -173,7 +173,7 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
        "--threads: 'many' is not a number of threads; give a whole number from 1 to 4096"},
       {{"in.png", "30", "--crop", "it"}, Request::kMisuse, "--crop: 'it' is not a crop; give largest or same"},
       {{"in.png", "30", "--filter=sharp"}, Request::kMisuse,
-       "--filter: 'sharp' is not a filter; give classic, cubic, lanczos3 or best"},
+       "--filter: 'sharp' is not a filter; give classic, cubic, lanczos3, best or sinc"},
       {{"--background", "purple2", "in.png", "30"}, Request::kMisuse,
        std::string("--background: 'purple2' is not a colour; ") + kColourForms},
       {{"-b", "\x1b[31m", "in.png", "30"}, Request::kMisuse,

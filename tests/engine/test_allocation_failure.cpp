@@ -236,10 +236,11 @@ TEST(RotationBytes, WithThreadsAndFiltersNeverSaysLess) {
     ZEM_Filter filter;
     double slack;  // how much more it may say, of what is held: threads that
                    // were not all at work at once, the line buffers' bound
+                   // (and for sinc, FFTW's buffers, which are not counted here)
   } cases[] = {
       {24, FIT_BITMAP, 30, 4, ZEM_FILTER_CLASSIC, 0.6},    {1, FIT_BITMAP, 100, 3, ZEM_FILTER_CLASSIC, 0.6},
       {24, FIT_BITMAP, 30, 1, ZEM_FILTER_CUBIC, 0.4},      {32, FIT_BITMAP, 120, 2, ZEM_FILTER_LANCZOS3, 0.6},
-      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},
+      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},       {24, FIT_BITMAP, 30, 1, ZEM_FILTER_SINC, 0.6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.angle << " degrees, "

@@ -2,6 +2,7 @@
 #ifndef ZEM_TESTS_FIXTURES_H
 #define ZEM_TESTS_FIXTURES_H
 
+#include "image/image.h"
 #include "support/raw_exif.h"
 
 #include <FreeImage.h>
@@ -13,10 +14,9 @@
 
 namespace fixtures {
 
-struct Unloader {
-  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
-};
-using Image = std::unique_ptr<FIBITMAP, Unloader>;
+// The program's own owner of a picture, so that the tests release pictures
+// as the program does.
+using Image = ::Image;
 
 // A picture of the given size and depth whose every byte, row padding
 // included, is pseudo-random from `seed`. 1- and 8-bit pictures get a grey
