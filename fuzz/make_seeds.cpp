@@ -1,11 +1,15 @@
 // Writes the loader fuzzer's seed pictures: make_seeds <folder>
 // Small pictures of several depths in PNG, BMP, TIFF, GIF and JPEG, and
 // pictures that take the job's other ways: a TIFF of two pages, 4- and
-// 16-bit bitmaps that are widened, and a photo with a camera orientation.
+// 16-bit bitmaps that are widened, a photo with a camera orientation, and
+// TIFFs that the program's own reader decodes in each of its ways (tiles,
+// planes, predictors, CCITT and JPEG coding, big-endian, BigTIFF).
 #include "support/raw_exif.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,50 @@ bool SaveBook(const std::string& path) {
   return FreeImage_CloseMultiBitmap(book, 0) != 0;
 }
 
+// A TIFF written by libtiff: 40 x 24 pixels of `bits` x `samples`, in
+// strips of 5 rows or 16 x 16 tiles.
+struct TiffSeed {
+  const char* name;
+  const char* mode;  // "w", "wb" (big-endian), "w8" (BigTIFF)
+  int bits, samples, photometric, format, planar, compression, predictor;
+  bool tiled;
+};
+
+bool SaveTiff(const std::string& folder, const TiffSeed& seed) {
+  TIFF* tiff = TIFFOpen((folder + "/" + seed.name).c_str(), seed.mode);
+  if (!tiff) return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 40);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 24);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, seed.bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, seed.samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, seed.photometric);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, seed.format);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, seed.planar);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, seed.compression);
+  if (seed.predictor) TIFFSetField(tiff, TIFFTAG_PREDICTOR, seed.predictor);
+  if (seed.samples == 4) {
+    const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+  }
+  if (seed.tiled) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, seed.compression == COMPRESSION_JPEG ? 8 : 5);
+  }
+  const bool tiles = seed.tiled;
+  const tmsize_t bytes = tiles ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+  const std::uint32_t blocks = tiles ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  std::vector<BYTE> block(std::size_t(bytes > 0 ? bytes : 0));
+  bool written = bytes > 0;
+  for (std::uint32_t i = 0; written && i < blocks; ++i) {
+    for (std::size_t k = 0; k < block.size(); ++k) block[k] = BYTE(k / 3 + i * 29);
+    written = (tiles ? TIFFWriteEncodedTile(tiff, i, block.data(), bytes) : TIFFWriteEncodedStrip(tiff, i, block.data(), bytes)) >= 0;
+  }
+  TIFFClose(tiff);
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +109,16 @@ int main(int argc, char** argv) {
     const bool saved = FreeImage_Save(seed.format, picture, (folder + "/" + seed.name).c_str(), 0);
     FreeImage_Unload(picture);
     if (!saved) return 1;
+  }
+  const TiffSeed tiffs[] = {
+      {"tiles.tif", "w", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_LZW, PREDICTOR_HORIZONTAL, true},
+      {"planes.tif", "wb", 32, 4, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, false},
+      {"fax.tif", "w", 1, 1, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, 0, false},
+      {"jpeg.tif", "w", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_JPEG, 0, false},
+      {"big.tif", "w8", 16, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, true},
+  };
+  for (const TiffSeed& seed : tiffs) {
+    if (!SaveTiff(folder, seed)) return 1;
   }
   return SaveBook(folder + "/pages.tif") ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <FreeImage.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -116,11 +117,40 @@ void ColourPalette(FIBITMAP* image) {
   }
 }
 
+// How a TIFF's pages are coded: by default one uncompressed strip each.
+struct Coding {
+  int compression = COMPRESSION_NONE;
+  int predictor = 0;
+  unsigned rowsPerStrip = 0;  // 0: the whole page
+  unsigned tile = 0;          // tiles of tile x tile pixels instead of strips; 0 for none
+  const char* mode = "w";     // "wb": big-endian; "w8": BigTIFF
+};
+
+// Writes the page's rows (top row first, `rowBytes` each, in `rows`) as
+// tiles.
+bool WriteTiles(TIFF* tiff, const std::vector<BYTE>& rows, std::size_t rowBytes, unsigned width, unsigned height,
+                unsigned bpp, unsigned tile) {
+  const std::size_t tileRowBytes = std::size_t(TIFFTileRowSize(tiff));
+  std::vector<BYTE> block(std::size_t(TIFFTileSize(tiff)));
+  for (unsigned top = 0; top < height; top += tile) {
+    for (unsigned left = 0; left < width; left += tile) {
+      std::fill(block.begin(), block.end(), BYTE(0));
+      const std::size_t from = std::size_t(left) * bpp / 8;
+      const std::size_t bytes = std::min(tileRowBytes, rowBytes - from);
+      for (unsigned y = top; y < height && y < top + tile; ++y) {
+        std::memcpy(block.data() + (y - top) * tileRowBytes, rows.data() + y * rowBytes + from, bytes);
+      }
+      if (TIFFWriteTile(tiff, block.data(), left, top, 0, 0) < 0) return false;
+    }
+  }
+  return true;
+}
+
 // A TIFF of one or more pages through libtiff: contiguous samples, top row
 // first, palettes as colour maps, the fourth sample of RGBA pictures as
 // unassociated alpha.
-bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages, const Coding& coding = Coding()) {
+  TIFF* tiff = TIFFOpen(path.c_str(), coding.mode);
   if (!tiff) return false;
   for (FIBITMAP* image : pages) {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
@@ -137,8 +167,14 @@ bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bpp / channels);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, format);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    if (coding.tile) {
+      TIFFSetField(tiff, TIFFTAG_TILEWIDTH, coding.tile);
+      TIFFSetField(tiff, TIFFTAG_TILELENGTH, coding.tile);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, coding.rowsPerStrip ? coding.rowsPerStrip : height);
+    }
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, coding.compression);
+    if (coding.predictor) TIFFSetField(tiff, TIFFTAG_PREDICTOR, coding.predictor);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                  palette ? PHOTOMETRIC_PALETTE : channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     if (channels == 4) {
@@ -157,16 +193,21 @@ bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages) {
       TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     const std::size_t rowBytes = (std::size_t(width) * bpp + 7) / 8;
-    std::vector<BYTE> row(rowBytes);
+    std::vector<BYTE> rows(rowBytes * height);
     for (unsigned y = 0; y < height; ++y) {
-      std::memcpy(row.data(), FreeImage_GetScanLine(image, int(height - 1 - y)), rowBytes);
+      BYTE* row = rows.data() + y * rowBytes;
+      std::memcpy(row, FreeImage_GetScanLine(image, int(height - 1 - y)), rowBytes);
       if (bitmapColour) {
         for (unsigned x = 0; x < width; ++x) std::swap(row[x * channels], row[x * channels + 2]);
       }
-      if (TIFFWriteScanline(tiff, row.data(), y, 0) < 0) {
+      if (!coding.tile && TIFFWriteScanline(tiff, row, y, 0) < 0) {
         TIFFClose(tiff);
         return false;
       }
+    }
+    if (coding.tile && !WriteTiles(tiff, rows, rowBytes, width, height, bpp, coding.tile)) {
+      TIFFClose(tiff);
+      return false;
     }
     TIFFWriteDirectory(tiff);
   }
@@ -200,6 +241,28 @@ int Make(const std::string& dir) {
     if (in.bpp == 8) std::strcmp(in.name, "colour8.tif") == 0 ? ColourPalette(picture.image) : GreyPalette(picture.image, false);
     if (!WriteTiff(dir + "/" + in.name, {picture.image})) return 1;
     std::printf("%s\n", in.name);
+  }
+
+  // Coded TIFFs: compressions, predictors, strips of several rows, tiles,
+  // both byte orders, BigTIFF.
+  struct CodedInput {
+    Input in;
+    Coding coding;
+  };
+  const CodedInput coded[] = {
+      {{"rgb24-lzw-predictor.tif", FIT_BITMAP, 24, 420, 260}, {COMPRESSION_LZW, PREDICTOR_HORIZONTAL, 16, 0, "w"}},
+      {{"rgba32-deflate-tiles.tif", FIT_BITMAP, 32, 130, 90}, {COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, 0, 32, "w"}},
+      {{"float-lzw-predictor.tif", FIT_FLOAT, 32, 137, 84}, {COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, 8, 0, "w8b"}},
+      {{"bits1-g4.tif", FIT_BITMAP, 1, 700, 130}, {COMPRESSION_CCITTFAX4, 0, 16, 0, "w"}},
+      {{"rgb16-zstd.tif", FIT_RGB16, 48, 91, 57}, {COMPRESSION_ZSTD, PREDICTOR_HORIZONTAL, 8, 0, "wb"}},
+      {{"grey8-packbits-tiles.tif", FIT_BITMAP, 8, 300, 170}, {COMPRESSION_PACKBITS, 0, 0, 64, "w8"}},
+  };
+  for (const CodedInput& one : coded) {
+    Unload picture{Picture(one.in.type, one.in.bpp, one.in.width, one.in.height)};
+    if (!picture.image) return 1;
+    if (one.in.bpp <= 8) GreyPalette(picture.image, false);
+    if (!WriteTiff(dir + "/" + one.in.name, {picture.image}, one.coding)) return 1;
+    std::printf("%s\n", one.in.name);
   }
 
   // Palettes with transparency, which a TIFF cannot hold: PNG.

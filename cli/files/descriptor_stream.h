@@ -34,6 +34,8 @@ class DescriptorStream {
   bool IsOpen() const { return file_ != nullptr; }
   FreeImageIO* IO();
   fi_handle Handle() { return this; }
+  // The stream's own descriptor (a duplicate of the one it was made from).
+  int Descriptor() const { return file_ ? fileno(file_) : -1; }
 
   // Back to the first byte, for a second look at the same file.
   bool Rewind();
@@ -50,6 +52,12 @@ class DescriptorStream {
   void WatchReads(std::function<void(std::uint64_t bytesRead)> watch) {
     watch_ = std::move(watch);
     bytesRead_ = 0;
+  }
+  // Counts `bytes` as read, for the watch, by a reader that reads the file
+  // without the stream (through a mapping of it).
+  void CountRead(std::uint64_t bytes) {
+    bytesRead_ += bytes;
+    if (watch_) watch_(bytesRead_);
   }
 
   // Bytes written between two requests to start writing back.

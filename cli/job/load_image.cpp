@@ -4,6 +4,7 @@
 #include "job/icon_check.h"
 #include "job/library_messages.h"
 #include "job/memory_shortfall.h"
+#include "job/tiff_input.h"
 #include "job/tiff_pages.h"
 #include "job/tiff_tags.h"
 #include "tiff/tiff_samples.h"
@@ -101,7 +102,7 @@ std::string DecodeFailure(FREE_IMAGE_FORMAT fif, DescriptorStream& stream, const
 }  // namespace
 
 Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
-                std::string& warning) {
+                std::string& warning, int threads) {
   const FREE_IMAGE_FORMAT fif = ReadableFormat(stream, name, reason);
   if (fif == FIF_UNKNOWN) return nullptr;
   if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
@@ -109,7 +110,8 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
 
   TakeCodecErrors();
   TakeLibraryMessages();
-  Image image(FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0));
+  const auto byLibrary = [&] { return FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0); };
+  Image image(fif == FIF_TIFF ? LoadTiffInput(stream, 0, threads, byLibrary) : Image(byLibrary()));
   const std::string codecErrors = TakeCodecErrors();
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
@@ -171,7 +173,7 @@ std::string PageFailure(DescriptorStream& stream, const TiffPages& list, std::si
 // A multi-page TIFF: its chain of directories walked once, each page then
 // read as a file of its own.
 bool LoadTiffPages(DescriptorStream& stream, Pages& pages, Progress& progress, std::string& reason,
-                   std::string& warning) {
+                   std::string& warning, int threads) {
   TakeCodecErrors();
   TakeLibraryMessages();
   TiffPages list;
@@ -196,7 +198,7 @@ bool LoadTiffPages(DescriptorStream& stream, Pages& pages, Progress& progress, s
   for (std::size_t i = 0; i < list.pages.size(); ++i) {
     progress.picture = list.pages[i].picture;
     progress.declared = true;
-    Image page = LoadTiffPage(stream, list, list.pages[i]);
+    Image page = LoadTiffPage(stream, list, list.pages[i], threads);
     const std::string codecErrors = TakeCodecErrors();
     if (!page) {
       reason = PageFailure(stream, list, i, progress, codecErrors);
@@ -243,7 +245,7 @@ bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool compose
 }  // namespace
 
 bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, Pages& pages, Progress& progress,
-               std::string& reason, std::string& warning) {
-  if (fif == FIF_TIFF) return LoadTiffPages(stream, pages, progress, reason, warning);
+               std::string& reason, std::string& warning, int threads) {
+  if (fif == FIF_TIFF) return LoadTiffPages(stream, pages, progress, reason, warning, threads);
   return LoadBookPages(stream, fif, composed, pages, reason, warning);
 }

@@ -17,9 +17,10 @@
 // into `progress`. On failure returns no image and sets `reason` to one
 // sentence that says what went wrong and, where it helps, what to do. A
 // picture that loads but that the decoder found damaged comes with
-// `warning` set.
+// `warning` set. A TIFF is decoded on `threads` threads where the
+// program's own reader takes it.
 Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
-                std::string& warning);
+                std::string& warning, int threads = 1);
 
 // How many pictures the input holds: the pages of a TIFF, the frames of a
 // GIF or an icon file; 1 for any other format. `fif` is set to the format
@@ -36,8 +37,9 @@ int FrameCountOf(DescriptorStream& stream, const char* name, FREE_IMAGE_FORMAT& 
 // `progress`, and each page's own before it is read. False, with `reason`
 // naming the page, when any page cannot be read or decoded (`pages` then
 // holds the ones before it). What the decoders said of pages they still
-// gave goes into `warning`.
+// gave goes into `warning`. TIFF pages are decoded on `threads` threads
+// where the program's own reader takes them.
 bool LoadPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool composed, Pages& pages, Progress& progress,
-               std::string& reason, std::string& warning);
+               std::string& reason, std::string& warning, int threads = 1);
 
 #endif

@@ -94,8 +94,9 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   const PageUse pages = FormatRow(job.outputFormat).pages;
   const bool sameAnimation = pages == PageUse::kFrames && fif == job.outputFormat;
   const bool every = frames > 1 && (pages == PageUse::kEvery || sameAnimation);
-  const bool loaded = every ? LoadPages(input, fif, !sameAnimation, pictures, progress, reason, warning)
-                            : Keep(LoadInput(input, job.inputName, progress, reason, warning), pictures);
+  const int threads = ThreadCount(job.options->threads);
+  const bool loaded = every ? LoadPages(input, fif, !sameAnimation, pictures, progress, reason, warning, threads)
+                            : Keep(LoadInput(input, job.inputName, progress, reason, warning, threads), pictures);
   input.WatchReads(nullptr);
   if (!loaded) {
     ReportFailure(job.inputName, reason);

@@ -2,6 +2,7 @@
 
 #include "files/tiff_handle.h"
 #include "job/library_messages.h"
+#include "job/tiff_input.h"
 
 #include <tiffio.h>
 
@@ -126,9 +127,9 @@ bool ListTiffPages(DescriptorStream& stream, TiffPages& list) {
   return true;
 }
 
-Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page) {
-  PageView view(stream, list, page.offset);
-  Image picture(FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), 0));
-  stream.Rewind();
-  return picture;
+Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page, int threads) {
+  return LoadTiffInput(stream, page.offset, threads, [&] {
+    PageView view(stream, list, page.offset);
+    return FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), 0);
+  });
 }

@@ -37,7 +37,8 @@ struct TiffPages {
 bool ListTiffPages(DescriptorStream& stream, TiffPages& list);
 
 // Loads one page of `list`, read from `stream` as if it were the file's
-// first; no image when it cannot be decoded.
-Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page);
+// first (on `threads` threads where the program's own reader takes it); no
+// image when it cannot be decoded.
+Image LoadTiffPage(DescriptorStream& stream, const TiffPages& list, const TiffPage& page, int threads = 1);
 
 #endif

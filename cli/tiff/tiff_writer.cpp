@@ -1,5 +1,6 @@
 #include "tiff/tiff_writer.h"
 
+#include "tiff/exact_resolution.h"
 #include "tiff/ordered_strips.h"
 #include "tiff/tiff_layout.h"
 #include "tiff/tiff_metadata.h"
@@ -36,9 +37,10 @@ void SetColourMap(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {
 
 // Resolution in dots per inch, as readers expect it.
 void SetResolution(TIFF* tiff, FIBITMAP* picture) {
+  const StoredResolution resolution = ResolutionToWrite(picture);
   TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, FreeImage_GetDotsPerMeterX(picture) * 0.0254);
-  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, FreeImage_GetDotsPerMeterY(picture) * 0.0254);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, resolution.x);
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, resolution.y);
 }
 
 void SetLayout(TIFF* tiff, FIBITMAP* picture, const TiffLayout& layout) {

@@ -162,4 +162,51 @@ TEST_F(CliTiff, GroupFourForMoreThanOneBitIsRefusedBeforeTurning) {
   EXPECT_EQ(Zem({"--compression=g4", "bits.png", "30"}).status, 0);
 }
 
+// A TIFF's resolution is written as it was stored (300/1 dots per inch, not
+// the 299.9994 that whole dots per metre give), onto its side with the
+// picture, on every page; a picture whose resolution came in dots per metre
+// keeps that.
+TEST_F(CliTiff, TheStoredResolutionIsWrittenAsStored) {
+  TIFF* tiff = TIFFOpen(Path("scan.tif").c_str(), "w");
+  ASSERT_TRUE(tiff);
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 40);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 30);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, page == 0 ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 150.0);
+    std::vector<std::uint8_t> row(120, std::uint8_t(60 + page));
+    for (int y = 0; y < 30; ++y) TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0);
+    TIFFWriteDirectory(tiff);
+  }
+  TIFFClose(tiff);
+  auto resolutions = [&](const std::string& name) {
+    std::vector<std::pair<float, float>> found;
+    TIFF* result = TIFFOpen(Path(name).c_str(), "r");
+    if (!result) return found;
+    do {
+      float x = 0, y = 0;
+      TIFFGetField(result, TIFFTAG_XRESOLUTION, &x);
+      TIFFGetField(result, TIFFTAG_YRESOLUTION, &y);
+      found.emplace_back(x, y);
+    } while (TIFFReadDirectory(result));
+    TIFFClose(result);
+    return found;
+  };
+  using Found = std::vector<std::pair<float, float>>;
+  ASSERT_EQ(Zem({"scan.tif", "30"}).status, 0);
+  EXPECT_EQ(resolutions("rotated.tif"), (Found{{300.0f, 150.0f}, {300.0f, 150.0f}}));
+  ASSERT_EQ(Zem({"scan.tif", "90"}).status, 0);
+  EXPECT_EQ(resolutions("rotated.tif"), (Found{{150.0f, 300.0f}, {150.0f, 300.0f}}));
+  ASSERT_EQ(Zem({"scan.tif", "30", "-o", "first.png"}).status, 0);
+  ASSERT_EQ(Zem({"first.png", "0", "-o", "again.tif"}).status, 0);
+  const Found fromPng = resolutions("again.tif");
+  ASSERT_EQ(fromPng.size(), 1u);
+  EXPECT_FLOAT_EQ(fromPng[0].first, 11811 * 0.0254f);
+}
+
 }  // namespace

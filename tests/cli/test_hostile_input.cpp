@@ -62,6 +62,26 @@ std::string JpegClaimingHuge(std::string jpeg) {
   return jpeg;
 }
 
+// A little-endian TIFF whose first directory's `tag` (a SHORT or LONG of
+// one value) is set to `value`, held as a LONG.
+std::string TiffClaiming(std::string tiff, std::uint16_t tag, std::uint32_t value) {
+  auto at = [&](std::size_t i, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | std::uint8_t(tiff[i + std::size_t(k)]);
+    return v;
+  };
+  const std::size_t directory = at(4, 4);
+  const std::uint32_t entries = directory + 2 <= tiff.size() ? at(directory, 2) : 0;
+  for (std::uint32_t e = 0; e < entries && directory + 2 + 12 * (e + 1) <= tiff.size(); ++e) {
+    const std::size_t entry = directory + 2 + 12 * e;
+    if (at(entry, 2) != tag) continue;
+    PutLittleEndian(tiff, entry + 2, 4, 2);  // LONG
+    PutLittleEndian(tiff, entry + 4, 1, 4);
+    PutLittleEndian(tiff, entry + 8, value, 4);
+  }
+  return tiff;
+}
+
 std::vector<Lie> LiesAbout(const std::string& extension, const std::string& valid) {
   std::vector<Lie> lies;
   const std::size_t size = valid.size();
@@ -93,6 +113,11 @@ std::vector<Lie> LyingFiles(FIBITMAP* colour, FIBITMAP* grey, const std::string&
       lies.push_back({"negative.png", PngClaiming(valid, 0xFFFFFFF3, 30)});
     } else if (fif == FIF_JPEG) {
       lies.push_back({"huge.jpg", JpegClaimingHuge(valid)});
+    } else if (fif == FIF_TIFF) {
+      lies.push_back({"wide.tif", TiffClaiming(valid, 256, 0xFFFFFFFF)});
+      lies.push_back({"tall.tif", TiffClaiming(valid, 257, 0xFFFFFFFF)});
+      lies.push_back({"huge.tif", TiffClaiming(TiffClaiming(valid, 256, 0x7FFFFFFF), 257, 0x7FFFFFFF)});
+      lies.push_back({"long-strips.tif", TiffClaiming(valid, 278, 0xFFFFFFFF)});
     } else if (fif == FIF_BMP) {
       std::string huge = valid, negative = valid, upside = valid;
       PutLittleEndian(huge, 18, 0x7FFFFFFF, 4);
