@@ -19,6 +19,19 @@ The skews: 0, +-0.1, +-0.3, +-30 and +-44 degrees, the rest uniform in
 straightens each page (minus the skew it was turned by). Two pages with
 no lines (a blank page and a photo filling the page) are listed with the
 angle "none".
+
+With --kinds the pages are instead the kinds that set does not make, each
+on its own: ruled lines (8 pixels thick every 60 pixels, turned 0.82
+degrees) on pages 2000, 4000, 6000 and 9000 pixels wide; a page-filling
+photo with three lines of text under it; low contrast (text grey 180 on
+paper 200); and pages turned past 45 degrees (straightened by +-45.1, 50,
+60 and 89.5 degrees, whose answer is that angle less a quarter turn: the
+listed truth is the answer, within +-45).
+
+With --orientation the pages are prose, two columns and tables turned by
+up to 5 degrees and then by a quarter turn (0, 90, 180 or 270 degrees
+counter-clockwise, each page all four); OUT_DIR/truth.tsv then lists the
+quarter turn that makes each page upright again.
 """
 import argparse
 import os
@@ -178,13 +191,84 @@ def on_bed(turned, size, rng):
     return bed
 
 
-def save_forms(grey, stem, rng):
-    grey.point(lambda v: 255 if v >= 128 else 0).convert("1").save(stem + ".tif", compression="group4",
-                                                                    dpi=(300, 300))
+def save_forms(grey, stem, rng, bilevel=True):
+    if bilevel:
+        grey.point(lambda v: 255 if v >= 128 else 0).convert("1").save(stem + ".tif", compression="group4",
+                                                                        dpi=(300, 300))
     grey.save(stem + ".png")
     tint = (rng.randint(235, 255), rng.randint(230, 250), rng.randint(215, 240))
     colour = Image.merge("RGB", [grey.point(lambda v, t=t: v * t // 255) for t in tint])
     colour.save(stem + ".jpg", quality=85)
+
+
+def ruled_page(width):
+    """Lines 8 pixels thick every 60 pixels across a page `width` wide."""
+    size = (width, width * 4 // 3)
+    page = Image.new("L", size, 255)
+    draw = ImageDraw.Draw(page)
+    margin = width // 12
+    for y in range(margin, size[1] - margin, 60):
+        draw.rectangle([margin, y, size[0] - margin, y + 7], fill=0)
+    return page
+
+
+def photo_with_lines(rng, dpi):
+    """A photo over most of the page, three lines of text under it."""
+    size = (int(8.27 * dpi), int(11.69 * dpi))
+    w = Writer(rng, dpi, size)
+    margin = w.pt(50)
+    height = int((size[1] - 2 * margin) * 0.78)
+    w.photo(margin, margin, size[0] - 2 * margin, height)
+    w.paragraph(margin, size[0] - margin, margin + height + w.pt(14), size[1] - margin, w.font(REGULAR, 10), 1.3,
+                lines=3)
+    return w.page
+
+
+def low_contrast(rng, dpi):
+    """A page of prose whose text is grey 180 on paper 200."""
+    page = draw_page(rng, "prose", dpi)
+    return page.point(lambda v: 180 + (v * 20) // 255)
+
+
+def quarter_less(angle):
+    """The answer for a page straightened by `angle`: within +-45 degrees."""
+    return angle - 90 * round(angle / 90.0)
+
+
+def make_kinds(out, rng):
+    rows = []
+    for width in (2000, 4000, 6000, 9000):
+        rows.append(("ruled%d" % width, "ruled", ruled_page(width), 0.82, 255))
+    for i in range(4):
+        rows.append(("photolines%d" % i, "photolines", photo_with_lines(rng, 200), round(rng.uniform(-8, 8), 4), 255))
+    for i in range(4):
+        rows.append(("lowcontrast%d" % i, "lowcontrast", low_contrast(rng, 200), round(rng.uniform(-8, 8), 4), 200))
+    for i, angle in enumerate((45.1, -45.1, 50.0, -50.0, 60.0, -60.0, 89.5, -89.5)):
+        rows.append(("steep%d" % i, "steep", draw_page(rng, "prose", 200), -angle, 255))
+    truth = []
+    for name, layout, page, skew, background in rows:
+        # Grey 180 on 200 thresholded at half grey is a blank page: no G4 form.
+        save_forms(turn(page, skew, background), os.path.join(out, name), rng, bilevel=layout != "lowcontrast")
+        truth.append((name, layout, 200, quarter_less(-skew)))
+        print("%s %-11s skew %+.4f" % (name, layout, skew), flush=True)
+    return truth
+
+
+def make_turned(out, rng, pages):
+    truth = []
+    for i in range(pages):
+        layout = ["prose", "columns", "table"][i % 3]
+        dpi = rng.choice([200, 250, 300])
+        skew = round(rng.uniform(-5, 5), 4)
+        upright = turn(draw_page(rng, layout, dpi), skew, 255)
+        for quarter, method in ((0, None), (90, Image.ROTATE_90), (180, Image.ROTATE_180), (270, Image.ROTATE_270)):
+            name = "turned%02d_%d" % (i, quarter)
+            save_forms(upright if method is None else upright.transpose(method), os.path.join(out, name), rng)
+            truth.append((name, layout, dpi, (360 - quarter) % 360))
+        print("turned%02d %-8s %d dpi skew %+.4f" % (i, layout, dpi, skew), flush=True)
+    with open(os.path.join(out, "truth.tsv"), "w") as listing:
+        for name, layout, dpi, answer in truth:
+            listing.write("%s\t%s\t%d\t%d\n" % (name, layout, dpi, answer))
 
 
 def main():
@@ -192,9 +276,17 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--pages", type=int, default=60)
     parser.add_argument("--seed", type=int, default=25)
+    parser.add_argument("--kinds", action="store_true")
+    parser.add_argument("--orientation", action="store_true")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     os.makedirs(args.out, exist_ok=True)
+    if args.orientation:
+        make_turned(args.out, rng, args.pages)
+        return
+    if args.kinds:
+        write_truth(args.out, make_kinds(args.out, rng))
+        return
     skews = FIXED_SKEWS + [round(rng.uniform(-15, 15), 4) for _ in range(max(0, args.pages - len(FIXED_SKEWS)))]
     skews = skews[:args.pages]
     rows = []
@@ -217,7 +309,11 @@ def main():
     w.photo(0, 0, 1654, 2339)
     save_forms(w.page, os.path.join(args.out, "photo"), rng)
     rows += [("blank", "blank", 200, None), ("photo", "photo", 200, None)]
-    with open(os.path.join(args.out, "truth.tsv"), "w") as truth:
+    write_truth(args.out, rows)
+
+
+def write_truth(out, rows):
+    with open(os.path.join(out, "truth.tsv"), "w") as truth:
         for name, layout, dpi, angle in rows:
             truth.write("%s\t%s\t%d\t%s\n" % (name, layout, dpi, "none" if angle is None else "%.6f" % angle))
 

@@ -8,7 +8,8 @@
 // orientation keeps the pixel count. The largest crop window of a turn by
 // the shears of a small picture lies on the canvas and holds the same bytes
 // on a black and on a white background. A turn made a run of rows at a
-// time gives the whole turn's rows.
+// time gives the whole turn's rows. ZEM_FindSkew and
+// ZEM_FindSkewAndOrientation agree and keep to their ranges.
 #include "zem_rotate.h"
 
 #include <FreeImage.h>
@@ -204,6 +205,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // On small pictures only, as it turns each three times more.
   if (width <= 64 && height <= 64) CheckCropWindow(source, angle, ZEM_Filter(paletteKind / 3 % ZEM_FilterCount()));
+
+  // The skew and which way is up, of whatever the picture shows: the two
+  // calls agree, and a finding lies in its ranges.
+  ZEM_PageFinding finding{};
+  const ZEM_SkewResult found = ZEM_FindSkewAndOrientation(source, &finding);
+  double skew = 0;
+  Check(ZEM_FindSkew(source, &skew) == found);
+  if (found == ZEM_SKEW_FOUND) {
+    Check(skew == finding.angle && std::fabs(skew) <= 45 && finding.confidence >= 10);
+    Check(finding.quarter_turn == ZEM_ORIENTATION_UNSURE || (finding.quarter_turn >= 0 && finding.quarter_turn <= 270 &&
+                                                              finding.quarter_turn % 90 == 0));
+  }
 
   // Orientations move every picture the engine turns by quarter turns.
   const int orientation = int(std::fmod(std::fabs(std::isfinite(angle) ? angle : 0.0), 10.0));

@@ -7,8 +7,10 @@
 // finds inside the image library.
 //
 // The program's own readers of what the library leaves out (PNG and JPEG
-// 2000 profiles, JPEG tables, TIFF orientations, the EXIF block) also read
-// every input, whatever its format.
+// 2000 profiles, JPEG tables, TIFF orientations, the EXIF block and its
+// soundness check) also read every input, whatever its format. A JPEG input
+// is decoded by the program's own decoder, and a JPEG output of a quarter
+// turn is made by the lossless transform.
 //
 // The input's last byte also chooses the run: the angle (an exact quarter
 // turn or the shears), the output's format, a see-through background or
@@ -103,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TiffOrientations(stream);
   }
   std::vector<unsigned char> block(data, data + size);
+  std::string why;
+  ExifBlockIsSound(block.data(), block.size(), why);
   SetBlockOrientationToUpright(block.data(), block.size());
   return 0;
 }

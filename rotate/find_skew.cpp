@@ -1,8 +1,9 @@
-// ZEM_FindSkew: a coarse sweep of projection profiles over -45 to 45
-// degrees, narrowed on finer grids.
+// ZEM_FindSkew: a coarse sweep of projection profiles over every
+// direction of a half turn, narrowed on finer grids.
 #include "zem_rotate.h"
 
 #include "skew_ink.h"
+#include "skew_lines.h"
 #include "skew_profile.h"
 
 #include <algorithm>
@@ -16,8 +17,12 @@ namespace {
 // The longer side of each grid, in cells: the finest, the one the
 // narrowing starts on, and the sweep's.
 const double kFineCells = 1200, kMiddleCells = 600, kSweepCells = 220;
+// The sweep's cells are never wider than this, in pixels, whatever the
+// page's size: lines closer than a few cells blur into one another, and
+// lines of a given pitch in pixels must be found on every page size.
+const double kLargestSweepCell = 16;
 const double kSweepStep = 1;     // degrees
-const double kLeastPeak = 5;     // the sweep's peak over its median score
+const double kLeastPeak = 10;    // the sweep's peak over its median score
 
 int FactorFor(double side, double cells) { return std::max(1, int(std::lround(side / cells))); }
 
@@ -98,53 +103,63 @@ double Narrowed(const InkPoints& ink, double around, double step, int count, int
   }
 }
 
-ZEM_SkewResult FindSkew(FIBITMAP* image, double& angle) {
+}  // namespace
+
+ZEM_SkewResult FindLines(FIBITMAP* image, PageLines& found) {
   const double side = std::max(FreeImage_GetWidth(image), FreeImage_GetHeight(image));
   InkMap fine;
   switch (InkOf(image, FactorFor(side, kFineCells), fine)) {
     case InkResult::kInk: break;
     case InkResult::kNoInk: return ZEM_SKEW_NO_INK;
+    case InkResult::kOnlyPhotos: return ZEM_SKEW_NO_LINES;
     case InkResult::kType: return ZEM_SKEW_NO_IMAGE;
     case InkResult::kNoMemory: return ZEM_SKEW_NO_MEMORY;
   }
   const double fineSide = std::max(fine.width, fine.height);
   // Each grid from the next finer one.
   const InkMap middle = Reduced(fine, FactorFor(fineSide, kMiddleCells));
-  const InkMap coarse = Reduced(middle, FactorFor(std::max(middle.width, middle.height), kSweepCells));
+  const double sweepCell = std::min(side / kSweepCells, kLargestSweepCell);
+  const InkMap coarse = Reduced(middle, std::max(1, int(std::lround(sweepCell / middle.factor))));
   const InkPoints sweepInk = PointsOf(coarse);
   InkPoints middleInk = PointsOf(middle);
-  InkPoints fineInk = PointsOf(fine);
+  InkPoints& fineInk = found.fineInk;
+  fineInk = PointsOf(fine);
   if (fineInk.points.empty()) return ZEM_SKEW_NO_INK;
 
   std::vector<float> profile;
-  const int sweepSteps = int(std::lround(90 / kSweepStep)) + 1;
-  const Scores sweep = ScoresOf(sweepInk, -45, kSweepStep, sweepSteps, Measure::kSteps, profile);
-  const double peak = sweep.values[sweep.Best()];
-  if (!(peak > kLeastPeak * Median(sweep.values))) return ZEM_SKEW_NO_LINES;
+  // Lines at a and at a + 180 degrees are the same lines.
+  const int sweepSteps = int(std::lround(180 / kSweepStep));
+  const Scores sweep = ScoresOf(sweepInk, -90, kSweepStep, sweepSteps, Measure::kSteps, profile);
+  const double peak = sweep.values[sweep.Best()], median = Median(sweep.values);
+  if (!(peak > kLeastPeak * median)) return ZEM_SKEW_NO_LINES;
+  found.confidence = peak / median;
 
   double lines = sweep.AngleAt(sweep.Best());
+  // The columns are found again at each closer angle: a gutter narrowed
+  // by an angle a little off may be missed at first.
   lines = Narrowed(middleInk, lines, 0.25, 4, 2, Measure::kSteps, profile);
   SplitIntoColumns(middleInk, lines);
   lines = Narrowed(middleInk, lines, 0.05, 5, 2, Measure::kSteps, profile);
   SplitIntoColumns(middleInk, lines);
-  SplitIntoColumns(fineInk, lines);
   lines = Narrowed(middleInk, lines, 0.015, 4, 2, Measure::kSquares, profile);
+  SplitIntoColumns(fineInk, lines);
   lines = Narrowed(fineInk, lines, 0.006, 4, 4, Measure::kSquares, profile);
   // The lines run at `lines` degrees counter-clockwise; turning by its
-  // opposite levels them.
-  angle = std::clamp(-lines, -45.0, 45.0);
+  // opposite levels them, and turning by that less the nearest quarter
+  // turn lines them up with the rows or the columns.
+  found.lines = lines;
+  found.angle = std::remainder(-lines, 90.0);
   return ZEM_SKEW_FOUND;
 }
 
-}  // namespace
 }  // namespace zem
 
 extern "C" ZEM_SkewResult ZEM_FindSkew(FIBITMAP* image, double* angle) {
   if (!image || !angle) return ZEM_SKEW_NO_IMAGE;
   try {
-    double found = 0;
-    const ZEM_SkewResult result = zem::FindSkew(image, found);
-    if (result == ZEM_SKEW_FOUND) *angle = found;
+    zem::PageLines found;
+    const ZEM_SkewResult result = zem::FindLines(image, found);
+    if (result == ZEM_SKEW_FOUND) *angle = found.angle;
     return result;
   } catch (const std::bad_alloc&) {
     return ZEM_SKEW_NO_MEMORY;

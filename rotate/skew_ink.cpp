@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <numeric>
 
 namespace zem {
 namespace {
@@ -113,6 +114,16 @@ class BrightnessReader {
   int Height() const { return int(FreeImage_GetHeight(image_)); }
   bool IsBilevel() const { return bpp_ == 1; }
 
+  // From now on, Read gives each pixel's brightness b through `map`, as
+  // map[b]: one pass over a row instead of two.
+  void ReadThrough(const std::array<BYTE, 256>& map) {
+    for (BYTE& level : levels_) level = map[level];
+    for (auto& eight : eights_) {
+      for (BYTE& level : eight) level = map[level];
+    }
+    through_ = map;
+  }
+
   void Read(int y, BYTE* out) const {
     const BYTE* row = FreeImage_GetScanLine(image_, y);
     const int width = Width();
@@ -130,7 +141,7 @@ class BrightnessReader {
       default: {
         const int step = int(bpp_ / 8);
         for (int x = 0; x < width; ++x, row += step) {
-          out[x] = BYTE((row[FI_RGBA_RED] * 77 + row[FI_RGBA_GREEN] * 151 + row[FI_RGBA_BLUE] * 28) >> 8);
+          out[x] = through_[(row[FI_RGBA_RED] * 77 + row[FI_RGBA_GREEN] * 151 + row[FI_RGBA_BLUE] * 28) >> 8];
         }
       }
     }
@@ -142,6 +153,13 @@ class BrightnessReader {
   unsigned bpp_ = 0;
   std::array<BYTE, 256> levels_{};
   std::array<std::array<BYTE, 8>, 256> eights_{};  // a 1-bit byte's eight levels
+  std::array<BYTE, 256> through_ = Identity();     // what a colour pixel's brightness reads as
+
+  static std::array<BYTE, 256> Identity() {
+    std::array<BYTE, 256> identity{};
+    for (int i = 0; i < 256; ++i) identity[std::size_t(i)] = BYTE(i);
+    return identity;
+  }
 };
 
 // Otsu's threshold: the level t that best separates the pixels at or below
@@ -173,13 +191,30 @@ int OtsuLevel(const std::array<double, 256>& histogram, double& dark, double& li
   return level;
 }
 
+// Whether the two classes Otsu's threshold `level` splits the levels into
+// (means `dark` and `light`) are ink and paper, not two halves of one
+// paper's grain: 40 levels apart, or, on a page of low contrast, apart by
+// more than four times the spread of the levels within each class.
+bool InkStandsOut(const std::array<double, 256>& histogram, int level, double dark, double light) {
+  if (light - dark >= 40) return true;
+  if (light - dark < 8) return false;
+  double spread = 0, total = 0;
+  for (int i = 0; i < 256; ++i) {
+    const double mean = i <= level ? dark : light;
+    spread += histogram[std::size_t(i)] * (i - mean) * (i - mean);
+    total += histogram[std::size_t(i)];
+  }
+  return total > 0 && light - dark > 4 * std::sqrt(spread / total);
+}
+
 // Brightness levels of every fourth pixel of every fourth row: enough to
 // place the threshold.
 std::array<double, 256> SampledHistogram(const BrightnessReader& reader, std::vector<BYTE>& row) {
   std::array<std::uint32_t, 256> counts{};
-  for (int y = 0; y < reader.Height(); y += 4) {
+  const int width = reader.Width(), height = reader.Height();
+  for (int y = 0; y < height; y += 4) {
     reader.Read(y, row.data());
-    for (int x = 0; x < reader.Width(); x += 4) ++counts[row[std::size_t(x)]];
+    for (int x = 0; x < width; x += 4) ++counts[row[std::size_t(x)]];
   }
   std::array<double, 256> histogram{};
   for (int i = 0; i < 256; ++i) histogram[std::size_t(i)] = counts[std::size_t(i)];
@@ -205,6 +240,112 @@ void ClearSolidBlocks(InkMap& map) {
       }
     }
   }
+}
+
+// Clears the photos: squares of 2 x 2 blocks, each about a fortieth of
+// the page's longer side across, whose ink covers more than kPhotoCover of
+// each block (text, even bold, covers under a third: its lines have paper
+// between them), grown through the blocks beside them whose ink covers
+// more than kPhotoGrows, and every block beside those, so that what is
+// cleared ends on the paper around a photo; the ink a block further fades
+// in. Returns the ink cleared.
+const double kPhotoCover = 0.5, kPhotoGrows = 0.3;
+long long ClearPhotos(InkMap& map) {
+  const int side = std::max(2, int(std::lround(std::max(map.width, map.height) / 40.0)));
+  const int across = (map.width + side - 1) / side, down = (map.height + side - 1) / side;
+  const double full = double(map.factor) * map.factor * kFullInk;
+  auto blockInk = [&](int bx, int by, bool clear) {
+    long long ink = 0;
+    const int right = std::min(map.width, (bx + 1) * side), bottom = std::min(map.height, (by + 1) * side);
+    for (int y = by * side; y < bottom; ++y) {
+      std::uint32_t* row = map.counts.data() + std::size_t(y) * std::size_t(map.width);
+      for (int x = bx * side; x < right; ++x) {
+        ink += row[x];
+        if (clear) row[x] = 0;
+      }
+    }
+    return ink;
+  };
+  auto at = [across](int bx, int by) { return std::size_t(by) * std::size_t(across) + std::size_t(bx); };
+  std::vector<double> cover(std::size_t(across) * std::size_t(down), 0.0);
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      const double cells = double(std::min(map.width, (bx + 1) * side) - bx * side) *
+                           double(std::min(map.height, (by + 1) * side) - by * side);
+      cover[at(bx, by)] = double(blockInk(bx, by, false)) / (full * cells);
+    }
+  }
+  // The photos: every block of a square of 2 x 2 over kPhotoCover, grown
+  // through the blocks beside over kPhotoGrows (a photo's middle tones),
+  // and then the blocks beside those.
+  std::vector<std::uint8_t> inPhoto(cover.size(), 0);
+  std::vector<std::pair<int, int>> grow;
+  for (int by = 0; by + 1 < down; ++by) {
+    for (int bx = 0; bx + 1 < across; ++bx) {
+      if (!(cover[at(bx, by)] > kPhotoCover && cover[at(bx + 1, by)] > kPhotoCover &&
+            cover[at(bx, by + 1)] > kPhotoCover && cover[at(bx + 1, by + 1)] > kPhotoCover)) {
+        continue;
+      }
+      for (int y = by; y <= by + 1; ++y) {
+        for (int x = bx; x <= bx + 1; ++x) {
+          if (!inPhoto[at(x, y)]) grow.push_back({x, y});
+          inPhoto[at(x, y)] = 1;
+        }
+      }
+    }
+  }
+  const bool any = !grow.empty();
+  while (!grow.empty()) {
+    const auto [bx, by] = grow.back();
+    grow.pop_back();
+    const int next[4][2] = {{bx - 1, by}, {bx + 1, by}, {bx, by - 1}, {bx, by + 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[1] < 0 || n[0] >= across || n[1] >= down || inPhoto[at(n[0], n[1])]) continue;
+      if (!(cover[at(n[0], n[1])] > kPhotoGrows)) continue;
+      inPhoto[at(n[0], n[1])] = 1;
+      grow.push_back({n[0], n[1]});
+    }
+  }
+  const std::vector<std::uint8_t>& photo = inPhoto;
+  if (!any) return 0;
+  long long cleared = 0;
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      if (photo[at(bx, by)]) cleared += blockInk(bx, by, true);
+    }
+  }
+  // Around what is cleared, the ink fades in over a block: the cleared
+  // blocks' edges run along the rows and columns, and must not stand out
+  // as lines where they cut through the light parts of a photo.
+  const double reach = side;
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      if (photo[at(bx, by)]) continue;
+      const int right = std::min(map.width, (bx + 1) * side), bottom = std::min(map.height, (by + 1) * side);
+      for (int y = by * side; y < bottom; ++y) {
+        std::uint32_t* row = map.counts.data() + std::size_t(y) * std::size_t(map.width);
+        for (int x = bx * side; x < right; ++x) {
+          if (row[x] == 0) continue;
+          // The distance, in cells, to the nearest cleared block beside.
+          double nearest = reach;
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = bx + dx, ny = by + dy;
+              if (nx < 0 || ny < 0 || nx >= across || ny >= down || !photo[at(nx, ny)]) continue;
+              const double gapX = dx < 0 ? x - nx * side - side + 1 : dx > 0 ? nx * side - x : 0;
+              const double gapY = dy < 0 ? y - ny * side - side + 1 : dy > 0 ? ny * side - y : 0;
+              nearest = std::min(nearest, std::hypot(gapX, gapY));
+            }
+          }
+          if (nearest >= reach) continue;
+          const auto kept = std::uint32_t(std::lround(row[x] * (nearest / reach)));
+          cleared += row[x] - kept;
+          row[x] = kept;
+        }
+      }
+    }
+  }
+  return cleared;
 }
 
 template <int kFactor>
@@ -280,8 +421,9 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
       weights[0] = kFullInk;
     } else {
       double dark = 0, light = 0;
-      OtsuLevel(SampledHistogram(reader, row), dark, light);
-      if (light - dark < 40) return InkResult::kNoInk;
+      const std::array<double, 256> histogram = SampledHistogram(reader, row);
+      const int level = OtsuLevel(histogram, dark, light);
+      if (!InkStandsOut(histogram, level, dark, light)) return InkResult::kNoInk;
       for (int b = 0; b < 256; ++b) {
         if (b >= light - 0.25 * (light - dark)) continue;
         weights[std::size_t(b)] = BYTE(std::clamp(int(std::lround(kFullInk * (light - b) / (light - dark))), 1, kFullInk));
@@ -293,14 +435,18 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
     map.height = (height + factor - 1) / factor;
     map.counts.assign(std::size_t(map.width) * std::size_t(map.height), 0);
     long long inked = 0;
-    std::vector<BYTE> ink(row.size());
+    std::vector<BYTE>& ink = row;
+    reader.ReadThrough(weights);
     for (int y = 0; y < height; ++y) {
-      reader.Read(y, row.data());
-      for (int x = 0; x < width; ++x) ink[std::size_t(x)] = weights[row[std::size_t(x)]];
+      reader.Read(y, ink.data());
       inked += AddRow(ink.data(), width, factor, map.counts.data() + std::size_t(y / factor) * std::size_t(map.width));
     }
     if (inked < 16 * kFullInk) return InkResult::kNoInk;
+    const long long photos = ClearPhotos(map);
     ClearSolidBlocks(map);
+    if (photos > 0 && std::accumulate(map.counts.begin(), map.counts.end(), 0LL) < 16LL * kFullInk * factor * factor) {
+      return InkResult::kOnlyPhotos;
+    }
     return InkResult::kInk;
   } catch (const std::bad_alloc&) {
     return InkResult::kNoMemory;

@@ -24,6 +24,7 @@ struct InkMap {
 enum class InkResult {
   kInk,       // the map holds the page's ink
   kNoInk,     // nothing stands out of the paper
+  kOnlyPhotos,  // all the ink lies in photos
   kType,      // a picture the finder cannot read
   kNoMemory,
 };
@@ -34,10 +35,13 @@ enum class InkResult {
 // best separates the two (Otsu's threshold): a pixel then counts as ink in
 // proportion to how far it lies from the paper's mean level towards the
 // ink's, levels within the lightest quarter counting as none. A page
-// whose two levels lie close together (a blank page, a scan of plain
-// paper) has no ink. Blocks that
-// are almost entirely ink (a scanner's dark border, the dark parts of a
-// photo) count as none: they carry no lines, only their edges do.
+// whose two levels lie close together beside the spread of each (a blank
+// page, a scan of plain paper; not grey text on grey paper) has no ink.
+// Blocks that are almost entirely ink (a scanner's dark border, the dark
+// parts of a photo) count as none: they carry no lines, only their edges
+// do. Photos (regions where ink covers more than half the paper, grown
+// through their middle tones) count as none either, and the ink beside
+// them fades in.
 InkResult InkOf(FIBITMAP* image, int factor, InkMap& map);
 
 // `map` reduced by `factor` more: each cell the sum of its block's counts.

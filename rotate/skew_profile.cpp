@@ -16,6 +16,16 @@ std::uint32_t Scramble(std::uint32_t h) {
   return h;
 }
 
+// Ink that runs into the picture's edge stops there in a straight line,
+// along the rows or the columns whatever the page's own lines do: its
+// weight falls off linearly over the outer 4% of the picture, so that the
+// edge makes a ramp in every profile, not a step in those along the rows
+// and columns. `at` is a place 0 to `cells` across the picture.
+double EdgeTaper(double at, int cells) {
+  const double band = 0.04 * cells;
+  return std::clamp(std::min(at, cells - at) / band, 0.0, 1.0);
+}
+
 }  // namespace
 
 InkPoints PointsOf(const InkMap& map) {
@@ -32,8 +42,10 @@ InkPoints PointsOf(const InkMap& map) {
       // own above all) finds the points more neatly lined up than another.
       const std::uint32_t hash = Scramble(std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u);
       const double across = (hash & 0xFFFF) / 65536.0, up = (hash >> 16) / 65536.0;
-      ink.points.push_back({float(x + across - middleX), float(y + up - middleY), float(count)});
-      ink.weight += count;
+      const double weight = count * EdgeTaper(x + across, map.width) * EdgeTaper(y + up, map.height);
+      if (weight <= 0) continue;
+      ink.points.push_back({float(x + across - middleX), float(y + up - middleY), float(weight)});
+      ink.weight += weight;
     }
   }
   ink.reach = std::hypot(middleX, middleY) + 1;

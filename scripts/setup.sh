@@ -16,8 +16,10 @@ need=${1:-test}
 
 # libseccomp-dev, found through pkg-config, for the working process's
 # system call filter; zlib1g-dev for reading PNG colour profiles;
-# libfftw3-dev for the sinc filter's transforms.
-build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config libfftw3-dev)
+# libfftw3-dev for the sinc filter's transforms; libjpeg62-turbo-dev to
+# decode, write and losslessly turn JPEG.
+build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-dev pkg-config libfftw3-dev
+             libjpeg62-turbo-dev)
 # GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
 # the install test, which builds against the pkg-config file and formats the
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for
@@ -26,10 +28,11 @@ build_needs=(cmake make g++ libfreeimage-dev libtiff-dev zlib1g-dev libseccomp-d
 # libtiff-tools, libvips-tools and python3-pil are the other readers the
 # tests open every TIFF the program writes with; python3-opencv,
 # python3-scipy and python3-skimage the peers and photos of
-# bench/compare_quality.py; parallel (GNU parallel) runs the shards of a run
-# of many pictures.
+# bench/compare_quality.py; libjpeg-turbo-progs's djpeg is the accurate
+# JPEG decoding the program's is held to; parallel (GNU parallel) runs the
+# shards of a run of many pictures.
 test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
-            python3-pil python3-opencv python3-scipy python3-skimage parallel)
+            python3-pil python3-opencv python3-scipy python3-skimage libjpeg-turbo-progs parallel)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

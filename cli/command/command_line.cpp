@@ -67,6 +67,9 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
     case SkewUse::kFind:
       if (count == 1) return "";
       return LongOption(Option::kFindSkew) + " expects the input file alone, " + Given(operands);
+    case SkewUse::kFindUp:
+      if (count == 1) return "";
+      return LongOption(Option::kFindOrientation) + " expects the input file alone, " + Given(operands);
     case SkewUse::kStraighten:
       if (count == 1 || count == 2) return "";
       return LongOption(Option::kDeskew) + " expects the input file and, if wanted, an angle in degrees to add, " +
@@ -113,6 +116,13 @@ std::string ApplyAll(const ScannedLine& scanned, CommandLine& line) {
   return firstMisuse.empty() ? scanned.misuse : firstMisuse;
 }
 
+// --orient without --deskew, or "".
+std::string OrientComplaint(const RunOptions& run) {
+  if (!run.orient || run.skew == SkewUse::kStraighten) return "";
+  return LongOption(Option::kOrient) + " turns a page upright as it straightens it: give it with " +
+         LongOption(Option::kDeskew);
+}
+
 // Whether `text` reads as an angle, for the last operand of a run of many.
 bool ReadsAsAngle(const std::string& text) {
   double angle = 0;
@@ -125,7 +135,10 @@ std::string BatchComplaint(const RunOptions& run) {
     return LongOption(Option::kOutput) + " names one result; " + LongOption(Option::kOutDir) + " names their folder";
   }
   if (run.WritesStandardOutput()) return "with " + LongOption(Option::kOutDir) + ", no result goes to standard output";
-  if (run.skew == SkewUse::kFind) return LongOption(Option::kFindSkew) + " writes no picture; it takes no " + LongOption(Option::kOutDir);
+  if (run.skew == SkewUse::kFind || run.skew == SkewUse::kFindUp) {
+    const Option finding = run.skew == SkewUse::kFind ? Option::kFindSkew : Option::kFindOrientation;
+    return LongOption(finding) + " writes no picture; it takes no " + LongOption(Option::kOutDir);
+  }
   return "";
 }
 
@@ -197,7 +210,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   if (!firstMisuse.empty()) return MarkMisuse(line, firstMisuse);
   if (line.request != CommandLine::Request::kRun) return line;
   if (line.run.IsBatch()) {
-    const std::string complaint = BatchComplaint(line.run);
+    std::string complaint = BatchComplaint(line.run);
+    if (complaint.empty()) complaint = OrientComplaint(line.run);
     if (!complaint.empty()) return MarkMisuse(line, complaint);
     return ReadBatchOperands(line, scanned.operands);
   }
@@ -205,6 +219,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   if (!batchOnly.empty()) return MarkMisuse(line, batchOnly);
   const std::string countComplaint = CountComplaint(scanned.operands, line.run.skew);
   if (!countComplaint.empty()) return MarkMisuse(line, countComplaint);
+  const std::string orientComplaint = OrientComplaint(line.run);
+  if (!orientComplaint.empty()) return MarkMisuse(line, orientComplaint);
   line.run.input = scanned.operands[0];
   if (scanned.operands.size() == 2) ReadAngle(scanned.operands[1], line);
   return line;

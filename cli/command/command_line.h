@@ -20,9 +20,12 @@ struct CommandLine {
   RunOptions run;
 
   // The picture goes to standard output (-o -), --quiet keeps it empty on
-  // success, or it carries the skews alone (--find-skew): every message, the
+  // success, or it carries the skews or the quarter turns alone
+  // (--find-skew, --find-orientation): every message, the
   // usage and the help go to standard error.
-  bool MessagesToStandardError() const { return run.WritesStandardOutput() || run.quiet || run.skew == SkewUse::kFind; }
+  bool MessagesToStandardError() const {
+    return run.WritesStandardOutput() || run.quiet || run.skew == SkewUse::kFind || run.skew == SkewUse::kFindUp;
+  }
 };
 
 // Reads `argv` as the program takes it. Exactly two arguments whose second

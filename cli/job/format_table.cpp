@@ -1,7 +1,9 @@
 #include "job/format_table.h"
 
 #include "job/format_from_name.h"
+#include "job/jpeg_output.h"
 #include "job/output_format.h"
+#include "jpeg/jpeg_writer.h"
 #include "options/option_table.h"
 #include "tiff/tiff_layout.h"
 #include "tiff/tiff_writer.h"
@@ -25,6 +27,24 @@ bool TiffWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices,
 }
 
 const OwnWriter kTiffWriter = {TiffTakes, TiffWrite, true};
+
+// Every picture the JPEG row lists: its writer codes them all.
+bool JpegTakes(const OutputPage& page, TiffCompression, std::string& reason) {
+  const bool listed = FreeImage_GetImageType(page.picture) == FIT_BITMAP &&
+                      InSet(FormatRow(FIF_JPEG).bitmapDepths, FreeImage_GetBPP(page.picture));
+  if (!listed) reason = "JPEG stores 8 and 24-bit pictures alone";
+  return listed;
+}
+
+bool JpegWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,
+               std::string& reason) {
+  std::vector<std::uint8_t> file;
+  if (!JpegTakes(pages[0], TiffCompression::kDefault, reason)) return false;
+  if (!CodedJpeg(pages[0], choices.quality, choices.threads, file, reason)) return false;
+  return io->write_proc(file.data(), 1, unsigned(file.size()), handle) == file.size();
+}
+
+const OwnWriter kJpegWriter = {JpegTakes, JpegWrite, true};
 
 constexpr Depths kNoDepths = 0;
 
@@ -56,10 +76,13 @@ std::vector<OutputFormat> MakeTable() {
   png.takesProfile = PngTakesProfile;  // libpng fails the whole write over a profile it does not take
   png.suggested = true;
   table.push_back(png);
-  // The JPEG writer claims 32 bits, meaning CMYK, and refuses RGBA.
+  // The program's own writer: grey and colour, 8-bit palettes as the
+  // library writes them (see CodeJpeg).
   OutputFormat jpeg = Library(FIF_JPEG, "JPEG", {"jpg", "jif", "jpeg", "jpe"}, DepthSet({8, 24}), kNoDepths, kNoDepths);
+  jpeg.writer = Writer::kProgram;
+  jpeg.own = &kJpegWriter;
   jpeg.quality = QualityUse::kQuality;
-  jpeg.largestSide = 65500;
+  jpeg.largestSide = kLargestJpegSide;
   table.push_back(jpeg);
   table.push_back(Library(FIF_BMP, "BMP", {"bmp"}, DepthSet({1, 4, 8, 16, 24, 32}), kNoDepths, DepthSet({32})));
   OutputFormat webp = Library(FIF_WEBP, "WebP", {"webp"}, DepthSet({24, 32}), kNoDepths, DepthSet({32}));

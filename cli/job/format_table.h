@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
-// How a TIFF is written: its compression, and the threads that code it.
+// How a TIFF is written: its compression, and the threads that code it
+// (a JPEG's too, and its quality).
 struct TiffChoices {
   TiffCompression compression = TiffCompression::kDefault;
   int threads = 1;
   std::function<void(double share)> written;  // told how far the writing has come
+  int quality = 90;  // a JPEG's, 1 to 100
 };
 
 // Who writes a format.

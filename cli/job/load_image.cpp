@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/icon_check.h"
 #include "job/library_messages.h"
+#include "job/load_jpeg.h"
 #include "job/memory_shortfall.h"
 #include "job/tiff_input.h"
 #include "job/tiff_pages.h"
@@ -106,13 +107,17 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   const FREE_IMAGE_FORMAT fif = ReadableFormat(stream, name, reason);
   if (fif == FIF_UNKNOWN) return nullptr;
   if (fif == FIF_ICO && !IconDeclaresABitmapDepth(stream, reason)) return nullptr;
-  DeclareHeader(fif, stream, progress);
+  // A JPEG's header is read by the program before the library sees it.
+  if (fif != FIF_JPEG) DeclareHeader(fif, stream, progress);
 
   TakeCodecErrors();
   TakeLibraryMessages();
   const auto byLibrary = [&] { return FreeImage_LoadFromHandle(fif, stream.IO(), stream.Handle(), 0); };
-  Image image(fif == FIF_TIFF ? LoadTiffInput(stream, 0, threads, byLibrary) : Image(byLibrary()));
-  const std::string codecErrors = TakeCodecErrors();
+  std::string jpegError, jpegWarning;
+  Image image = fif == FIF_TIFF   ? LoadTiffInput(stream, 0, threads, byLibrary)
+                : fif == FIF_JPEG ? LoadJpeg(stream, progress, jpegError, jpegWarning)
+                                  : Image(byLibrary());
+  const std::string codecErrors = Joined(TakeCodecErrors(), jpegError);
   const std::string libraryMessages = TakeLibraryMessages();
   if (!image) {
     reason = DecodeFailure(fif, stream, progress, codecErrors);
@@ -122,7 +127,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   // incomplete, which the user should know. The BMP reader takes whatever
   // rows the file holds without a word.
   if (fif == FIF_TIFF) DropFalseTransparency(stream, {image.get()});
-  warning = Joined(codecErrors, libraryMessages);
+  warning = Joined(jpegWarning, Joined(codecErrors, libraryMessages));
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
     warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
   }

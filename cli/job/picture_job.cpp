@@ -6,6 +6,7 @@
 #include "job/format_table.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
+#include "job/lossless_turn.h"
 #include "job/output_format.h"
 #include "job/picture_need.h"
 #include "job/save_output.h"
@@ -135,10 +136,14 @@ bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
     double turnedBy = job.options->angle;
-    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy);
+    bool upUnsure = false;
+    TurnedPage rotated = TurnPicture(sources[i], turn, reason, &turnedBy, &upUnsure);
     if (!rotated.picture) {
       ReportFailure(job.inputName, PageReason(sources, i, reason));
       return false;
+    }
+    if (upUnsure) {
+      ReportWarning(job.inputName, PageReason(sources, i, "which way is up is unsure; turned by the skew alone"));
     }
     results.push_back(std::move(rotated));
     if (straighten && !job.options->quiet) {
@@ -149,18 +154,23 @@ bool TurnPictures(const PictureJob& job, Pages& sources, TurnedPages& results) {
   return true;
 }
 
-// --find-skew: the skew of every page, one line each on standard output;
-// nothing is written. A page without one fails the run, after the others.
-int PrintSkews(const PictureJob& job, const Pages& sources) {
+// --find-skew (with --verbose, how sure each is after it) or
+// --find-orientation: the skew or the quarter turn that makes the text
+// upright of every page, one line each on standard output; nothing is
+// written. A page without a skew fails the run, after the others.
+int PrintFindings(const PictureJob& job, const Pages& sources) {
   int status = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string reason;
-    double angle = 0;
-    if (!MeasureSkew(sources[i].get(), angle, reason)) {
+    ZEM_PageFinding finding{};
+    if (!ReadPage(sources[i].get(), finding, reason)) {
       status = ReportFailure(job.inputName, PageReason(sources, i, reason));
       continue;
     }
-    std::printf("%s\n", SkewText(angle).c_str());
+    std::string line = SkewText(finding.angle);
+    if (job.options->verbose) line += " " + ConfidenceText(finding.confidence);
+    if (job.options->skew == SkewUse::kFindUp) line = UprightText(finding.quarter_turn);
+    std::printf("%s\n", line.c_str());
   }
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -198,6 +208,26 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
   return saved;
 }
 
+// The angle line, unless the run is quiet; false after reporting a
+// failure to print it.
+bool SayTheAngle(const PictureJob& job) {
+  if (job.options->quiet) return true;
+  std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
+  std::string reason;
+  if (FlushStandardOutput(reason)) return true;
+  ReportFailure(kStandardOutput, reason);
+  return false;
+}
+
+// The end of a run that wrote its result: what standard output holds
+// flushed, the writing done.
+int Finish() {
+  std::string reason;
+  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
+  ReportProgress(Stage::kWriting, 1);
+  return 0;
+}
+
 }  // namespace
 
 int RunPictureJob(const PictureJob& given, Progress& progress) {
@@ -214,6 +244,9 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
   }
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
+  const LosslessTurn lossless = AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
+  if (lossless == LosslessTurn::kFailed) return kStatusFailed;
+  if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
   Pages sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
@@ -223,11 +256,8 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
 
   progress.stage = Progress::kRotating;
   const SkewUse skew = job.options->skew;
-  if (skew == SkewUse::kFind) return PrintSkews(job, sources);
-  if (skew == SkewUse::kNone && !job.options->quiet) {
-    std::fprintf(MessageStream(), "Using ZEM_RotateClassic, angle = %.2f\n", job.options->angle);
-    if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  }
+  if (skew == SkewUse::kFind || skew == SkewUse::kFindUp) return PrintFindings(job, sources);
+  if (skew == SkewUse::kNone && !SayTheAngle(job)) return kStatusFailed;
   ReportProgress(Stage::kTurning, 0);
   TurnedPages results;
   if (!TurnPictures(job, sources, results)) return kStatusFailed;
@@ -240,7 +270,5 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
   if (job.gate >= 0 && fsync(job.outputFd) != 0) {
     return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
   }
-  if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
-  ReportProgress(Stage::kWriting, 1);
-  return 0;
+  return Finish();
 }

@@ -38,6 +38,14 @@ bool WritePages(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, Des
          FreeImage_SaveMultiBitmapToHandle(fif, book.get(), stream.IO(), stream.Handle(), 0);
 }
 
+// Why a write failed: the system's words, or a guess, and the codec's.
+std::string WriteFailure(const DescriptorStream& stream, const std::string& codecErrors) {
+  std::string reason = "the image could not be written";
+  reason += stream.WriteError() ? std::string(": ") + std::strerror(stream.WriteError()) : " (is the disk full?)";
+  if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+  return reason;
+}
+
 }  // namespace
 
 bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT fif, int flags, DescriptorStream& stream,
@@ -51,7 +59,9 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   bool written;
   const OutputFormat& format = FormatRow(fif);
   if (format.writer == Writer::kProgram) {
-    written = format.own->write(pages, tiff, stream.IO(), stream.Handle(), tiffReason);
+    TiffChoices choices = tiff;
+    if (format.quality == QualityUse::kQuality) choices.quality = flags;
+    written = format.own->write(pages, choices, stream.IO(), stream.Handle(), tiffReason);
   } else {
     written = pages.size() == 1 || format.pages != PageUse::kFrames
                   ? FreeImage_SaveToHandle(fif, pages[0].picture, stream.IO(), stream.Handle(), flags)
@@ -64,8 +74,18 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
     reason = tiffReason;
     return false;
   }
-  reason = "the image could not be written";
-  reason += stream.WriteError() ? std::string(": ") + std::strerror(stream.WriteError()) : " (is the disk full?)";
-  if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
+  reason = WriteFailure(stream, codecErrors);
+  return false;
+}
+
+bool SaveBytesToStream(const std::vector<std::uint8_t>& bytes, DescriptorStream& stream, std::string& reason) {
+  if (!stream.IsOpen()) {
+    reason = "the written file could not be opened again";
+    return false;
+  }
+  auto* data = const_cast<std::uint8_t*>(bytes.data());
+  const bool written = stream.IO()->write_proc(data, 1, unsigned(bytes.size()), stream.Handle()) == bytes.size();
+  if (stream.Flush() && written) return true;
+  reason = WriteFailure(stream, "");
   return false;
 }

@@ -1,12 +1,10 @@
 #include "job/straighten.h"
 
-#include "zem_rotate.h"
-
 #include <cmath>
 #include <cstdio>
 
-bool FindSkewOf(FIBITMAP* picture, double& angle, std::string& reason) {
-  switch (ZEM_FindSkew(picture, &angle)) {
+bool ReadPageOf(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason) {
+  switch (ZEM_FindSkewAndOrientation(picture, &finding)) {
     case ZEM_SKEW_FOUND: return true;
     case ZEM_SKEW_NO_INK: reason = "no skew found: the page is blank"; break;
     case ZEM_SKEW_NO_LINES: reason = "no skew found: no lines of text or edges stand out (a photo?)"; break;
@@ -21,4 +19,14 @@ std::string SkewText(double angle) {
   const double shown = std::round(angle * 10000.0) / 10000.0;
   std::snprintf(text, sizeof text, "%.4f", shown == 0 ? 0.0 : shown);
   return text;
+}
+
+std::string ConfidenceText(double confidence) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", confidence);
+  return text;
+}
+
+std::string UprightText(int quarterTurn) {
+  return quarterTurn == ZEM_ORIENTATION_UNSURE ? "unsure" : std::to_string(quarterTurn);
 }

@@ -63,13 +63,20 @@ bool PrepareAsSeen(Preparing& ready, bool fullColour, int& orientation, std::str
 }
 
 // The angle `seen` is turned by: the one given, plus the page's own skew
-// when straightening. False, with `reason` set, when no skew is found.
-bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, std::string& reason) {
+// when straightening, and the quarter turn that makes its text upright
+// when orienting too (unless that is unsure, which `upUnsure` then says).
+// False, with `reason` set, when no skew is found.
+bool AngleFor(const Turn& turn, FIBITMAP* seen, double& angle, bool& upUnsure, std::string& reason) {
   angle = turn.choices.angle;
+  upUnsure = false;
   if (turn.choices.skew != SkewUse::kStraighten) return true;
-  double skew = 0;
-  if (!FindSkewOf(seen, skew, reason)) return false;
-  angle += skew;
+  ZEM_PageFinding finding{};
+  if (!ReadPageOf(seen, finding, reason)) return false;
+  angle += finding.angle;
+  if (turn.choices.orient) {
+    upUnsure = finding.quarter_turn == ZEM_ORIENTATION_UNSURE;
+    if (!upUnsure) angle += finding.quarter_turn;
+  }
   return true;
 }
 
@@ -156,6 +163,19 @@ bool MadeAsWritten(const Turn& turn) {
   return format.writer == Writer::kProgram && format.own->madeAsWritten && turn.choices.crop == Crop::kNone;
 }
 
+// A plan of a turn made as it is written, kept when the result's size is
+// within the format's (otherwise the whole turn is checked, and refused).
+TurnPlan PlanWithin(FREE_IMAGE_FORMAT fif, FIBITMAP* seen, double angle, const ZEM_RotateOptions& options) {
+  TurnPlan plan(ZEM_StartRows(seen, angle, &options));
+  const unsigned largest = FormatRow(fif).largestSide;
+  int width = 0, height = 0;
+  if (plan && largest > 0 && ZEM_RowsSize(plan.get(), &width, &height) &&
+      (unsigned(width) > largest || unsigned(height) > largest)) {
+    plan.reset();
+  }
+  return plan;
+}
+
 // The engine's turn of `seen` by `angle`, cut to the window the crop asks
 // for, if any. Null, with `reason` set to why the engine says, when it
 // cannot be made.
@@ -175,23 +195,25 @@ Image Rotated(FIBITMAP* seen, double angle, const Turn& turn, const ZEM_RotateOp
 
 }  // namespace
 
-bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason) {
+bool ReadPage(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason) {
   Preparing ready(picture);
   int orientation = 1;
-  return PrepareAsSeen(ready, false, orientation, reason) && FindSkewOf(ready.get(), angle, reason);
+  return PrepareAsSeen(ready, false, orientation, reason) && ReadPageOf(ready.get(), finding, reason);
 }
 
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy) {
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy, bool* upUnsure) {
   Preparing ready(picture.get());
   int orientation = 1;
   double angle = 0;
+  bool unsure = false;
   if (!PrepareAsSeen(ready, turn.choices.fullColour, orientation, reason)) return {};
-  if (!AngleFor(turn, ready.get(), angle, reason)) return {};
+  if (!AngleFor(turn, ready.get(), angle, unsure, reason)) return {};
   if (turnedBy) *turnedBy = angle;
+  if (upUnsure) *upUnsure = unsure;
   if (!FitFormat(ready, turn, angle, reason)) return {};
   const ZEM_RotateOptions options = OptionsFor(turn);
   TurnedPage turned;
-  if (MadeAsWritten(turn)) turned.rows.reset(ZEM_StartRows(ready.get(), angle, &options));
+  if (MadeAsWritten(turn)) turned.rows = PlanWithin(turn.format, ready.get(), angle, options);
   if (turned.rows) {
     turned.picture.reset(ZEM_RowsPicture(turned.rows.get(), 1));
     if (!turned.picture) reason = RotationFailure(ZEM_STATUS_NO_MEMORY, ready.get(), ZEM_TurnPlan{});

@@ -18,8 +18,8 @@ struct Turn {
   int threads = 1;           // threads the engine may use
 };
 
-// A turned picture: the whole result or, for a TIFF, which is written as
-// it is made, a one-row picture of the result's kind carrying all but its
+// A turned picture: the whole result or, for a TIFF or a JPEG of 24 bits
+// or grey, which are written as they are made, a one-row picture of the result's kind carrying all but its
 // pixels, with the turn that makes them and the picture that turn reads.
 struct TurnedPage {
   Image picture;
@@ -43,11 +43,14 @@ using TurnedPages = std::vector<TurnedPage>;
 // read, and kept by the result when its turn is made as it is written (it
 // is then left empty). Returns the result, with no picture and `reason`
 // set on failure. `turnedBy`, when given, gets the angle the picture was
-// turned by (when straightened, the skew plus the angle).
-TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr);
+// turned by (when straightened, the skew plus the angle, and the quarter
+// turn that makes it upright when oriented too); `upUnsure`, when given,
+// whether that quarter turn was left out for being unsure.
+TurnedPage TurnPicture(Image& picture, const Turn& turn, std::string& reason, double* turnedBy = nullptr,
+                       bool* upUnsure = nullptr);
 
-// The angle that straightens `picture` as TurnPicture shows it (widened
-// and oriented): false with `reason` set when no skew can be found.
-bool MeasureSkew(FIBITMAP* picture, double& angle, std::string& reason);
+// The engine's finding on `picture` as TurnPicture shows it (widened and
+// oriented): false with `reason` set when no skew can be found.
+bool ReadPage(FIBITMAP* picture, ZEM_PageFinding& finding, std::string& reason);
 
 #endif

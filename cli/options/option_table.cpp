@@ -120,6 +120,16 @@ std::vector<OptionRow> MakeTable() {
          return true;
        },
        "", "", nullptr, 8},
+      {Option::kFindOrientation, "find-orientation", 0, nullptr,
+       "zem_rot --find-orientation FILE: print the quarter\n"
+       "turn (0, 90, 180 or 270, the angle to give zem_rot\n"
+       "after the skew) that makes each page's text\n"
+       "upright, or unsure; write nothing",
+       [](Text, Run& run) {
+         run.skew = SkewUse::kFindUp;
+         return true;
+       },
+       "", "", nullptr, 14},
       {Option::kDeskew, "deskew", 0, nullptr,
        "zem_rot --deskew FILE [ANGLE]: turn each page by\n"
        "its own skew, then by ANGLE if given",
@@ -128,6 +138,18 @@ std::vector<OptionRow> MakeTable() {
          return true;
        },
        "", "", nullptr, 9},
+      {Option::kOrient, "orient", 0, nullptr,
+       "with --deskew: also turn each page by the quarter\n"
+       "turn that makes its text upright (as\n"
+       "--find-orientation finds it; by the skew alone,\n"
+       "saying so, where that is unsure)",
+       [](Text, Run& run) { return run.orient = true; },
+       "", "", nullptr, 15},
+      {Option::kVerbose, "verbose", 0, nullptr,
+       "with --find-skew: print how sure each angle is\n"
+       "after it (10 at least; pages of text 15 and more)",
+       [](Text, Run& run) { return run.verbose = true; },
+       "", "", nullptr, 16},
       {Option::kCrop, "crop", 0, "largest|same",
        "keep the largest rectangle that holds no corner\n"
        "(largest), or the input's own size (same), centred",
@@ -148,40 +170,40 @@ std::vector<OptionRow> MakeTable() {
        "ANGLE) into DIR/<its name>.tif, several at once;\n"
        "a closing line counts them, status 1 if any failed",
        [](Text value, Run& run) { return !value.empty() && (run.outDir = value, true); },
-       "a folder", "give the folder the results go to", nullptr, 14},
+       "a folder", "give the folder the results go to", nullptr, 17},
       {Option::kFormat, "format", 0, "EXT",
        "with --out-dir: write each result with the ending\n"
        "EXT (png, jpg ...) instead of tif",
        [](Text value, Run& run) { return ReadFormat(value, run.format); },
-       "an ending", "give one that -o takes, as png or jpg", nullptr, 15},
+       "an ending", "give one that -o takes, as png or jpg", nullptr, 18},
       {Option::kInputsFrom, "inputs-from", 0, "FILE",
        "with --out-dir: also turn the inputs FILE names,\n"
        "one a line (- for standard input)",
        [](Text value, Run& run) { return !value.empty() && (run.inputsFrom = value, true); },
-       "a list of inputs", "give a file of names, or - for standard input", nullptr, 16},
+       "a list of inputs", "give a file of names, or - for standard input", nullptr, 19},
       {Option::kNull, "null", 0, nullptr,
        "the names of --inputs-from end with NUL bytes, as\n"
        "find -print0 writes them",
        [](Text, Run& run) { return run.nullNames = true; },
-       "", "", nullptr, 17},
+       "", "", nullptr, 20},
       {Option::kMemory, "memory", 0, "SIZE",
        "with --out-dir: the memory the pictures at work\n"
        "may take together (bytes, or with K, M or G);\n"
        "by default what the machine has available",
        [](Text value, Run& run) { return ReadSize(value, run.memory); },
-       "a size", "give a number of bytes, or one with K, M or G after it", nullptr, 18},
+       "a size", "give a number of bytes, or one with K, M or G after it", nullptr, 21},
       {Option::kSkipExisting, "skip-existing", 0, nullptr,
        "with --out-dir: leave out inputs whose result is\n"
        "there already (to finish an interrupted run)",
        [](Text, Run& run) { return run.skipExisting = true; },
-       "", "", nullptr, 19},
+       "", "", nullptr, 22},
       {Option::kShard, "shard", 0, "K/N",
        "with --out-dir: turn only the inputs at positions\n"
        "K, K+N, K+2N ... of the list (1 <= K <= N)",
        [](Text value, Run& run) { return ReadShard(value, run.shard, run.shards); },
-       "a shard", "give K/N with whole numbers 1 <= K <= N", nullptr, 20},
-      {Option::kHelp, "help", 'h', nullptr, "show this help", nullptr, "", "", nullptr, 21},
-      {Option::kVersion, "version", 0, nullptr, "show the version", nullptr, "", "", nullptr, 22},
+       "a shard", "give K/N with whole numbers 1 <= K <= N", nullptr, 23},
+      {Option::kHelp, "help", 'h', nullptr, "show this help", nullptr, "", "", nullptr, 12},
+      {Option::kVersion, "version", 0, nullptr, "show the version", nullptr, "", "", nullptr, 13},
   };
 }
 

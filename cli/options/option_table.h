@@ -11,8 +11,9 @@
 
 // Every option, for the code that names one (in a message) or acts on one.
 enum class Option {
-  kOutput, kBackground, kQuality, kFullColour, kCompression, kFilter, kThreads, kFindSkew, kDeskew, kCrop, kQuiet,
-  kProgress, kOutDir, kFormat, kInputsFrom, kNull, kMemory, kSkipExisting, kShard, kHelp, kVersion
+  kOutput, kBackground, kQuality, kFullColour, kCompression, kFilter, kThreads, kFindSkew, kFindOrientation, kDeskew,
+  kOrient, kVerbose, kCrop, kQuiet, kProgress, kOutDir, kFormat, kInputsFrom, kNull, kMemory, kSkipExisting, kShard,
+  kHelp, kVersion
 };
 
 struct OptionRow {

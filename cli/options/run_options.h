@@ -19,6 +19,7 @@ extern const char kDefaultOutputName[];  // "rotated.tif"
 enum class SkewUse {
   kNone,     // turn by the angle given
   kFind,     // print the skew and write nothing
+  kFindUp,   // print the quarter turn that makes the text upright, and write nothing
   kStraighten,  // turn by the skew (plus the angle given, if any)
 };
 
@@ -41,6 +42,8 @@ struct RunOptions {
   bool fullColour = false;     // palette and 1-bit pictures turned as colour
   bool quiet = false;          // nothing on standard output on success
   bool progress = false;       // progress lines on standard error
+  bool verbose = false;        // --find-skew also prints how sure it is
+  bool orient = false;         // straightening also turns the text upright
   SkewUse skew = SkewUse::kNone;
   Crop crop = Crop::kNone;
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;  // the shears' kernel

@@ -82,8 +82,8 @@ int RunSupervised(const RunRequest& request) {
   const sigset_t watched = WatchedSignals();
   sigprocmask(SIG_BLOCK, &watched, nullptr);
 
-  // Finding the skew writes no picture.
-  const bool writes = request.options.skew != SkewUse::kFind;
+  // Finding the skew or which way is up writes no picture.
+  const bool writes = request.options.skew != SkewUse::kFind && request.options.skew != SkewUse::kFindUp;
   OutputFile output;
   if (writes && !CreateOutput(request, output, reason)) return ReportFailure(request.outputName, reason);
   Progress* progress = MakeSharedProgress();

@@ -16,6 +16,7 @@
  *                                                they gave no image
  *   ZEM_Orient                                   apply an EXIF orientation
  *   ZEM_FindSkew                                 the slant of a page's text
+ *   ZEM_FindSkewAndOrientation                   the slant, how sure, which way is up
  *   ZEM_CropWindowFor / ZEM_CropWindowWith       the window of a crop
  *   ZEM_RotateWindow                             a turn cut to a window
  *   ZEM_StartRows / ZEM_MakeRows ...             a turn made a run of rows at a time
@@ -350,9 +351,12 @@ typedef enum ZEM_SkewResult {
  * on the page in `image` lie askew, and sets *angle to the angle in degrees
  * that straightens them: ZEM_RotateClassic(image, *angle) makes them
  * level. A positive angle turns counter-clockwise as displayed, as for
- * ZEM_RotateClassic; it lies in [-45, 45]. Lines can only be told apart
- * from columns within that range: a page turned by more than 45 degrees is
- * taken for one turned by the angle less a quarter turn.
+ * ZEM_RotateClassic; it lies in [-45, 45]. Lines are found at any angle,
+ * but a page's lines and its columns are both straight: a page turned by
+ * more than 45 degrees is taken for one turned by the angle less a quarter
+ * turn, continuously (turned by 45.1 degrees it answers 44.9, by 50 it
+ * answers 40, by 89.5 it answers -0.5), and the answer then leaves its
+ * text running up or down the page.
  *
  * Every type and depth is read: a 1-bit picture's ink is its darker
  * colour; any other is read as brightness (palette entries by their
@@ -360,26 +364,42 @@ typedef enum ZEM_SkewResult {
  * and ink at the level that best separates the two (Otsu's), and a pixel
  * counts as ink in proportion to how dark it is between the two, so that
  * the grey edges of letters keep their place to a fraction of a pixel.
- * Large areas of solid ink, such as a scanner's dark border or the dark
- * parts of a photo, are left out; their edges count like any other line.
+ * The two need not lie far apart: grey text on grey paper (180 on 200) is
+ * read, stretched to the same weights, as long as they lie more than four
+ * times the spread of each apart, which the grain of plain paper does not.
+ * Photos (areas of two by two blocks, each a fortieth of the page's longer
+ * side, in which ink covers more than half the paper, grown through the
+ * blocks beside them in which it covers more than 30%) are left out, the
+ * ink within a block of them fading in, so that a few lines of text
+ * beside a large photo give the angle; so are other large areas of solid
+ * ink, such as a scanner's dark border, whose edges count like any other
+ * line. Ink that runs into the picture's edge counts less and less over
+ * the picture's outer 4%, so that the edge itself is not taken for a
+ * line.
  *
  * How: the ink is counted in a reduced grid (a cell about 1/1200 of the
  * longer side, never less than a pixel); the grid's projection profiles
- * along candidate directions are scored; a sweep over -45 to 45 degrees
- * in whole degrees on a coarse grid finds the peak (scored by the sum of
- * the squared differences of adjacent bins), which finer grids and
+ * along candidate directions are scored; a sweep over every direction of
+ * a half turn in whole degrees on a coarse grid (a cell about 1/220 of the
+ * longer side, never more than 16 pixels, so that lines a few dozen
+ * pixels apart are found on a page of any size) finds the peak (scored
+ * by the sum of the squared differences of adjacent bins), which finer
+ * grids and
  * least-squares parabolas through the scores near it narrow to about a
  * thousandth of a degree (scored by the sum of the squared bins, which
  * still changes when lines spread by less than a cell). Columns of text
  * side by side, found from the gutters between them, are scored each on
  * its own, so that their lines need not lie at the same heights.
  *
- * Accuracy, on 60 pages of prose, tables, photos, two columns, sparse and
- * landscape pages at 200 to 300 dpi, turned by up to 44 degrees, as G4
- * TIFF, grey PNG and colour JPEG: a median error of 0.002 degrees, 95% of
- * pages within 0.013, none beyond 0.035. Pages much smaller than a few
- * hundred pixels, or whose lines run into the picture's edges, do less
- * well.
+ * Accuracy, on three sets of 60 pages of prose, tables, photos, two
+ * columns, sparse and landscape pages at 200 to 300 dpi, turned by up to
+ * 44 degrees, as G4 TIFF, grey PNG and colour JPEG (bench/make_pages.py):
+ * a median error of 0.001 degrees, 95% of pages within 0.011, none beyond
+ * 0.045, no page without an answer; ruled lines 60 pixels apart on pages
+ * 2000 to 9000 pixels wide, a page-filling photo with three lines of text,
+ * grey 180 text on grey 200 paper and pages turned by 45.1 to 89.5
+ * degrees, all within 0.007. Pages much smaller than a few hundred pixels
+ * do less well.
  *
  * Memory: four bytes per cell of the reduced grids, and 13 bytes per
  * inked cell (a few MB for a page at 300 dpi), plus, for types other than
@@ -390,13 +410,58 @@ typedef enum ZEM_SkewResult {
  * Returns ZEM_SKEW_FOUND with *angle set, or, leaving *angle alone:
  *   ZEM_SKEW_NO_INK    nothing stands out of the paper (a blank page);
  *   ZEM_SKEW_NO_LINES  no direction stands out (a photo, a few scattered
- *                      marks): the best direction's score is less than
- *                      5 times the median score of the sweep (pages of
- *                      text score 15 and more, photos about 2.5);
+ *                      marks): all the ink lies in photos, or the best
+ *                      direction's score is less than 10 times the
+ *                      median score of the sweep (pages of text score 15
+ *                      and more, photos 2 to 8);
  *   ZEM_SKEW_NO_IMAGE  image or angle is NULL, or a picture without pixels
  *                      or of a type that cannot be read as brightness;
  *   ZEM_SKEW_NO_MEMORY its working memory could not be had. */
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkew(FIBITMAP *image, double *angle);
+
+/* What ZEM_FindSkewAndOrientation finds on a page. */
+#define ZEM_ORIENTATION_UNSURE (-1)
+typedef struct ZEM_PageFinding {
+  double angle;      /* the angle ZEM_FindSkew sets, the same bits */
+  double confidence; /* how sure the angle is: the score of the lines'
+                        direction over the median direction's in the
+                        sweep; never below 10 (below, no angle is
+                        given); pages of text score 15 and more */
+  int quarter_turn;  /* 0, 90, 180 or 270: the turn, counter-clockwise,
+                        that after the turn by `angle` makes the text
+                        upright (turning by angle + quarter_turn does
+                        both); ZEM_ORIENTATION_UNSURE when the page does
+                        not tell */
+} ZEM_PageFinding;
+
+/* ZEM_FindSkew's angle, how sure it is, and which way is up: sets
+ * *finding and returns ZEM_SKEW_FOUND, or returns what ZEM_FindSkew would
+ * (leaving *finding alone; ZEM_SKEW_NO_IMAGE also when finding is NULL).
+ *
+ * Which way is up is read from Latin text (and text like it): its lines
+ * carry more ink above their middle band (ascenders, capitals, digits)
+ * than below it (descenders). The text runs along the lines the skew was
+ * found from or across them, whichever falls more sharply into bands
+ * (their projection's sum of squares over that of the same ink spread
+ * evenly: at least 1.15 times the other's), each column of text on its
+ * own. In that projection, lines lie in runs over a tenth of its busiest
+ * level (90th percentile); a line's middle band is the bins about the
+ * run's highest at half its level or more, and lesser lines of the same
+ * run (0.3 of its highest or more) are found the same way on either side.
+ * A line leans to the side of its band with 1.3 times the ink of the
+ * other or more (and 1% of the band's at least), and the page to the
+ * side at least 5 lines lean to, three in four of those that lean at all. The same is read again with runs
+ * over a twenty-fifth of the busiest level (faint ascenders of small
+ * type), and the two readings must not disagree. Short of any of these
+ * the page is unsure (a page of a few words, of numbers alone, of scripts
+ * without ascenders, a drawing): never a guess.
+ *
+ * Accuracy, on two sets of 30 pages of prose, two columns and tables
+ * turned by up to 5 degrees and then by each quarter turn, as G4 TIFF,
+ * grey PNG and colour JPEG (720 pages): 99.2% right, none wrong, the rest
+ * unsure. The same picture always gives the same finding. `image` is only
+ * read; the memory is ZEM_FindSkew's. */
+ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP *image, ZEM_PageFinding *finding);
 
 /* Cropping a turn. A window is a rectangle of `width` x `height` pixels of
  * the turned canvas (the whole turned picture that ZEM_RotateWith makes),

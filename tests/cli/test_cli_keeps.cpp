@@ -58,8 +58,8 @@ TEST_F(CliKeeps, CameraOrientationIsAppliedAndTheProfileKept) {
     Save(picture.get(), FIF_JPEG, "photo.jpg");
     const Outcome run = Zem({"photo.jpg", "30"});
     ASSERT_EQ(run.status, 0) << run.err;
-    // What the program decoded, shown upright, then turned.
-    Image decoded = Load(Path("photo.jpg"), FIF_JPEG);
+    // The photo as decoded accurately, shown upright, then turned.
+    Image decoded = fixtures::AccuratelyDecoded(Path("photo.jpg"));
     Image expected(ZEM_RotateClassic(AsShown(decoded.get(), k).get(), 30));
     Image result = Load(Path("rotated.tif"));
     ASSERT_TRUE(SamePixels(result.get(), expected.get()));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,6 +74,48 @@ TEST_F(CliSkew, DeskewTurnsByTheSkewPlusTheAngleGiven) {
   ASSERT_EQ(turned.status, 0) << turned.err;
   EXPECT_EQ(turned.out, "Using ZEM_RotateClassic, angle = 3.50\n");
   EXPECT_NEAR(SkewOfFile("turned.png"), -10.0, 0.05);
+}
+
+// --verbose adds how sure the angle is, the engine's confidence with one
+// decimal, as a second column.
+TEST_F(CliSkew, VerboseFindSkewPrintsHowSureTheAngleIs) {
+  Image picture(FreeImage_Load(FIF_PNG, Path("page.png").c_str()));
+  ZEM_PageFinding finding{};
+  ASSERT_EQ(ZEM_FindSkewAndOrientation(picture.get(), &finding), ZEM_SKEW_FOUND);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%.4f %.1f\n", finding.angle, finding.confidence);
+  const Outcome run = Zem({"--find-skew", "--verbose", "page.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+  EXPECT_GE(finding.confidence, 10);
+}
+
+// --find-orientation prints the quarter turn that makes the text upright
+// (or "unsure", on a page of bars that look the same both ways up), and
+// --deskew --orient turns by it with the skew: the result's text is
+// upright and level. Where up is unsure, the page is straightened alone,
+// with a warning.
+TEST_F(CliSkew, FindOrientationAndDeskewOrient) {
+  Image upright = fixtures::SkewedPage(600, 800, 3.0, 1, true);
+  Image sideways(ZEM_RotateClassic(upright.get(), 90));
+  Save(sideways.get(), FIF_PNG, "sideways.png");
+  const Outcome found = Zem({"--find-orientation", "sideways.png"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "270\n");
+  EXPECT_EQ(Zem({"--find-orientation", "page.png"}).out, "unsure\n");
+
+  const Outcome turned = Zem({"--deskew", "--orient", "-o", "upright.png", "sideways.png"});
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  Image result(FreeImage_Load(FIF_PNG, Path("upright.png").c_str()));
+  ZEM_PageFinding finding{};
+  ASSERT_EQ(ZEM_FindSkewAndOrientation(result.get(), &finding), ZEM_SKEW_FOUND);
+  EXPECT_EQ(finding.quarter_turn, 0);
+  EXPECT_NEAR(finding.angle, 0.0, 0.05);
+
+  const Outcome unsure = Zem({"--deskew", "--orient", "-o", "bars.png", "page.png"});
+  ASSERT_EQ(unsure.status, 0) << unsure.err;
+  EXPECT_EQ(unsure.out, "Using ZEM_RotateClassic, angle = -6.50\n");
+  EXPECT_EQ(unsure.err, "zem_rot: page.png: warning: which way is up is unsure; turned by the skew alone\n");
 }
 
 // --crop keeps the window the engine gives for the picture and angle.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -63,6 +64,83 @@ TEST(FindSkew, StraighteningAngleOverTheWholeRangeInEveryCommonForm) {
   }
 }
 
+// Lines are lines at any angle: past 45 degrees a page is taken for one
+// turned by the angle less a quarter turn, with no step at 45 (44.9 and
+// 45.1 answer 0.2 degrees apart, modulo a quarter turn).
+TEST(FindSkew, PagesPastFortyFiveDegreesAnswerTheAngleLessAQuarterTurn) {
+  for (double angle : {45.1, -45.1, 50.0, -60.0, 89.5, -89.5, 120.0}) {
+    SCOPED_TRACE(angle);
+    Image page = fixtures::SkewedPage(700, 900, angle);
+    EXPECT_NEAR(SkewOf(page.get()), std::remainder(-angle, 90.0), 0.05);
+  }
+}
+
+// A page of ruled lines 8 pixels thick every 60 pixels, `width` x
+// `height`, turned `angle` degrees counter-clockwise; each pixel is the
+// share of its 4 rows of samples in a line.
+Image RuledPage(int width, int height, double angle) {
+  Image page(FreeImage_Allocate(width, height, 8));
+  fixtures::SetGreyPalette(page.get(), false);
+  const double radians = angle * M_PI / 180, c = std::cos(radians), s = std::sin(radians);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(page.get(), y);
+    for (int x = 0; x < width; ++x) {
+      int cover = 0;
+      for (int sub = 0; sub < 4; ++sub) {
+        const double X = x + 0.5 - width / 2.0, Y = y + 0.125 + 0.25 * sub - height / 2.0;
+        const double across = std::fmod(-X * s + Y * c + 60000.0, 60.0);
+        cover += std::fabs(X * c + Y * s) < width * 0.4 && across < 8 ? 1 : 0;
+      }
+      row[x] = BYTE(255 - 60 * cover);
+    }
+  }
+  return page;
+}
+
+// Lines a fixed number of pixels apart are found on a large page as on a
+// small one: the coarse grids never grow so coarse that they blur them.
+TEST(FindSkew, RuledLinesAreFoundAtEveryPageSize) {
+  for (int width : {2000, 6000}) {
+    Image page = RuledPage(width, 1500, 0.82);
+    EXPECT_NEAR(SkewOf(page.get()), -0.82, 0.02) << width;
+  }
+}
+
+// Grey text on grey paper, 20 levels apart, is ink; plain paper with a
+// scanner's grain of the same spread is not (BlankPagesAndPhotosGiveNoAngle).
+TEST(FindSkew, LowContrastPagesAreRead) {
+  Image page = fixtures::SkewedPage(700, 800, -4.2);
+  for (int y = 0; y < 800; ++y) {
+    BYTE* row = FreeImage_GetScanLine(page.get(), y);
+    for (int x = 0; x < 700; ++x) row[x] = BYTE(180 + (row[x] - 25) * 20 / 230);
+  }
+  EXPECT_NEAR(SkewOf(page.get()), 4.2, 0.05);
+}
+
+// A photo filling most of the page above three lines of text, turned with
+// them: the photo's texture is left out, and the few lines give the angle.
+TEST(FindSkew, AFewLinesBesideAPhotoGiveTheAngle) {
+  const double angle = 3.0, radians = angle * M_PI / 180;
+  Image page = fixtures::SkewedPage(800, 1000, angle);
+  std::mt19937 random(7);
+  std::normal_distribution<double> grain(0, 12);
+  for (int y = 0; y < 1000; ++y) {
+    BYTE* row = FreeImage_GetScanLine(page.get(), y);
+    for (int x = 0; x < 800; ++x) {
+      // Where the pixel lies on the upright page, in pixels from its centre.
+      const double X = x - 400.0, Y = y - 500.0;
+      const double u = X * std::cos(radians) + Y * std::sin(radians), v = -X * std::sin(radians) + Y * std::cos(radians);
+      if (std::fabs(u) > 380 || v < -335 || v > 460) continue;  // all but the bottom three lines
+      const double field = 128 + 127 * std::sin(u / 90.0 + std::cos(v / 130.0)) * std::cos(v / 110.0 - u / 230.0);
+      row[x] = BYTE(std::lround(std::clamp(field + grain(random), 0.0, 255.0)));
+    }
+  }
+  for (const char* form : {"grey", "1-bit"}) {
+    Image converted = Converted(page.get(), form);
+    EXPECT_NEAR(SkewOf(converted.get()), -angle, 0.05) << form;
+  }
+}
+
 // Other depths and types are read as brightness, whatever their bytes
 // stand for: a colour palette's indices are not brightness.
 TEST(FindSkew, EveryTypeIsReadAsBrightness) {
@@ -101,7 +179,8 @@ TEST(FindSkew, SamePictureSameAngle) {
 }
 
 // Plain paper, with or without a scanner's noise, has no ink; a photo (a
-// smooth random field with grain) has ink but no lines. Neither gives an
+// smooth random field with grain, in grey or at 1 bit) has ink but no
+// lines, not even along the rows and columns of the picture that holds it. Neither gives an
 // angle, and neither touches the caller's.
 TEST(FindSkew, BlankPagesAndPhotosGiveNoAngle) {
   std::mt19937 random(25);
@@ -120,6 +199,29 @@ TEST(FindSkew, BlankPagesAndPhotosGiveNoAngle) {
       fixtures::SetPixel(photo.get(), x, y, level | (level << 8) | (level << 16));
     }
   }
+  // A scanned photo at 1 bit: a smooth random field (bilinear between 6 x 5
+  // random levels) with grain, thresholded at half grey.
+  const int photoWidth = 800, photoHeight = 1100;
+  std::uniform_real_distribution<double> level(0, 255);
+  double knots[5][6];
+  for (auto& knotRow : knots) {
+    for (double& knot : knotRow) knot = level(random);
+  }
+  Image photo1(FreeImage_Allocate(photoWidth, photoHeight, 1));
+  fixtures::SetGreyPalette(photo1.get(), false);
+  std::normal_distribution<double> fine(0, 12);
+  for (int y = 0; y < photoHeight; ++y) {
+    const double v = 4.0 * y / (photoHeight - 1);
+    const int j = std::min(3, int(v));
+    for (int x = 0; x < photoWidth; ++x) {
+      const double u = 5.0 * x / (photoWidth - 1);
+      const int i = std::min(4, int(u));
+      const double a = u - i, b = v - j;
+      const double field = (knots[j][i] * (1 - a) + knots[j][i + 1] * a) * (1 - b) +
+                           (knots[j + 1][i] * (1 - a) + knots[j + 1][i + 1] * a) * b;
+      fixtures::SetPixel(photo1.get(), x, y, field + fine(random) >= 128 ? 1 : 0);
+    }
+  }
   Image white1(FreeImage_Allocate(300, 300, 1));
   fixtures::SetGreyPalette(white1.get(), false);
   for (int y = 0; y < 300; ++y) {
@@ -132,12 +234,64 @@ TEST(FindSkew, BlankPagesAndPhotosGiveNoAngle) {
   } cases[] = {{"plain paper", paper.get(), ZEM_SKEW_NO_INK},
                {"noisy paper", noisy.get(), ZEM_SKEW_NO_INK},
                {"white 1-bit page", white1.get(), ZEM_SKEW_NO_INK},
-               {"photo", photo.get(), ZEM_SKEW_NO_LINES}};
+               {"photo", photo.get(), ZEM_SKEW_NO_LINES},
+               {"1-bit photo", photo1.get(), ZEM_SKEW_NO_LINES}};
   for (const Case& c : cases) {
     double angle = kSentinel;
     EXPECT_EQ(ZEM_FindSkew(c.page, &angle), c.result) << c.name;
     EXPECT_EQ(angle, kSentinel) << c.name;
   }
+}
+
+// Which way is up, on a page of text with ascenders turned by each
+// quarter turn plus a little, in one and two columns and at 1 bit: the
+// turn that makes it upright again, with ZEM_FindSkew's angle, bit for
+// bit, and its confidence.
+TEST(FindSkewAndOrientation, TheQuarterTurnThatMakesTheTextUpright) {
+  for (int columns : {1, 2}) {
+    Image upright = fixtures::SkewedPage(800, 1000, 2.5, columns, true);
+    for (int turn : {0, 90, 180, 270}) {
+      Image turned(turn == 0 ? FreeImage_Clone(upright.get()) : ZEM_RotateClassic(upright.get(), turn));
+      for (const char* form : {"grey", "1-bit"}) {
+        SCOPED_TRACE(std::string(form) + " turned " + std::to_string(turn) + " in columns: " + std::to_string(columns));
+        Image page = Converted(turned.get(), form);
+        ZEM_PageFinding finding{kSentinel, 0, 1};
+        ASSERT_EQ(ZEM_FindSkewAndOrientation(page.get(), &finding), ZEM_SKEW_FOUND);
+        EXPECT_EQ(finding.quarter_turn, (360 - turn) % 360);
+        EXPECT_EQ(finding.angle, SkewOf(page.get()));
+        EXPECT_NEAR(finding.angle, -2.5, 0.05);
+        EXPECT_GT(finding.confidence, 5);
+      }
+    }
+  }
+}
+
+// Lines that look the same both ways up (bars without ascenders) and a
+// page of a few words never get a guess; a page without lines is no
+// finding at all, and the caller's is left alone.
+TEST(FindSkewAndOrientation, UnsureRatherThanAGuess) {
+  Image bars = fixtures::SkewedPage(800, 1000, -1.5);
+  ZEM_PageFinding finding{kSentinel, 0, 1};
+  ASSERT_EQ(ZEM_FindSkewAndOrientation(bars.get(), &finding), ZEM_SKEW_FOUND);
+  EXPECT_EQ(finding.quarter_turn, ZEM_ORIENTATION_UNSURE);
+  Image sparse = fixtures::SkewedPage(800, 1000, -1.5, 1, true);
+  for (int y = 0; y < 1000; ++y) {  // one line of a few words left
+    BYTE* row = FreeImage_GetScanLine(sparse.get(), y);
+    if (y < 800 || y > 830) std::fill_n(row, 800, BYTE(255));
+    std::fill_n(row + 300, 500, BYTE(255));
+  }
+  finding = ZEM_PageFinding{kSentinel, 0, 1};
+  if (ZEM_FindSkewAndOrientation(sparse.get(), &finding) == ZEM_SKEW_FOUND) {
+    EXPECT_EQ(finding.quarter_turn, ZEM_ORIENTATION_UNSURE);
+  }
+  Image blank(FreeImage_Allocate(300, 300, 8));
+  fixtures::SetGreyPalette(blank.get(), false);
+  std::fill_n(FreeImage_GetBits(blank.get()), FreeImage_GetPitch(blank.get()) * 300, BYTE(250));
+  finding = ZEM_PageFinding{kSentinel, 0, 7};
+  EXPECT_EQ(ZEM_FindSkewAndOrientation(blank.get(), &finding), ZEM_SKEW_NO_INK);
+  EXPECT_EQ(finding.angle, kSentinel);
+  EXPECT_EQ(finding.quarter_turn, 7);
+  EXPECT_EQ(ZEM_FindSkewAndOrientation(bars.get(), nullptr), ZEM_SKEW_NO_IMAGE);
 }
 
 // A complex picture holds no brightness.

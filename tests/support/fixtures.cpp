@@ -3,6 +3,8 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -206,6 +208,17 @@ std::vector<Image> LoadTiffPages(const std::string& path) {
   }
   FreeImage_CloseMultiBitmap(book, 0);
   return pages;
+}
+
+Image AccuratelyDecoded(const std::string& path) {
+  const std::string decoded = path + ".pnm";
+  const std::string command = "djpeg -dct int -outfile '" + decoded + "' '" + path + "'";
+  Image picture;
+  if (std::system(command.c_str()) == 0) {
+    picture.reset(FreeImage_Load(FreeImage_GetFileType(decoded.c_str(), 0), decoded.c_str(), 0));
+  }
+  std::remove(decoded.c_str());
+  return picture;
 }
 
 }  // namespace fixtures

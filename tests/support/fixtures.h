@@ -77,6 +77,10 @@ std::vector<Image> LoadTiffPages(const std::string& path);
 // top mirrored for 2, at the bottom for 4, on the left for 5 ...).
 void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy);
 
+// The JPEG file at `path` as libjpeg's accurate decoding gives it
+// (djpeg -dct int): 24-bit colour or 8-bit grey. None when djpeg fails.
+Image AccuratelyDecoded(const std::string& path);
+
 }  // namespace fixtures
 
 #endif

@@ -9,17 +9,22 @@ namespace {
 
 // Whether point (u, v) of the upright page, in pixels from its centre (v
 // up), lies in a word: lines 22 pixels apart, words 9 high, of widths and
-// gaps from a fixed hash of the line and the position along it.
-double WordCover(double u, double v, double halfWidth, double halfHeight, int columns) {
+// gaps from a fixed hash of the line and the position along it. With
+// `letters`, strokes 2 pixels wide every 6 rise 5 pixels above some words'
+// middle band (ascenders, one place in three) or fall 5 below it
+// (descenders, one in eight), as in Latin text.
+double WordCover(double u, double v, double halfWidth, double halfHeight, int columns, bool letters) {
   const double margin = 0.12;
   if (std::fabs(u) > halfWidth * (1 - margin) || std::fabs(v) > halfHeight * (1 - margin)) return 0;
   const int column = columns == 2 && u > 0 ? 1 : 0;
   if (columns == 2 && std::fabs(u) < halfWidth * 0.04) return 0;  // the gutter
   const double lineOffset = column == 1 ? 9.0 : 0.0;               // the second column's lines lie lower
-  const double pitch = 22, height = 9;
-  const double fromTop = halfHeight - v + lineOffset;
-  const double inLine = std::fmod(fromTop, pitch);
-  if (inLine < 0 || inLine > height) return 0;
+  const double pitch = 22, height = 9, stroke = 5;
+  const double fromTop = halfHeight - v + lineOffset + stroke;
+  if (fromTop < 0) return 0;
+  const double inLine = std::fmod(fromTop, pitch) - stroke;
+  if (inLine < -stroke || inLine > height + stroke) return 0;
+  if (!letters && (inLine < 0 || inLine > height)) return 0;
   const auto line = static_cast<std::uint32_t>(fromTop / pitch);
   // Words: cells of 40 pixels along the line, each a word of 14 to 34
   // pixels that starts up to 5 pixels in, or, now and then, a space.
@@ -32,12 +37,19 @@ double WordCover(double u, double v, double halfWidth, double halfHeight, int co
   if (hash % 7 == 0) return 0;
   const double start = (hash >> 8) % 6, end = std::min(38.0, start + 14 + (hash >> 16) % 21);
   const double inCell = std::fmod(along, 40);
-  return inCell >= start && inCell < end ? 1 : 0;
+  if (inCell < start || inCell >= end) return 0;
+  if (inLine >= 0 && inLine <= height) return 1;
+  // A stroke above or below: places 6 pixels apart along the word.
+  const auto place = static_cast<std::uint32_t>((inCell - start) / 6);
+  if (std::fmod(inCell - start, 6) >= 2) return 0;
+  std::uint32_t mark = (hash ^ (place * 0x9E3779B1u)) * 0x85EBCA6Bu;
+  mark ^= mark >> 16;
+  return inLine < 0 ? (mark % 3 == 0 ? 1 : 0) : (mark % 8 == 1 ? 1 : 0);
 }
 
 }  // namespace
 
-Image SkewedPage(int width, int height, double angle, int columns) {
+Image SkewedPage(int width, int height, double angle, int columns, bool letters) {
   Image page(FreeImage_Allocate(width, height, 8));
   SetGreyPalette(page.get(), false);
   const double radians = angle * M_PI / 180, c = std::cos(radians), s = std::sin(radians);
@@ -52,7 +64,7 @@ Image SkewedPage(int width, int height, double angle, int columns) {
       double cover = 0;
       for (int sub = 0; sub < 16; ++sub) {  // 2 x 8 samples a pixel
         const double X = x + 0.25 + 0.5 * (sub & 1) - width / 2.0, Y = y + 0.0625 + 0.125 * (sub >> 1) - height / 2.0;
-        cover += WordCover(X * c + Y * s, -X * s + Y * c, halfWidth, halfHeight, columns);
+        cover += WordCover(X * c + Y * s, -X * s + Y * c, halfWidth, halfHeight, columns, letters);
       }
       row[x] = BYTE(std::lround(255 - 230 * cover / 16));
     }

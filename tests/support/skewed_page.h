@@ -13,8 +13,10 @@ namespace fixtures {
 // inside the picture. Pixels at a word's edge take the part of them that
 // the word covers, as a scanner would give them.
 // `columns` of 2 puts two columns side by side whose lines lie at
-// different heights.
-Image SkewedPage(int width, int height, double angle, int columns = 1);
+// different heights. With `letters`, words have ascenders and, fewer,
+// descenders (strokes above and below their middle band), so that the
+// page shows which way is up; without, it does not.
+Image SkewedPage(int width, int height, double angle, int columns = 1, bool letters = false);
 
 // The same page as another kind of picture: 1 bit (thresholded at half
 // grey), 24 or 32 bits (the paper tinted), or an 8-bit colour palette.
