@@ -1,5 +1,6 @@
 // zem_rot [options] <input file> <angle in degrees>: rotates one picture and
 // writes "rotated.tif" in the current folder, or the file -o names.
+#include "batch/batch_run.h"
 #include "command/command_line.h"
 #include "options/help_text.h"
 #include "options/option_table.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     if (!ThreadsFromEnvironment(request.options.threads, reason)) return ReportFailure(kThreadsVariable, reason);
   }
   const RunOptions& run = request.options;
+  if (run.IsBatch()) return RunBatch(run);
   request.inputName = run.ReadsStandardInput() ? "standard input" : run.input.c_str();
   request.outputName = run.output.c_str();
   std::string reason;

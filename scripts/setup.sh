@@ -31,10 +31,11 @@ build_needs=(cmake make g++ libfreeimage-dev libtiff-dev libpng-dev zlib1g-dev l
 # bench/compare_quality.py; libjpeg-turbo-progs's djpeg is the accurate
 # JPEG decoding the program's is held to; exiftool (libimage-exiftool-perl)
 # and python3-tifffile read the metadata back, gifsicle and imagemagick an
-# animation's timing.
+# animation's timing; parallel (GNU parallel) runs the shards of a run of
+# many pictures.
 test_needs=(libgtest-dev libbenchmark-dev man-db dpkg-dev file lintian clang libtiff-tools libvips-tools
             python3-pil python3-opencv python3-scipy python3-skimage libjpeg-turbo-progs libimage-exiftool-perl
-            python3-tifffile gifsicle imagemagick)
+            python3-tifffile gifsicle imagemagick parallel)
 
 case "$need" in
   build) packages=("${build_needs[@]}") ;;

@@ -80,7 +80,7 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
   if (count == 2) return "";
   if (count == 1) return "the angle is missing: expected the input file and the angle in degrees, " + Given(operands);
   std::string complaint = "expected the input file and the angle in degrees, " + Given(operands);
-  if (count > 2) complaint += " (one picture is turned per run)";
+  if (count > 2) complaint += " (to turn several pictures, give " + LongOption(Option::kOutDir) + "=DIR)";
   return complaint;
 }
 
@@ -128,6 +128,76 @@ std::string ApplyAll(const ScannedLine& scanned, CommandLine& line) {
   return firstMisuse.empty() ? scanned.misuse : firstMisuse;
 }
 
+// --orient without --deskew, or "".
+std::string OrientComplaint(const RunOptions& run) {
+  if (!run.orient || run.skew == SkewUse::kStraighten) return "";
+  return LongOption(Option::kOrient) + " turns a page upright as it straightens it: give it with " +
+         LongOption(Option::kDeskew);
+}
+
+// Whether `text` reads as an angle, for the last operand of a run of many.
+bool ReadsAsAngle(const std::string& text) {
+  double angle = 0;
+  return ParseAngle(text.c_str(), angle) != AngleText::kNotANumber;
+}
+
+// What a run of many pictures cannot take, or "".
+std::string BatchComplaint(const RunOptions& run) {
+  if (!run.WritesStandardOutput() && run.output != kDefaultOutputName) {
+    return LongOption(Option::kOutput) + " names one result; " + LongOption(Option::kOutDir) + " names their folder";
+  }
+  if (run.WritesStandardOutput()) return "with " + LongOption(Option::kOutDir) + ", no result goes to standard output";
+  if (run.skew == SkewUse::kFind || run.skew == SkewUse::kFindUp) {
+    const Option finding = run.skew == SkewUse::kFind ? Option::kFindSkew : Option::kFindOrientation;
+    return LongOption(finding) + " writes no picture; it takes no " + LongOption(Option::kOutDir);
+  }
+  return "";
+}
+
+// The options that only a run of many takes, given without --out-dir.
+std::string BatchOnlyComplaint(const RunOptions& run) {
+  const RunOptions plain;
+  const Option given = !run.format.empty() ? Option::kFormat
+                       : !run.inputsFrom.empty() ? Option::kInputsFrom
+                       : run.nullNames ? Option::kNull
+                       : run.memory ? Option::kMemory
+                       : run.skipExisting ? Option::kSkipExisting
+                       : run.shards ? Option::kShard : Option::kHelp;
+  if (given == Option::kHelp) return "";
+  return LongOption(given) + " goes with " + LongOption(Option::kOutDir) + "=DIR";
+}
+
+// The operands of a run of many: the inputs, then the angle, which may be
+// left out with --deskew (and every operand is then an input).
+CommandLine ReadBatchOperands(CommandLine line, const std::vector<std::string>& operands) {
+  std::vector<std::string> inputs = operands;
+  const bool angleLast = !inputs.empty() && ReadsAsAngle(inputs.back()) &&
+                         (inputs.size() > 1 || !line.run.inputsFrom.empty());
+  if (line.run.skew == SkewUse::kNone || angleLast) {
+    if (inputs.empty()) {
+      line.request = CommandLine::Request::kMisuse;
+      line.complaint = "the angle is missing: expected the input files and the angle in degrees";
+      return line;
+    }
+    ReadAngle(inputs.back(), line);
+    inputs.pop_back();
+  }
+  for (const std::string& input : inputs) {
+    if (input == "-") {
+      line.request = CommandLine::Request::kMisuse;
+      line.complaint = "standard input cannot be one of the inputs of " + LongOption(Option::kOutDir) +
+                       "; give the pictures' names (" + LongOption(Option::kInputsFrom) + "=- reads names)";
+      return line;
+    }
+  }
+  if (inputs.empty() && line.run.inputsFrom.empty() && line.request == CommandLine::Request::kRun) {
+    line.request = CommandLine::Request::kMisuse;
+    line.complaint = "no input given: expected the input files and the angle in degrees";
+  }
+  line.run.inputs = inputs;
+  return line;
+}
+
 // `line` made a misuse that `complaint` explains (the usage follows it).
 CommandLine MarkMisuse(CommandLine line, const std::string& complaint) {
   line.request = CommandLine::Request::kMisuse;
@@ -151,12 +221,18 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   const std::string firstMisuse = ApplyAll(scanned, line);
   if (!firstMisuse.empty()) return MarkMisuse(line, firstMisuse);
   if (line.request != CommandLine::Request::kRun) return line;
+  if (line.run.IsBatch()) {
+    std::string complaint = BatchComplaint(line.run);
+    if (complaint.empty()) complaint = OrientComplaint(line.run);
+    if (!complaint.empty()) return MarkMisuse(line, complaint);
+    return ReadBatchOperands(line, scanned.operands);
+  }
+  const std::string batchOnly = BatchOnlyComplaint(line.run);
+  if (!batchOnly.empty()) return MarkMisuse(line, batchOnly);
   const std::string countComplaint = CountComplaint(scanned.operands, line.run.skew);
   if (!countComplaint.empty()) return MarkMisuse(line, countComplaint);
-  if (line.run.orient && line.run.skew != SkewUse::kStraighten) {
-    return MarkMisuse(line, LongOption(Option::kOrient) + " turns a page upright as it straightens it: give it with " +
-                                LongOption(Option::kDeskew));
-  }
+  const std::string orientComplaint = OrientComplaint(line.run);
+  if (!orientComplaint.empty()) return MarkMisuse(line, orientComplaint);
   line.run.input = scanned.operands[0];
   if (scanned.operands.size() == 2) ReadAngle(scanned.operands[1], line);
   return line;

@@ -9,6 +9,7 @@
 #include "job/load_image.h"
 #include "job/lossless_turn.h"
 #include "job/output_format.h"
+#include "job/picture_need.h"
 #include "job/save_output.h"
 #include "job/straighten.h"
 #include "job/thread_count.h"
@@ -19,6 +20,7 @@
 #include "text/report.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -256,11 +258,20 @@ int Finish() {
 
 }  // namespace
 
-int RunPictureJob(const PictureJob& job, Progress& progress) {
+int RunPictureJob(const PictureJob& given, Progress& progress) {
+  std::string reason;
+  DescriptorStream input(given.inputFd, "rb");
+  if (!input.IsOpen()) return ReportFailure(given.inputName, "cannot read the file");
+  // In a run of many, the picture waits for its share of memory and threads.
+  PictureJob job = given;
+  RunOptions granted = *given.options;
+  if (job.gate >= 0) {
+    const PictureNeed need = NeedOf(input, granted, ThreadCount(granted.threads));
+    if (!AwaitTurn(job.gate, need, granted.threads)) return kStatusFailed;
+    job.options = &granted;
+  }
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
-  DescriptorStream input(job.inputFd, "rb");
-  if (!input.IsOpen()) return ReportFailure(job.inputName, "cannot read the file");
   const LosslessTurn lossless = AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
   if (lossless == LosslessTurn::kFailed) return kStatusFailed;
   if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
@@ -290,5 +301,10 @@ int RunPictureJob(const PictureJob& job, Progress& progress) {
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
+  // In a run of many the result goes to disk here, on every core at once,
+  // so that the supervisor naming it does not wait for the disk.
+  if (job.gate >= 0 && fsync(job.outputFd) != 0) {
+    return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
+  }
   return Finish();
 }

@@ -14,6 +14,9 @@ struct PictureJob {
   FREE_IMAGE_FORMAT outputFormat;
   int outputFd;           // the file to write the result into, empty
   const RunOptions* options; // what the user chose: the angle, the corners' colour ...
+  // In a run of many: the socket to the supervisor on which the picture's
+  // need is told and its turn awaited (see AwaitTurn); -1 for a run of one.
+  int gate = -1;
 };
 
 // Loads the input, prints any decoder warning and the angle line (unless

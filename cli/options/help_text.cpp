@@ -10,6 +10,7 @@ namespace {
 
 const char kAbout[] =
     "        zem_rot [options] <input file name> <angle in degrees> [options]\n"
+    "        zem_rot [options] --out-dir DIR <input file name>... <angle in degrees>\n"
     "\n"
     "Turns the picture by the angle, counter-clockwise as displayed for a positive\n"
     "angle, clockwise for a negative one, and writes rotated.tif in the current\n"
@@ -31,8 +32,8 @@ const char kAbout[] =
 const char kExitStatus[] =
     "\n"
     "Exit status: 0 the picture was written; 1 the input could not be read or\n"
-    "turned, or the output could not be written; 255 wrong arguments, or an angle\n"
-    "that is not a usable number.\n";
+    "turned, or the output could not be written (with --out-dir: any input); 255\n"
+    "wrong arguments, or an angle that is not a usable number.\n";
 
 // An option's help lines begin in this column.
 const std::size_t kHelpColumn = 27;

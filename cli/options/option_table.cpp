@@ -27,6 +27,41 @@ bool ReadCrop(const std::string& text, Crop& crop) {
   return true;
 }
 
+// A size in bytes, or with K, M or G after it for KiB, MiB, GiB.
+bool ReadSize(const std::string& text, std::uint64_t& bytes) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+  int shift = 0;
+  if (end != text.c_str() && *end && !end[1]) shift = *end == 'K' ? 10 : *end == 'M' ? 20 : *end == 'G' ? 30 : -1;
+  const bool whole = end != text.c_str() && (*end == '\0' || shift > 0) && text[0] >= '0' && text[0] <= '9';
+  if (!whole || errno != 0 || number == 0 || (shift > 0 && number > (~0ull >> shift))) return false;
+  bytes = std::uint64_t(number) << shift;
+  return true;
+}
+
+// "K/N" with 1 <= K <= N.
+bool ReadShard(const std::string& text, int& shard, int& shards) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  int k = 0, n = 0;
+  if (!ReadWholeNumber(text.substr(0, slash), 1, 1 << 30, k) || !ReadWholeNumber(text.substr(slash + 1), 1, 1 << 30, n) ||
+      k > n) {
+    return false;
+  }
+  shard = k;
+  shards = n;
+  return true;
+}
+
+// An ending as -o takes one, with or without its dot.
+bool ReadFormat(const std::string& text, std::string& format) {
+  const std::string ending = !text.empty() && text[0] == '.' ? text.substr(1) : text;
+  if (ending.empty() || ending.find('/') != std::string::npos) return false;
+  format = ending;
+  return true;
+}
+
 using Run = RunOptions;
 using Text = const std::string&;
 
@@ -139,6 +174,43 @@ std::vector<OptionRow> MakeTable() {
        "come, on standard error",
        [](Text, Run& run) { return run.progress = true; },
        "", "", nullptr, 7},
+      {Option::kOutDir, "out-dir", 0, "DIR",
+       "turn every input (zem_rot --out-dir=DIR FILE...\n"
+       "ANGLE) into DIR/<its name>.tif, several at once;\n"
+       "a closing line counts them, status 1 if any failed",
+       [](Text value, Run& run) { return !value.empty() && (run.outDir = value, true); },
+       "a folder", "give the folder the results go to", nullptr, 17},
+      {Option::kFormat, "format", 0, "EXT",
+       "with --out-dir: write each result with the ending\n"
+       "EXT (png, jpg ...) instead of tif",
+       [](Text value, Run& run) { return ReadFormat(value, run.format); },
+       "an ending", "give one that -o takes, as png or jpg", nullptr, 18},
+      {Option::kInputsFrom, "inputs-from", 0, "FILE",
+       "with --out-dir: also turn the inputs FILE names,\n"
+       "one a line (- for standard input)",
+       [](Text value, Run& run) { return !value.empty() && (run.inputsFrom = value, true); },
+       "a list of inputs", "give a file of names, or - for standard input", nullptr, 19},
+      {Option::kNull, "null", 0, nullptr,
+       "the names of --inputs-from end with NUL bytes, as\n"
+       "find -print0 writes them",
+       [](Text, Run& run) { return run.nullNames = true; },
+       "", "", nullptr, 20},
+      {Option::kMemory, "memory", 0, "SIZE",
+       "with --out-dir: the memory the pictures at work\n"
+       "may take together (bytes, or with K, M or G);\n"
+       "by default what the machine has available",
+       [](Text value, Run& run) { return ReadSize(value, run.memory); },
+       "a size", "give a number of bytes, or one with K, M or G after it", nullptr, 21},
+      {Option::kSkipExisting, "skip-existing", 0, nullptr,
+       "with --out-dir: leave out inputs whose result is\n"
+       "there already (to finish an interrupted run)",
+       [](Text, Run& run) { return run.skipExisting = true; },
+       "", "", nullptr, 22},
+      {Option::kShard, "shard", 0, "K/N",
+       "with --out-dir: turn only the inputs at positions\n"
+       "K, K+N, K+2N ... of the list (1 <= K <= N)",
+       [](Text value, Run& run) { return ReadShard(value, run.shard, run.shards); },
+       "a shard", "give K/N with whole numbers 1 <= K <= N", nullptr, 23},
       {Option::kHelp, "help", 'h', nullptr, "show this help", nullptr, "", "", nullptr, 12},
       {Option::kVersion, "version", 0, nullptr, "show the version", nullptr, "", "", nullptr, 13},
   };

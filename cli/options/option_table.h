@@ -12,7 +12,8 @@
 // Every option, for the code that names one (in a message) or acts on one.
 enum class Option {
   kOutput, kBackground, kQuality, kFullColour, kCompression, kFilter, kThreads, kFindSkew, kFindOrientation, kDeskew,
-  kOrient, kVerbose, kCrop, kQuiet, kProgress, kHelp, kVersion, kNoAutoOrient
+  kOrient, kVerbose, kCrop, kQuiet, kProgress, kNoAutoOrient, kOutDir, kFormat, kInputsFrom, kNull, kMemory,
+  kSkipExisting, kShard, kHelp, kVersion
 };
 
 struct OptionRow {

@@ -9,7 +9,9 @@
 
 #include "zem_rotate.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 extern const char kDefaultOutputName[];  // "rotated.tif"
 
@@ -46,6 +48,18 @@ struct RunOptions {
   SkewUse skew = SkewUse::kNone;
   Crop crop = Crop::kNone;
   ZEM_Filter filter = ZEM_FILTER_CLASSIC;  // the shears' kernel
+
+  // Many pictures in one run: every input turned into `outDir`.
+  std::vector<std::string> inputs;  // the operands before the angle, with --out-dir
+  std::string outDir;          // empty for a run of one picture
+  std::string format;          // the results' ending without the dot; empty for "tif"
+  std::string inputsFrom;      // a file of input names ("-" for standard input); empty for none
+  bool nullNames = false;      // names in `inputsFrom` end with NUL bytes, not newlines
+  std::uint64_t memory = 0;    // bytes the pictures at work may hold together; 0 for the machine's available memory
+  bool skipExisting = false;   // leave out inputs whose result is there already
+  int shard = 0, shards = 0;   // --shard=K/N: the inputs at positions K modulo N (counted from 1); 0 for all
+
+  bool IsBatch() const { return !outDir.empty(); }
 
   bool ReadsStandardInput() const { return input == "-"; }
   bool WritesStandardOutput() const { return output == "-"; }

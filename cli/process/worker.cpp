@@ -17,11 +17,14 @@
 
 namespace {
 
-[[noreturn]] void BecomeWorker(const PictureJob& job, Progress& progress, pid_t supervisor, int capture) {
+[[noreturn]] void BecomeWorker(const PictureJob& job, Progress& progress, pid_t supervisor, int capture,
+                               int outputCapture, const std::vector<int>& others) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the supervisor
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);  // code run from a hostile file gains no privileges by exec
   if (getppid() != supervisor) _exit(kStatusFailed);
   if (capture >= 0) dup2(capture, STDERR_FILENO);
+  if (outputCapture >= 0) dup2(outputCapture, STDOUT_FILENO);
+  for (int fd : others) close(fd);
   // A closed pipe and a file-size limit become write errors; the processor
   // time limit ends the worker; the other terminating signals stay blocked,
   // for the supervisor to act on.
@@ -68,11 +71,12 @@ void PassOn(int capture) {
   }
 }
 
-pid_t StartWorker(const PictureJob& job, Progress& progress, int capture) {
+pid_t StartWorker(const PictureJob& job, Progress& progress, int capture, int outputCapture,
+                  const std::vector<int>& others) {
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t supervisor = getpid();
   const pid_t worker = fork();
-  if (worker == 0) BecomeWorker(job, progress, supervisor, capture);
+  if (worker == 0) BecomeWorker(job, progress, supervisor, capture, outputCapture, others);
   return worker;
 }

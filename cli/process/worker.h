@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 // Progress in memory that the two processes share, which outlives a crash
 // of the worker; null when it cannot be made.
 Progress* MakeSharedProgress();
@@ -22,6 +24,10 @@ void PassOn(int capture);
 
 // Forks the working process, which confines itself (see ConfineWorker),
 // runs `job` and exits with its status, noted in `progress` just before. Returns its pid, or -1 with errno set.
-pid_t StartWorker(const PictureJob& job, Progress& progress, int capture);
+// In a run of many, `outputCapture` (when not -1) takes the worker's standard
+// output as `capture` takes its standard error, and the worker closes the
+// descriptors `others` (the other pictures' files) before anything is read.
+pid_t StartWorker(const PictureJob& job, Progress& progress, int capture, int outputCapture = -1,
+                  const std::vector<int>& others = {});
 
 #endif

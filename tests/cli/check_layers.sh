@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's parts include only downwards:
 #   main.cpp (and the other files at the top of cli/)
+#   > batch (many pictures in one run)
 #   > process (the supervisor and its worker), command (the command line)
 #   > job (one run: load, turn, save)
 #   > options (the options, their table and help)
@@ -25,6 +26,7 @@ set -euo pipefail
 level() {
   case "$1" in
     .) echo 60 ;;
+    batch) echo 55 ;;
     process | command) echo 50 ;;
     job) echo 40 ;;
     options) echo 30 ;;
@@ -33,7 +35,7 @@ level() {
     *) echo "" ;;
   esac
 }
-known_parts=(. process command job options tiff files text image)
+known_parts=(. batch process command job options tiff files text image)
 
 # The part (first folder under cli/, or "." for a top-level file) of the
 # path `$2` relative to the cli folder `$1`; empty when `$2` is not in it.

@@ -26,7 +26,7 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
       {{"a.png"}, "zem_rot: the angle is missing: expected the input file and the angle in degrees, given only "
                   "'a.png'\n"},
       {{"a", "30", "x"}, "zem_rot: expected the input file and the angle in degrees, given 3 arguments: 'a' '30' "
-                         "'x' (one picture is turned per run)\n"},
+                         "'x' (to turn several pictures, give --out-dir=DIR)\n"},
   };
   for (const auto& [args, err] : counts) {
     const Outcome run = Zem(args);

@@ -41,7 +41,7 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
       {{"in.png", "-o", "x.png", "30"}, "in.png", 30, "x.png"},
       {{"-o", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"--output=x.png", "in.png", "30"}, "in.png", 30, "x.png"},
-      {{"--out", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},  // cut short
+      {{"--outp", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},  // cut short
       {{"-ox.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"-o", "-", "-", "30"}, "-", 30, "-"},                     // - is an operand, and a value
       {{"in.png", "-30", "-o", "x.png"}, "in.png", -30, "x.png"},  // numbers are operands
@@ -105,6 +105,39 @@ struct Refusal {
   std::string complaint;
 };
 
+// A run of many: the inputs, then the angle (left out with --deskew).
+TEST(CommandLine, ARunOfManyTakesItsInputsThenTheAngle) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> inputs;
+    double angle;
+  } cases[] = {
+      {{"--out-dir=o", "a", "b", "30"}, {"a", "b"}, 30},
+      {{"a", "--out-dir", "o", "-12.5"}, {"a"}, -12.5},
+      {{"--out-dir=o", "--deskew", "a", "b"}, {"a", "b"}, 0},
+      {{"--out-dir=o", "--deskew", "a", "b", "90"}, {"a", "b"}, 90},
+      {{"--out-dir=o", "--deskew", "7"}, {"7"}, 0},  // one operand with --deskew is an input
+      {{"--out-dir=o", "--inputs-from=list", "30"}, {}, 30},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Read(c.args);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ASSERT_EQ(line.request, Request::kRun) << line.complaint;
+    EXPECT_TRUE(line.run.IsBatch());
+    EXPECT_EQ(line.run.inputs, c.inputs);
+    EXPECT_EQ(line.run.angle, c.angle);
+  }
+  const CommandLine all = Read({"--out-dir=o", "--format=.png", "--inputs-from=-", "--null", "--memory=2G",
+                                "--skip-existing", "--shard=2/4", "a", "30"});
+  ASSERT_EQ(all.request, Request::kRun) << all.complaint;
+  EXPECT_EQ(all.run.format, "png");
+  EXPECT_EQ(all.run.inputsFrom, "-");
+  EXPECT_TRUE(all.run.nullNames && all.run.skipExisting);
+  EXPECT_EQ(all.run.memory, 2ull << 30);
+  EXPECT_EQ(all.run.shard, 2);
+  EXPECT_EQ(all.run.shards, 4);
+}
+
 TEST(CommandLine, EveryRefusalSaysWhy) {
   const std::string counted = "expected the input file and the angle in degrees, ";
   const Refusal cases[] = {
@@ -112,7 +145,19 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
       {{"in.png"}, Request::kMisuse, "the angle is missing: " + counted + "given only 'in.png'"},
       {{"-o", "x.png", "in.png"}, Request::kMisuse, "the angle is missing: " + counted + "given only 'in.png'"},
       {{"a", "b", "c", "d", "e", "f"}, Request::kMisuse,
-       counted + "given 6 arguments: 'a' 'b' 'c' 'd' and 2 more (one picture is turned per run)"},
+       counted + "given 6 arguments: 'a' 'b' 'c' 'd' and 2 more (to turn several pictures, give --out-dir=DIR)"},
+      {{"--out", "x.png", "in.png", "30"}, Request::kMisuse, "option '--out' is ambiguous: --output, --out-dir"},
+      {{"--skip-existing", "in.png", "30"}, Request::kMisuse, "--skip-existing goes with --out-dir=DIR"},
+      {{"--out-dir=o", "-o", "x.png", "a", "30"}, Request::kMisuse, "--output names one result; --out-dir names their folder"},
+      {{"--out-dir=o", "--find-skew", "a"}, Request::kMisuse, "--find-skew writes no picture; it takes no --out-dir"},
+      {{"--out-dir=o", "a", "b"}, Request::kBadAngle, "The second parameter must be a value"},
+      {{"--out-dir=o", "--quiet", "30"}, Request::kMisuse, "no input given: expected the input files and the angle in degrees"},
+      {{"--out-dir=o", "a", "-", "30"}, Request::kMisuse,
+       "standard input cannot be one of the inputs of --out-dir; give the pictures' names (--inputs-from=- reads names)"},
+      {{"--out-dir=o", "--shard=3/2", "a", "30"}, Request::kMisuse,
+       "--shard: '3/2' is not a shard; give K/N with whole numbers 1 <= K <= N"},
+      {{"--out-dir=o", "--memory=lots", "a", "30"}, Request::kMisuse,
+       "--memory: 'lots' is not a size; give a number of bytes, or one with K, M or G after it"},
       {{"--find-skew", "scan.tif", "30"}, Request::kMisuse,
        "--find-skew expects the input file alone, given 2 arguments: 'scan.tif' '30'"},
       {{"--find-skew"}, Request::kMisuse, "--find-skew expects the input file alone, given nothing"},
@@ -125,7 +170,7 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
       {{"--orient", "in.png", "30"}, Request::kMisuse,
        "--orient turns a page upright as it straightens it: give it with --deskew"},
       {{"--f", "in.png", "30"}, Request::kMisuse,
-       "option '--f' is ambiguous: --full-colour, --find-skew, --filter, --find-orientation"},
+       "option '--f' is ambiguous: --full-colour, --find-skew, --filter, --find-orientation, --format"},
       {{"--quiet=yes", "in.png", "30"}, Request::kMisuse, "option '--quiet' takes no value"},
       {{"in.png", "30", "-o"}, Request::kMisuse, "option '-o' needs a value"},
       {{"in.png", "-q", "0", "30"}, Request::kMisuse, "-q: '0' is not a quality; give a whole number from 1 to 100"},
