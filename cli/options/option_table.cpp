@@ -76,7 +76,8 @@ std::vector<OptionRow> MakeTable() {
          run.output = value;
          return true;
        },
-       "", "", nullptr, 0},
+       // "out", the cut name users had before --out-dir came, still means --output.
+       "", "", "out", 0},
       {Option::kBackground, "background", 'b', "COLOUR",
        "the corners' colour: a CSS colour name (red, teal,\n"
        "rebeccapurple ...), #rgb, #rgba, #rrggbb, #rrggbbaa,\n"

@@ -41,6 +41,7 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
       {{"in.png", "-o", "x.png", "30"}, "in.png", 30, "x.png"},
       {{"-o", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"--output=x.png", "in.png", "30"}, "in.png", 30, "x.png"},
+      {{"--out=x.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"--outp", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},  // cut short
       {{"-ox.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"-o", "-", "-", "30"}, "-", 30, "-"},                     // - is an operand, and a value
@@ -146,7 +147,7 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
       {{"-o", "x.png", "in.png"}, Request::kMisuse, "the angle is missing: " + counted + "given only 'in.png'"},
       {{"a", "b", "c", "d", "e", "f"}, Request::kMisuse,
        counted + "given 6 arguments: 'a' 'b' 'c' 'd' and 2 more (to turn several pictures, give --out-dir=DIR)"},
-      {{"--out", "x.png", "in.png", "30"}, Request::kMisuse, "option '--out' is ambiguous: --output, --out-dir"},
+      {{"--ou", "x.png", "in.png", "30"}, Request::kMisuse, "option '--ou' is ambiguous: --output, --out-dir"},
       {{"--skip-existing", "in.png", "30"}, Request::kMisuse, "--skip-existing goes with --out-dir=DIR"},
       {{"--out-dir=o", "-o", "x.png", "a", "30"}, Request::kMisuse, "--output names one result; --out-dir names their folder"},
       {{"--out-dir=o", "--find-skew", "a"}, Request::kMisuse, "--find-skew writes no picture; it takes no --out-dir"},

@@ -89,11 +89,14 @@ TEST(OptionTable, TheManualPageAndTheReadmeDescribeEveryOption) {
       bool all = true;
       for (const std::string& spelling : SpellingsOf(row)) {
         const std::string name = Escaped(spelling);
-        const std::size_t at = manual[k + 1].find(name);
-        // The whole name: not "\-\-full\-colour" inside a longer one.
-        all = all && at != std::string::npos && (at + name.size() == manual[k + 1].size() ||
-                                                 std::string(" \"=").find(manual[k + 1][at + name.size()]) !=
-                                                     std::string::npos);
+        // The whole name somewhere on the line: not "\-\-out" inside "\-\-output" alone.
+        bool whole = false;
+        for (std::size_t at = manual[k + 1].find(name); at != std::string::npos && !whole;
+             at = manual[k + 1].find(name, at + 1)) {
+          const std::size_t end = at + name.size();
+          whole = end == manual[k + 1].size() || std::string(" \"=").find(manual[k + 1][end]) != std::string::npos;
+        }
+        all = all && whole;
       }
       itemised = itemised || all;
     }
