@@ -52,8 +52,7 @@ extern "C" {
 FIBITMAP* __wrap_FreeImage_Allocate(int w, int h, int bpp, unsigned r, unsigned g, unsigned b) {
   return memory.Add(__real_FreeImage_Allocate(w, h, bpp, r, g, b));
 }
-FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r,
-                                     unsigned g, unsigned b) {
+FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r, unsigned g, unsigned b) {
   return memory.Add(__real_FreeImage_AllocateT(type, w, h, bpp, r, g, b));
 }
 FIBITMAP* __wrap_FreeImage_Clone(FIBITMAP* image) { return memory.Add(__real_FreeImage_Clone(image)); }
@@ -81,14 +80,18 @@ void FillSamples(FIBITMAP* image, double top) {
 
 // A picture of a sample type other than bytes, opaque where it has alpha.
 FIBITMAP* SamplePicture(int width, int height, FREE_IMAGE_TYPE type) {
-  static const struct { FREE_IMAGE_TYPE type; int bpp; } kBpp[] = {
-      {FIT_UINT16, 16}, {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32}, {FIT_FLOAT, 32},
-      {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96}, {FIT_RGBAF, 128}};
+  static const struct {
+    FREE_IMAGE_TYPE type;
+    int bpp;
+  } kBpp[] = {{FIT_UINT16, 16}, {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32}, {FIT_FLOAT, 32},
+              {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96},  {FIT_RGBAF, 128}};
   int bpp = 0;
   for (const auto& kind : kBpp) bpp = kind.type == type ? kind.bpp : bpp;
   FIBITMAP* image = __real_FreeImage_AllocateT(type, width, height, bpp, 0, 0, 0);
   switch (type) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: FillSamples<std::uint16_t>(image, 65535.0); break;
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: FillSamples<std::uint16_t>(image, 65535.0); break;
     case FIT_INT16: FillSamples<std::int16_t>(image, 32767.0); break;
     case FIT_UINT32: FillSamples<std::uint32_t>(image, 4294967295.0); break;
     case FIT_INT32: FillSamples<std::int32_t>(image, 2147483647.0); break;
@@ -156,8 +159,8 @@ void BM_Rotate(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1)), bpp = int(state.range(2));
   const double angle = double(state.range(3)) / 1000.0;
   const auto type = FREE_IMAGE_TYPE(state.range(5));
-  FIBITMAP* source = type == FIT_BITMAP ? Picture(width, height, bpp, state.range(4) == 1)
-                                        : SamplePicture(width, height, type);
+  FIBITMAP* source =
+      type == FIT_BITMAP ? Picture(width, height, bpp, state.range(4) == 1) : SamplePicture(width, height, type);
   const double sourceBytes = MemoryCount::Bytes(source);
   double seconds = 0, resultBytes = 0;
   for (auto _ : state) {
@@ -173,7 +176,8 @@ void BM_Rotate(benchmark::State& state) {
   const std::vector<Made> made = memory.made;
   state.counters["peak_MB"] = memory.peak / 1e6;
   state.counters["source_and_result_MB"] = (sourceBytes + resultBytes) / 1e6;
-  state.counters["Mpixel/s"] = benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   const bool sheared = state.range(3) % 90000 != 0;
   if (sheared) {
     const double engine = seconds / double(state.iterations());
@@ -195,7 +199,7 @@ void Cases(benchmark::internal::Benchmark* b) {
   // their depth, for the report.
   const std::pair<FREE_IMAGE_TYPE, int> types[] = {
       {FIT_UINT16, 16}, {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32}, {FIT_FLOAT, 32},
-      {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96}, {FIT_RGBAF, 128}};
+      {FIT_DOUBLE, 64}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96},  {FIT_RGBAF, 128}};
   for (const auto& type : types) {
     for (int angle : {30000, 100000}) b->Args({6000, 4000, type.second, angle, 0, type.first});
   }
@@ -253,7 +257,8 @@ void BM_MakeRows(benchmark::State& state) {
   FIBITMAP* run = ZEM_RowsPicture(plan, rows);
   FIBITMAP* last = height % rows ? ZEM_RowsPicture(plan, height % rows) : nullptr;
   for (auto _ : state) {
-    for (int top = 0; top < height; top += rows) benchmark::DoNotOptimize(ZEM_MakeRows(plan, top, top + rows <= height ? run : last));
+    for (int top = 0; top < height; top += rows)
+      benchmark::DoNotOptimize(ZEM_MakeRows(plan, top, top + rows <= height ? run : last));
   }
   state.counters["Mpixel/s"] = benchmark::Counter(6000.0 * 4000 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   __real_FreeImage_Unload(run);
@@ -280,8 +285,8 @@ void BM_CropWindow(benchmark::State& state) {
   options.filter = ZEM_Filter(state.range(1));
   ZEM_Window window{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ZEM_CropWindowWith(source, double(state.range(0)) / 1000.0, &options, ZEM_CROP_LARGEST,
-                                                &window));
+    benchmark::DoNotOptimize(
+        ZEM_CropWindowWith(source, double(state.range(0)) / 1000.0, &options, ZEM_CROP_LARGEST, &window));
   }
   __real_FreeImage_Unload(source);
 }

@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     if (pixOrientDetect(page, &up, &left, 0, 0) == 0 && makeOrientDecision(up, left, 0, 0, &orient, 0) == 0) {
       /* Where the text's top points, as the quarter turn that brings it up:
        * text up to the left needs a clockwise quarter turn. */
-      const char *turn = orient == L_TEXT_ORIENT_UP     ? "0"
+      const char *turn = orient == L_TEXT_ORIENT_UP      ? "0"
                          : orient == L_TEXT_ORIENT_LEFT  ? "270"
                          : orient == L_TEXT_ORIENT_DOWN  ? "180"
                          : orient == L_TEXT_ORIENT_RIGHT ? "90"

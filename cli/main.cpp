@@ -2,12 +2,12 @@
 // writes "rotated.tif" in the current folder, or the file -o names.
 #include "batch/batch_run.h"
 #include "command/command_line.h"
-#include "options/help_text.h"
-#include "options/option_table.h"
-#include "process/supervisor.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/thread_count.h"
+#include "options/help_text.h"
+#include "options/option_table.h"
+#include "process/supervisor.h"
 #include "text/progress_report.h"
 #include "text/report.h"
 

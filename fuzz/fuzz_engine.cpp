@@ -46,10 +46,9 @@ struct Kind {
   unsigned bpp;
 };
 const Kind kKinds[] = {
-    {FIT_BITMAP, 1},  {FIT_BITMAP, 4},  {FIT_BITMAP, 8},   {FIT_BITMAP, 16}, {FIT_BITMAP, 24},
-    {FIT_BITMAP, 32}, {FIT_UINT16, 16}, {FIT_INT16, 16},   {FIT_UINT32, 32}, {FIT_INT32, 32},
-    {FIT_FLOAT, 32},  {FIT_DOUBLE, 64}, {FIT_COMPLEX, 128}, {FIT_RGB16, 48},  {FIT_RGBA16, 64},
-    {FIT_RGBF, 96},   {FIT_RGBAF, 128},
+    {FIT_BITMAP, 1},    {FIT_BITMAP, 4}, {FIT_BITMAP, 8},  {FIT_BITMAP, 16}, {FIT_BITMAP, 24}, {FIT_BITMAP, 32},
+    {FIT_UINT16, 16},   {FIT_INT16, 16}, {FIT_UINT32, 32}, {FIT_INT32, 32},  {FIT_FLOAT, 32},  {FIT_DOUBLE, 64},
+    {FIT_COMPLEX, 128}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96},   {FIT_RGBAF, 128},
 };
 
 // The largest crop window of `source` turned by `angle` with `filter`: for
@@ -140,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // that is partly see-through.
   const uint8_t backgroundKind = in.Byte();
   const BYTE shade = BYTE(backgroundKind >> 2);
-  const ZEM_Colour colours[] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {shade, shade, shade, 255},
+  const ZEM_Colour colours[] = {{0, 0, 0, 0},
+                                {0, 0, 0, 0},
+                                {shade, shade, shade, 255},
                                 {BYTE(shade * 4), BYTE(255 - shade), shade, BYTE(shade | 1)}};
   const ZEM_Colour* background = backgroundKind % 4 == 0 ? nullptr : &colours[backgroundKind % 4];
   const int width = 1 + (in.Byte() | (in.Byte() << 8)) % 300;
@@ -181,9 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const unsigned w = unsigned(width), h = unsigned(height);
   switch (path) {
-    case ZEM_ROTATE_COPY:
-      Check(result && FreeImage_GetWidth(result) == w && FreeImage_GetHeight(result) == h);
-      break;
+    case ZEM_ROTATE_COPY: Check(result && FreeImage_GetWidth(result) == w && FreeImage_GetHeight(result) == h); break;
     case ZEM_ROTATE_EXACT:
       Check(result != nullptr);
       Check((FreeImage_GetWidth(result) == w && FreeImage_GetHeight(result) == h) ||
@@ -193,9 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Pictures this small always fit in memory.
       Check(result && FreeImage_GetWidth(result) >= 1 && FreeImage_GetHeight(result) >= 1);
       break;
-    default:
-      Check(!result);
-      break;
+    default: Check(!result); break;
   }
   if (result) {
     Check(FreeImage_GetBPP(result) == kind.bpp && FreeImage_GetImageType(result) == kind.type);
@@ -214,8 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ZEM_FindSkew(source, &skew) == found);
   if (found == ZEM_SKEW_FOUND) {
     Check(skew == finding.angle && std::fabs(skew) <= 45 && finding.confidence >= 10);
-    Check(finding.quarter_turn == ZEM_ORIENTATION_UNSURE || (finding.quarter_turn >= 0 && finding.quarter_turn <= 270 &&
-                                                              finding.quarter_turn % 90 == 0));
+    Check(finding.quarter_turn == ZEM_ORIENTATION_UNSURE ||
+          (finding.quarter_turn >= 0 && finding.quarter_turn <= 270 && finding.quarter_turn % 90 == 0));
   }
 
   // Orientations move every picture the engine turns by quarter turns.

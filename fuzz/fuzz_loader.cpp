@@ -16,11 +16,11 @@
 // turn or the shears), the output's format, a see-through background or
 // none, whether the input's name has an extension for the formats that
 // only a name tells, one thread or three, and the shears' filter.
-#include "job/library_messages.h"
 #include "files/descriptor_stream.h"
 #include "job/embedded_profile.h"
 #include "job/exif_block.h"
 #include "job/jpeg_quality.h"
+#include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/picture_job.h"
 #include "job/tiff_tags.h"

@@ -16,8 +16,9 @@
 namespace {
 
 FIBITMAP* Picture(unsigned bpp) {
-  FIBITMAP* picture = bpp == 16 ? FreeImage_Allocate(13, 7, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK)
-                                : FreeImage_Allocate(13, 7, bpp, 0, 0, 0);
+  FIBITMAP* picture = bpp == 16
+                          ? FreeImage_Allocate(13, 7, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK)
+                          : FreeImage_Allocate(13, 7, bpp, 0, 0, 0);
   if (RGBQUAD* palette = FreeImage_GetPalette(picture)) {
     const unsigned entries = 1u << bpp;
     for (unsigned i = 0; i < entries; ++i) {
@@ -81,7 +82,8 @@ bool SaveTiff(const std::string& folder, const TiffSeed& seed) {
   bool written = bytes > 0;
   for (std::uint32_t i = 0; written && i < blocks; ++i) {
     for (std::size_t k = 0; k < block.size(); ++k) block[k] = BYTE(k / 3 + i * 29);
-    written = (tiles ? TIFFWriteEncodedTile(tiff, i, block.data(), bytes) : TIFFWriteEncodedStrip(tiff, i, block.data(), bytes)) >= 0;
+    written = (tiles ? TIFFWriteEncodedTile(tiff, i, block.data(), bytes)
+                     : TIFFWriteEncodedStrip(tiff, i, block.data(), bytes)) >= 0;
   }
   TIFFClose(tiff);
   return written;
@@ -97,10 +99,10 @@ int main(int argc, char** argv) {
     FREE_IMAGE_FORMAT format;
     const char* name;
   };
-  const Seed seeds[] = {{24, FIF_PNG, "rgb.png"},  {8, FIF_PNG, "grey.png"}, {1, FIF_PNG, "bits.png"},
-                        {32, FIF_PNG, "rgba.png"}, {24, FIF_BMP, "rgb.bmp"},  {8, FIF_BMP, "grey.bmp"},
-                        {1, FIF_BMP, "bits.bmp"},  {24, FIF_TIFF, "rgb.tif"}, {1, FIF_TIFF, "bits.tif"},
-                        {8, FIF_GIF, "grey.gif"},  {24, FIF_JPEG, "rgb.jpg"}, {4, FIF_BMP, "grey4.bmp"},
+  const Seed seeds[] = {{24, FIF_PNG, "rgb.png"},    {8, FIF_PNG, "grey.png"},    {1, FIF_PNG, "bits.png"},
+                        {32, FIF_PNG, "rgba.png"},   {24, FIF_BMP, "rgb.bmp"},    {8, FIF_BMP, "grey.bmp"},
+                        {1, FIF_BMP, "bits.bmp"},    {24, FIF_TIFF, "rgb.tif"},   {1, FIF_TIFF, "bits.tif"},
+                        {8, FIF_GIF, "grey.gif"},    {24, FIF_JPEG, "rgb.jpg"},   {4, FIF_BMP, "grey4.bmp"},
                         {16, FIF_BMP, "rgb565.bmp"}, {24, FIF_JPEG, "turned.jpg"}};
   for (const Seed& seed : seeds) {
     FIBITMAP* picture = Picture(seed.bpp);
@@ -111,11 +113,15 @@ int main(int argc, char** argv) {
     if (!saved) return 1;
   }
   const TiffSeed tiffs[] = {
-      {"tiles.tif", "w", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_LZW, PREDICTOR_HORIZONTAL, true},
-      {"planes.tif", "wb", 32, 4, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, false},
-      {"fax.tif", "w", 1, 1, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, 0, false},
+      {"tiles.tif", "w", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_LZW,
+       PREDICTOR_HORIZONTAL, true},
+      {"planes.tif", "wb", 32, 4, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_SEPARATE, COMPRESSION_LZW,
+       PREDICTOR_FLOATINGPOINT, false},
+      {"fax.tif", "w", 1, 1, PHOTOMETRIC_MINISWHITE, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, 0,
+       false},
       {"jpeg.tif", "w", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_JPEG, 0, false},
-      {"big.tif", "w8", 16, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, true},
+      {"big.tif", "w8", 16, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG,
+       COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, true},
   };
   for (const TiffSeed& seed : tiffs) {
     if (!SaveTiff(folder, seed)) return 1;

@@ -92,11 +92,16 @@ int NearestEntry(FIBITMAP* image, const ZEM_Colour& colour) {
 double RangeOf(FREE_IMAGE_TYPE type, bool& whole) {
   whole = true;
   switch (type) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return 65535.0;
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return 65535.0;
     case FIT_INT16: return 32767.0;
     case FIT_UINT32: return 4294967295.0;
     case FIT_INT32: return 2147483647.0;
-    case FIT_FLOAT: case FIT_DOUBLE: case FIT_RGBF: case FIT_RGBAF: whole = false; return 1.0;
+    case FIT_FLOAT:
+    case FIT_DOUBLE:
+    case FIT_RGBF:
+    case FIT_RGBAF: whole = false; return 1.0;
     default: return 255.0;
   }
 }
@@ -162,8 +167,7 @@ Backdrop BackdropOf(FIBITMAP* image, const SampleLayout& layout, const ZEM_Colou
     }
     return backdrop;
   }
-  backdrop.premultiplied =
-      alpha == AlphaUse::kVarying || (alpha == AlphaUse::kOpaque && colour->alpha < 255);
+  backdrop.premultiplied = alpha == AlphaUse::kVarying || (alpha == AlphaUse::kOpaque && colour->alpha < 255);
   backdrop.background = ColourBackground(layout, *colour, backdrop.premultiplied);
   return backdrop;
 }

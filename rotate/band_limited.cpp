@@ -91,9 +91,7 @@ bool ShiftPlan<Sum>::Make(long long length) {
   try {
     size_ = FastLength(length);
     window_.resize(std::size_t(size_ / 2 + 1));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  } catch (const std::bad_alloc&) { return false; }
   for (long long k = 0; k <= size_ / 2; ++k) window_[std::size_t(k)] = Window(double(k) / double(size_));
   // Plans are made on arrays aligned as every array fftw_malloc gives, so
   // that they run on any other such arrays.
@@ -127,9 +125,7 @@ bool LineShifter<Sum>::Prepare(const ShiftPlan<Sum>& plan) {
   spectrum_ = static_cast<Sum*>(Fftw<Sum>::Malloc(size + 2));
   try {
     phase_.reset(new Sum[size + 2]);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  } catch (const std::bad_alloc&) { return false; }
   phaseFraction_ = -1;
   return samples_ && spectrum_;
 }
@@ -162,8 +158,8 @@ void LineShifter<Sum>::PhaseFor(double fraction) {
 }
 
 template <class Sum>
-void LineShifter<Sum>::Shift(const Sum* line, long long length, Sum outside, double fraction, long long from,
-                             Sum* out, long long begin, long long end) {
+void LineShifter<Sum>::Shift(const Sum* line, long long length, Sum outside, double fraction, long long from, Sum* out,
+                             long long begin, long long end) {
   const long long size = plan_->size_;
   for (long long q = 0; q < length; ++q) samples_[q] = line[q] - outside;
   for (long long q = length; q < size; ++q) samples_[q] = 0;

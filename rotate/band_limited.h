@@ -70,15 +70,15 @@ class LineShifter {
   // background `outside` beyond) at position from + j + fraction, for j
   // from begin to end; fraction in [0, 1), from + begin .. from + end - 1
   // within the line.
-  void Shift(const Sum* line, long long length, Sum outside, double fraction, long long from, Sum* out,
-             long long begin, long long end);
+  void Shift(const Sum* line, long long length, Sum outside, double fraction, long long from, Sum* out, long long begin,
+             long long end);
 
  private:
   void PhaseFor(double fraction);
 
   const ShiftPlan<Sum>* plan_ = nullptr;
   Sum* samples_ = nullptr;
-  Sum* spectrum_ = nullptr;  // interleaved real and imaginary parts
+  Sum* spectrum_ = nullptr;       // interleaved real and imaginary parts
   std::unique_ptr<Sum[]> phase_;  // the window times the shift's phase, per frequency
   double phaseFraction_ = -1;
 };

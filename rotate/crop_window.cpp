@@ -8,9 +8,9 @@
 #include "zem_rotate.h"
 
 #include "background.h"
+#include "bits.h"
 #include "carry_over.h"
 #include "decide.h"
-#include "bits.h"
 #include "image_rows.h"
 #include "rotate_shears.h"
 #include "samples.h"
@@ -51,13 +51,14 @@ std::vector<BYTE> BackgroundPixel(FIBITMAP* source, FIBITMAP* turned, const ZEM_
 FIBITMAP* CutWindow(FIBITMAP* source, const Decision& decision, FIBITMAP* turned, const ZEM_Colour* colour,
                     long long left, long long bottom, int width, int height) {
   const unsigned bpp = FreeImage_GetBPP(turned);
-  FIBITMAP* window = FreeImage_AllocateT(FreeImage_GetImageType(turned), width, height, int(bpp),
-                                         FreeImage_GetRedMask(turned), FreeImage_GetGreenMask(turned),
-                                         FreeImage_GetBlueMask(turned));
+  FIBITMAP* window =
+      FreeImage_AllocateT(FreeImage_GetImageType(turned), width, height, int(bpp), FreeImage_GetRedMask(turned),
+                          FreeImage_GetGreenMask(turned), FreeImage_GetBlueMask(turned));
   if (!window) return nullptr;
   CarryAttributes(source, window, SidesExchange(decision));
   const long long canvasWidth = FreeImage_GetWidth(turned), canvasHeight = FreeImage_GetHeight(turned);
-  const long long from = std::clamp(-left, 0LL, (long long)width), to = std::clamp(canvasWidth - left, from, (long long)width);
+  const long long from = std::clamp(-left, 0LL, (long long)width),
+                  to = std::clamp(canvasWidth - left, from, (long long)width);
   if (bpp == 1) {
     SampleLayout layout{FIT_BITMAP, 1, 1, -1};
     CapabilityOf(source, &layout);

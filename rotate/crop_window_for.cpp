@@ -100,8 +100,7 @@ bool LargestPure(PureRegion& region, long long width, long long height, ZEM_Wind
 }
 
 // The largest window for a turn by the shears.
-bool LargestForShears(FIBITMAP* image, double angle, const Decision& decision, ZEM_Filter filter,
-                      ZEM_Window& window) {
+bool LargestForShears(FIBITMAP* image, double angle, const Decision& decision, ZEM_Filter filter, ZEM_Window& window) {
   PureRegion region;
   if (!region.Plan(image, decision, filter)) return false;
   double insideWidth = 0, insideHeight = 0;

@@ -29,9 +29,7 @@ Decision Decide(FIBITMAP* image, double angle, const ZEM_Colour* background = nu
 
 // Whether the turn is made by the classic shears (no kernel): the turns
 // that can be made a run of rows at a time.
-inline bool ByClassicShears(const Decision& decision) {
-  return decision.path == ZEM_ROTATE_SHEARS && !decision.kernel;
-}
+inline bool ByClassicShears(const Decision& decision) { return decision.path == ZEM_ROTATE_SHEARS && !decision.kernel; }
 
 // Whether the turn trades width and height: an odd number of quarter
 // turns.

@@ -45,15 +45,13 @@ struct Plane {
 };
 
 Plane PlaneOf(FIBITMAP* image, int first = 0) {
-  return {FreeImage_GetBits(image), FreeImage_GetPitch(image),
-          static_cast<int>(FreeImage_GetWidth(image)),
+  return {FreeImage_GetBits(image), FreeImage_GetPitch(image), static_cast<int>(FreeImage_GetWidth(image)),
           static_cast<int>(FreeImage_GetHeight(image)), first};
 }
 
 // A fresh image of the given size with the source's depth and image type.
 FIBITMAP* AllocateLike(FIBITMAP* source, unsigned width, unsigned height) {
-  return FreeImage_AllocateT(FreeImage_GetImageType(source), width, height,
-                             FreeImage_GetBPP(source), 0, 0, 0);
+  return FreeImage_AllocateT(FreeImage_GetImageType(source), width, height, FreeImage_GetBPP(source), 0, 0, 0);
 }
 
 // Quarter turn of a picture of whole-byte pixels, block by block. The

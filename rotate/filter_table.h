@@ -28,10 +28,8 @@ struct FilterRow {
 
 // In the order of their values, from 0.
 const FilterRow kFilterTable[] = {
-    {ZEM_FILTER_CLASSIC, "classic", 0, nullptr, false},
-    {ZEM_FILTER_CUBIC, "cubic", 2, KeysCubic, false},
-    {ZEM_FILTER_LANCZOS3, "lanczos3", 3, Lanczos3, false},
-    {ZEM_FILTER_BEST, "best", 8, Lanczos8, false},
+    {ZEM_FILTER_CLASSIC, "classic", 0, nullptr, false},    {ZEM_FILTER_CUBIC, "cubic", 2, KeysCubic, false},
+    {ZEM_FILTER_LANCZOS3, "lanczos3", 3, Lanczos3, false}, {ZEM_FILTER_BEST, "best", 8, Lanczos8, false},
     {ZEM_FILTER_SINC, "sinc", 32, nullptr, true},
 };
 const int kFilterCount = int(sizeof kFilterTable / sizeof kFilterTable[0]);

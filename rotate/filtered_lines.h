@@ -52,9 +52,7 @@ inline FilteredLines FilteredLinesOf(const ShearGeometry& geometry) {
 // The first of the 2 x radius source samples that output sample 0 of a
 // line starting at `start` takes; output sample j takes those from
 // FirstTap + j on.
-inline long long FirstTap(int radius, double start) {
-  return static_cast<long long>(std::floor(start)) + 1 - radius;
-}
+inline long long FirstTap(int radius, double start) { return static_cast<long long>(std::floor(start)) + 1 - radius; }
 
 }  // namespace zem
 

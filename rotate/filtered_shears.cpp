@@ -7,14 +7,14 @@
 // pass rounds to the sample type.
 #include "filtered_shears.h"
 
+#include "background.h"
 #include "band_limited.h"
+#include "exact_turns.h"
 #include "filter_table.h"
 #include "filtered_lines.h"
+#include "image_rows.h"
 #include "kernels.h"
 #include "parallel.h"
-#include "background.h"
-#include "exact_turns.h"
-#include "image_rows.h"
 #include "samples.h"
 #include "shear_geometry.h"
 #include "transparency.h"
@@ -64,8 +64,8 @@ struct Line {
 // Samples are summed in float, or in double for 32-bit integers and
 // doubles, whose values float cannot hold exactly.
 template <class Sample>
-using SumOf = typename std::conditional<(sizeof(Sample) >= 4 && !std::is_same<Sample, float>::value), double,
-                                        float>::type;
+using SumOf =
+    typename std::conditional<(sizeof(Sample) >= 4 && !std::is_same<Sample, float>::value), double, float>::type;
 
 // A sum as a sample: integers rounded half up, floor(value + 0.5), after
 // clamping to the type's range (NaN counts as its lowest value); floating
@@ -275,8 +275,8 @@ void ResampleChannels(const Lines& in, const Lines& out, const LineShift* shifts
     if (buffers.shifter) {
       // Output j is the line at first + radius - 1 + j + fraction: in the
       // buffer at taps + first + radius - 1 + j + fraction.
-      buffers.shifter->Shift(line, (long long)sourceLength, AsSum<Sum>(background.in[plane % channels]),
-                             shift.fraction, taps + shift.first + taps / 2 - 1, sums, reach.begin, reach.end);
+      buffers.shifter->Shift(line, (long long)sourceLength, AsSum<Sum>(background.in[plane % channels]), shift.fraction,
+                             taps + shift.first + taps / 2 - 1, sums, reach.begin, reach.end);
     } else {
       // Output j reads source samples first + j + i, i < taps: in the
       // buffer at taps + first + j + i.
@@ -314,7 +314,8 @@ void ResampleRow(const Lines& in, const Lines& out, const LineShift& shift, int 
   // The kernel over the row with its channels interleaved.
   Convolve(from, std::ptrdiff_t(kChannels), buffers.WeightsOf(shift, taps), taps, sums, begin, end);
   Out* target = reinterpret_cast<Out*>(out.first);
-  for (long long j = 0; j < reach.begin; ++j) std::copy(background.out, background.out + kChannels, target + j * kChannels);
+  for (long long j = 0; j < reach.begin; ++j)
+    std::copy(background.out, background.out + kChannels, target + j * kChannels);
   for (long long m = begin; m < end; ++m) target[m] = Store<Out>::Of(sums[m]);
   for (long long j = reach.end; j < out.length; ++j) {
     std::copy(background.out, background.out + kChannels, target + j * kChannels);
@@ -474,9 +475,7 @@ bool ShearRows(const FilteredTurn& turn, const Pixels& from, const Pixels& to, S
         if (unpremultiply) UnpremultiplyRow(turn.layout, out.first, out.length);
       }
       return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
   });
 }
 
@@ -495,7 +494,8 @@ bool ShearColumnsFiltered(const FilteredTurn& turn, const Pixels& from, const Pi
       if (!shifts.Prepare(shifter, buffers)) return false;
       LineShift lineShifts[kMaxColumnGroup];
       std::vector<float> weights(std::size_t(group) * std::size_t(turn.taps));
-      for (long long g = piece * kColumnGroupsPerPiece; g < std::min(groups, (piece + 1) * kColumnGroupsPerPiece); ++g) {
+      for (long long g = piece * kColumnGroupsPerPiece; g < std::min(groups, (piece + 1) * kColumnGroupsPerPiece);
+           ++g) {
         const long long column = g * group;
         const int count = int(std::min<long long>(group, columns - column));
         for (int b = 0; b < count; ++b) {
@@ -506,9 +506,7 @@ bool ShearColumnsFiltered(const FilteredTurn& turn, const Pixels& from, const Pi
                       turn.layout.channels, background, buffers);
       }
       return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
   });
 }
 
@@ -610,10 +608,10 @@ unsigned long long FilteredBytes(FIBITMAP* image, double angle, int turns, const
   const unsigned long long taps = 2 * static_cast<unsigned long long>(filter.radius);
   const long long longest = std::max({lines.firstWidth, lines.secondHeight, lines.resultWidth}) + 2 * filter.radius + 1;
   const unsigned long long group = static_cast<unsigned long long>(ColumnGroupFor(layout.PixelBytes()));
-  unsigned long long perThread = 2 * group * static_cast<unsigned long long>(longest) * layout.channels *
-                                     sizeof(double) +
-                                 static_cast<unsigned long long>(longest) * layout.PixelBytes() +
-                                 group * taps * sizeof(float) + taps * sizeof(double);
+  unsigned long long perThread =
+      2 * group * static_cast<unsigned long long>(longest) * layout.channels * sizeof(double) +
+      static_cast<unsigned long long>(longest) * layout.PixelBytes() + group * taps * sizeof(float) +
+      taps * sizeof(double);
   // A band-limited filter's transforms: each thread's three buffers, and a
   // pass's plan (its window, and what FFTW keeps), each under twice the
   // longest line of doubles, complex ones for FFTW's.

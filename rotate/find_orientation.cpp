@@ -18,7 +18,5 @@ extern "C" ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP* image, ZEM_PageFi
     finding->confidence = found.confidence;
     finding->quarter_turn = turn == zem::kUnsure ? ZEM_ORIENTATION_UNSURE : turn;
     return ZEM_SKEW_FOUND;
-  } catch (const std::bad_alloc&) {
-    return ZEM_SKEW_NO_MEMORY;
-  }
+  } catch (const std::bad_alloc&) { return ZEM_SKEW_NO_MEMORY; }
 }

@@ -21,8 +21,8 @@ const double kFineCells = 1200, kMiddleCells = 600, kSweepCells = 220;
 // page's size: lines closer than a few cells blur into one another, and
 // lines of a given pitch in pixels must be found on every page size.
 const double kLargestSweepCell = 16;
-const double kSweepStep = 1;     // degrees
-const double kLeastPeak = 10;    // the sweep's peak over its median score
+const double kSweepStep = 1;   // degrees
+const double kLeastPeak = 10;  // the sweep's peak over its median score
 
 int FactorFor(double side, double cells) { return std::max(1, int(std::lround(side / cells))); }
 
@@ -31,9 +31,7 @@ struct Scores {
   double from, step;
   std::vector<double> values;
   double AngleAt(std::size_t i) const { return from + step * double(i); }
-  std::size_t Best() const {
-    return std::size_t(std::max_element(values.begin(), values.end()) - values.begin());
-  }
+  std::size_t Best() const { return std::size_t(std::max_element(values.begin(), values.end()) - values.begin()); }
 };
 
 Scores ScoresOf(const InkPoints& ink, double from, double step, int count, Measure measure,
@@ -161,7 +159,5 @@ extern "C" ZEM_SkewResult ZEM_FindSkew(FIBITMAP* image, double* angle) {
     const ZEM_SkewResult result = zem::FindLines(image, found);
     if (result == ZEM_SKEW_FOUND) *angle = found.angle;
     return result;
-  } catch (const std::bad_alloc&) {
-    return ZEM_SKEW_NO_MEMORY;
-  }
+  } catch (const std::bad_alloc&) { return ZEM_SKEW_NO_MEMORY; }
 }

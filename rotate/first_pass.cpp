@@ -71,7 +71,8 @@ class FirstShearRows {
 
  private:
   void Fill(Sample* row, long long from, long long to) const {
-    if (from < to) std::copy(backgroundRow_ + from * channels_, backgroundRow_ + to * channels_, row + from * channels_);
+    if (from < to)
+      std::copy(backgroundRow_ + from * channels_, backgroundRow_ + to * channels_, row + from * channels_);
   }
 
   // Pixel i of the band is first-shear pixel b + i, from source pixel

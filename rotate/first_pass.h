@@ -38,8 +38,7 @@ struct FirstShear {
 // caller's alone); what a column gets does not depend on the band it is
 // made in. False when that memory cannot be had.
 bool ShearFirstShearColumns(const FirstShear& first, FIBITMAP* destination, long long firstRow, long long origin,
-                            long long from, long long to, const Shift* columnShifts, int bandWidth,
-                            int threads = 1);
+                            long long from, long long to, const Shift* columnShifts, int bandWidth, int threads = 1);
 
 // The bytes one band of `count` columns keeps while it runs (its rows of
 // the first pass, the source pixels it reads, its window of blended rows),

@@ -34,8 +34,7 @@ bool ForEachPiece(long long count, int threads, Piece piece) {
     started.reserve(std::size_t(std::max(helpers, 0LL)));
     for (long long t = 0; t < helpers; ++t) started.emplace_back(work);
   } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   work();
   for (std::thread& thread : started) thread.join();
   return done;

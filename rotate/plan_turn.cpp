@@ -44,8 +44,8 @@ void CanvasOf(FIBITMAP* image, const Decision& decision, int& width, int& height
 
 // The window of `crop` for a turn whose canvas is width x height; false when
 // ZEM_CROP_LARGEST finds none.
-bool WindowOf(FIBITMAP* image, double angle, const ZEM_RotateOptions* options, ZEM_CropKind crop, int width,
-              int height, ZEM_Window& window) {
+bool WindowOf(FIBITMAP* image, double angle, const ZEM_RotateOptions* options, ZEM_CropKind crop, int width, int height,
+              ZEM_Window& window) {
   if (crop == ZEM_CROP_NONE) {
     window = ZEM_Window{width, height, 0, 0};
     return true;

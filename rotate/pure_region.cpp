@@ -30,7 +30,8 @@ struct Pass {
 void FromShifts(const Shift* shifts, long long lines, bool wholePixels, Pass& pass) {
   pass.first.resize(std::size_t(lines));
   pass.taps = wholePixels ? 1 : 2;
-  for (long long l = 0; l < lines; ++l) pass.first[l] = -static_cast<long long>(shifts[l].offset) - (wholePixels ? 0 : 1);
+  for (long long l = 0; l < lines; ++l)
+    pass.first[l] = -static_cast<long long>(shifts[l].offset) - (wholePixels ? 0 : 1);
 }
 
 bool ClassicPasses(const ShearGeometry& geometry, bool wholePixels, Pass (&passes)[3]) {
@@ -59,9 +60,12 @@ void FromStarts(int radius, long long lines, Start start, Pass& pass) {
 
 void FilteredPasses(const ShearGeometry& geometry, int radius, Pass (&passes)[3]) {
   const FilteredLines lines = FilteredLinesOf(geometry);
-  FromStarts(radius, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
-  FromStarts(radius, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
-  FromStarts(radius, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
+  FromStarts(
+      radius, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
+  FromStarts(
+      radius, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
+  FromStarts(
+      radius, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
   passes[0].sourceLength = geometry.width;
   passes[0].outputLength = passes[2].sourceLength = lines.firstWidth;
   passes[1].sourceLength = geometry.height;
@@ -162,9 +166,7 @@ bool PureRegion::Plan(FIBITMAP* image, const Decision& decision, ZEM_Filter filt
       highest_[c] = static_cast<int>(high);
     }
     return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  } catch (const std::bad_alloc&) { return false; }
 }
 
 bool PureRegion::ForWidth(long long width) {
@@ -173,9 +175,7 @@ bool PureRegion::ForWidth(long long width) {
     RunExtremes(lowest_, span_, false, runLowest_);
     RunExtremes(highest_, span_, true, runHighest_);
     return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  } catch (const std::bad_alloc&) { return false; }
 }
 
 bool PureRegion::Holds(long long left, long long bottom, long long height) const {

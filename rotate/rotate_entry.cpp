@@ -13,8 +13,7 @@ extern "C" ZEM_RotationPath ZEM_RotationPathFor(FIBITMAP* image, double angle) {
   return zem::Decide(image, angle).path;
 }
 
-extern "C" ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP* image, double angle,
-                                                         const ZEM_Colour* background) {
+extern "C" ZEM_RotationPath ZEM_RotationPathOnBackground(FIBITMAP* image, double angle, const ZEM_Colour* background) {
   return zem::Decide(image, angle, background).path;
 }
 
@@ -37,10 +36,10 @@ extern "C" FIBITMAP* ZEM_RotateWith(FIBITMAP* image, double angle, const ZEM_Rot
     case ZEM_ROTATE_COPY: return FreeImage_Clone(image);
     case ZEM_ROTATE_EXACT: result = TurnExactly(image, decision.turns); break;
     case ZEM_ROTATE_SHEARS:
-      result = decision.kernel ? RotateFiltered(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
-                                                choices.background, choices.threads)
-                               : RotateByShears(image, decision.residual, decision.turns, choices.background,
-                                                choices.threads);
+      result = decision.kernel
+                   ? RotateFiltered(image, decision.residual, decision.turns, *FilterRowOf(choices.filter),
+                                    choices.background, choices.threads)
+                   : RotateByShears(image, decision.residual, decision.turns, choices.background, choices.threads);
       break;
     default: return nullptr;
   }

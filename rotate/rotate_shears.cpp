@@ -10,8 +10,8 @@
 
 #include "background.h"
 #include "first_pass.h"
-#include "parallel.h"
 #include "image_rows.h"
+#include "parallel.h"
 #include "samples.h"
 #include "shear_geometry.h"
 #include "shear_row.h"
@@ -39,9 +39,7 @@ OwnedImage AllocateCanvas(long long width, long long height, FREE_IMAGE_TYPE typ
 
 void WriteGreyRamp(FIBITMAP* image) {
   RGBQUAD* palette = FreeImage_GetPalette(image);
-  for (int i = 0; i < 256; ++i) {
-    palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
-  }
+  for (int i = 0; i < 256; ++i) { palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i); }
 }
 
 // The depth of the first two passes: 1-bit pictures are sheared as bytes.
@@ -87,9 +85,9 @@ bool ShearColumns(const ShearPlan& plan, long long firstRow, RunImages& run, lon
   const Shears& shears = plan.shears;
   const long long firstWidth = shears.geometry.FirstWidth();
   const long long kept = std::min<long long>(FreeImage_GetWidth(run.second), firstWidth);
-  const FirstShear first{plan.image, shears.turns, shears.geometry.width, shears.geometry.height, shears.bpp == 1,
-                         shears.lowIsLight, shears.premultiplied, shears.layout, plan.rowShifts.get(),
-                         shears.background};
+  const FirstShear first{plan.image,           shears.turns,      shears.geometry.width, shears.geometry.height,
+                         shears.bpp == 1,      shears.lowIsLight, shears.premultiplied,  shears.layout,
+                         plan.rowShifts.get(), shears.background};
   const Shift* columns = plan.columnShifts.get();
   const int bandWidth = ColumnBandFor(shears.layout.PixelBytes());
   const long long split = std::clamp(kept, from, to);
@@ -130,8 +128,7 @@ bool ShearRowsLast(const ShearPlan& plan, long long firstRow, const RunImages& r
                        static_cast<BYTE>(shears.background.byte), shears.oneBit);
       }
       if (shears.premultiplied) {
-        UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(result), FreeImage_GetPitch(result), row),
-                         resultWidth);
+        UnpremultiplyRow(shears.layout, RowAt(FreeImage_GetBits(result), FreeImage_GetPitch(result), row), resultWidth);
       }
     }
     return true;
@@ -158,8 +155,8 @@ Shears ShearsFor(FIBITMAP* image, double angle, int turns, const ZEM_Colour* col
 
 ShearGeometry GeometryOf(FIBITMAP* image, double angle, int turns) {
   const double radians = angle * kRadiansPerDegree;
-  ShearGeometry geometry{std::sin(radians), std::tan(radians * 0.5), std::cos(radians),
-                         FreeImage_GetWidth(image), FreeImage_GetHeight(image)};
+  ShearGeometry geometry{std::sin(radians), std::tan(radians * 0.5), std::cos(radians), FreeImage_GetWidth(image),
+                         FreeImage_GetHeight(image)};
   if (turns % 2 == 1) std::swap(geometry.width, geometry.height);
   return geometry;
 }
@@ -210,8 +207,7 @@ bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, 
                    long long toColumn) {
   const long long rows = FreeImage_GetHeight(result);
   if (firstRow < 0 || rows < 1 || firstRow + rows > plan.shears.geometry.SecondHeight() ||
-      FreeImage_GetWidth(result) != plan.shears.geometry.ResultWidth() ||
-      FreeImage_GetBPP(result) != plan.shears.bpp) {
+      FreeImage_GetWidth(result) != plan.shears.geometry.ResultWidth() || FreeImage_GetBPP(result) != plan.shears.bpp) {
     return false;
   }
   long long from = std::max(0LL, fromColumn), to = std::min(toColumn, plan.shears.geometry.ResultWidth());
@@ -255,8 +251,8 @@ unsigned long long ShearBytes(FIBITMAP* image, double angle, int turns, int thre
       (inPlace ? 0 : imageBytes(geometry.ResultWidth(), height, shears.bpp));
   // The second pass: one band at a time per thread.
   const int bandWidth = ColumnBandFor(layout.PixelBytes());
-  const FirstShear first{image, turns, geometry.width, geometry.height, shears.bpp == 1, false, false, layout,
-                         nullptr, Background()};
+  const FirstShear first{image, turns, geometry.width, geometry.height, shears.bpp == 1,
+                         false, false, layout,         nullptr,         Background()};
   const long long spread = static_cast<long long>(std::ceil((bandWidth - 1) * std::fabs(geometry.sine))) + 1;
   // Each thread works on a band of its own, and in the last pass on a run
   // of rows with a scratch row of its own; no more threads than pieces.

@@ -19,14 +19,14 @@ namespace zem {
 // all decided once.
 struct Shears {
   ShearGeometry geometry;
-  unsigned bpp;             // the input's depth
-  SampleLayout layout;      // the input's samples (bytes for 1 bit: its grey levels)
-  int turns;                // quarter turns the first pass takes its rows through
-  bool lowIsLight;          // the input's low bit or bytes are light
-  bool wholePixels;         // palette indices that must not be blended
-  bool premultiplied;       // varying alpha: sheared alpha-weighted
+  unsigned bpp;         // the input's depth
+  SampleLayout layout;  // the input's samples (bytes for 1 bit: its grey levels)
+  int turns;            // quarter turns the first pass takes its rows through
+  bool lowIsLight;      // the input's low bit or bytes are light
+  bool wholePixels;     // palette indices that must not be blended
+  bool premultiplied;   // varying alpha: sheared alpha-weighted
   Background background;
-  OneBitFill oneBit;        // how a 1-bit input's result is thresholded and filled
+  OneBitFill oneBit;  // how a 1-bit input's result is thresholded and filled
 };
 
 // A classic turn planned: the passes' choices and their three shift
@@ -57,8 +57,8 @@ FIBITMAP* PlannedCanvas(const ShearPlan& plan, long long rows);
 // column shear then makes only the columns they need). False when the
 // rows lie outside the result, `result` is not of its kind, or memory runs
 // out; the plan itself is only read, so runs may be made at once.
-bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads,
-                   long long fromColumn = 0, long long toColumn = LLONG_MAX);
+bool MakeShearRows(const ShearPlan& plan, long long firstRow, FIBITMAP* result, int threads, long long fromColumn = 0,
+                   long long toColumn = LLONG_MAX);
 
 // Three-shear rotation by `angle` in (-45, 45] or (315, 360], never 0, of
 // `image` turned by `turns` quarter turns first (0 to 3), without ever

@@ -102,11 +102,15 @@ struct SampleMath<double> : RealMath<double> {};
 template <class Job>
 void WithSampleMath(const SampleLayout& layout, Job job) {
   switch (layout.type) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return job(SampleMath<std::uint16_t>());
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return job(SampleMath<std::uint16_t>());
     case FIT_INT16: return job(SampleMath<std::int16_t>());
     case FIT_UINT32: return job(SampleMath<std::uint32_t>());
     case FIT_INT32: return job(SampleMath<std::int32_t>());
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return job(SampleMath<float>());
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF: return job(SampleMath<float>());
     case FIT_DOUBLE: return job(SampleMath<double>());
     default: return job(SampleMath<BYTE>());
   }
@@ -126,7 +130,8 @@ struct Background {
 
   Background() : Background(255) {}
   // A byte background (the low 8 bits of `value`); white for other samples.
-  Background(int value) : byte(value & 0xFF), clear(false), perChannel(false), channel{} {}  // NOLINT: bytes convert implicitly
+  Background(int value)
+      : byte(value & 0xFF), clear(false), perChannel(false), channel{} {}  // NOLINT: bytes convert implicitly
   static Background Transparent() {
     Background background(0);
     background.clear = true;

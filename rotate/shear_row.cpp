@@ -47,8 +47,8 @@ void FinishRow(const RowSpan& span, Fill fill, Edge edge) {
 // recomputed rather than carried, so that no sample depends on the one
 // before and the loop vectorises.
 template <class Math, class Sample = typename Math::Type>
-void BlendRun(const Sample* in, Sample* out, const RowSpan& span, unsigned channels,
-              typename Math::Weight weight, const Sample* background) {
+void BlendRun(const Sample* in, Sample* out, const RowSpan& span, unsigned channels, typename Math::Weight weight,
+              const Sample* background) {
   const long long offset = span.offset;
   const long long first = std::max(0LL, -offset);
   const long long stop = std::min<long long>(span.sourceWidth, span.destinationWidth - offset);
@@ -91,9 +91,8 @@ void ShearSamples(const BYTE* inBytes, BYTE* outBytes, const RowSpan& span, unsi
 
 void ShearSameType(const BYTE* in, BYTE* out, const RowSpan& span, const SampleLayout& layout, int weight,
                    const Background& background) {
-  WithSampleMath(layout, [&](auto math) {
-    ShearSamples<decltype(math)>(in, out, span, layout.channels, weight, background);
-  });
+  WithSampleMath(layout,
+                 [&](auto math) { ShearSamples<decltype(math)>(in, out, span, layout.channels, weight, background); });
 }
 
 // Sets bits from..to - 1 of a 1-bit row to `bit(i)` for i = 0, 1, ...;
@@ -163,8 +162,8 @@ void ShearRowToBits(const BYTE* levels, int width, FIBITMAP* destination, int ro
   ShearLevelsToBits(levels, out, span, oneBit, static_cast<unsigned>(weight) & 0xFF, background);
 }
 
-void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     const Background& background, BYTE* scratch, const BYTE* beyond) {
+void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight, const Background& background,
+                     BYTE* scratch, const BYTE* beyond) {
   SampleLayout layout{};
   const Capability capability = CapabilityOf(image, &layout);
   assert(capability == Capability::kAnyAngle && FreeImage_GetBPP(image) != 1);
@@ -176,7 +175,8 @@ void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int 
   const int kept = std::min(sourceWidth, width);
   std::memcpy(scratch, pixels, std::size_t(kept) * layout.PixelBytes());
   if (sourceWidth > kept) {
-    std::memcpy(scratch + std::size_t(kept) * layout.PixelBytes(), beyond, std::size_t(sourceWidth - kept) * layout.PixelBytes());
+    std::memcpy(scratch + std::size_t(kept) * layout.PixelBytes(), beyond,
+                std::size_t(sourceWidth - kept) * layout.PixelBytes());
   }
   ShearSameType(scratch, pixels, RowSpan{sourceWidth, width, offset}, layout, weight, background);
 }

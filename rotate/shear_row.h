@@ -35,8 +35,8 @@ void FinishOutsideRun(long long runLength, long long offset, long long length, F
 // `image` into the whole of the same row, any type that shears but 1 bit.
 // When sourceWidth exceeds the image's width, the pixels past it come from
 // `beyond`. `scratch` holds sourceWidth pixels.
-void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight,
-                     const Background& background, BYTE* scratch, const BYTE* beyond = nullptr);
+void ShearRowInPlace(FIBITMAP* image, int row, int sourceWidth, int offset, int weight, const Background& background,
+                     BYTE* scratch, const BYTE* beyond = nullptr);
 
 // The shear of `width` grey levels (255 light, 0 dark) into stored row `row`
 // of the 1-bit `destination`, thresholded: 128 and above gets

@@ -36,8 +36,8 @@ std::unique_ptr<Shift[]> LastShifts(const ShearGeometry& geometry, long long hei
   std::unique_ptr<Shift[]> shifts(new (std::nothrow) Shift[std::size_t(height)]);
   if (!shifts) return nullptr;
   const double tangent = geometry.tangent, sine = geometry.sine;
-  double shift = sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent
-                          : -(((geometry.width - 1) * tangent) * sine);
+  double shift =
+      sine < 0 ? ((1 - height) - (geometry.width - 1) * sine) * tangent : -(((geometry.width - 1) * tangent) * sine);
   for (long long row = 0; row < height; ++row) {
     shifts[row] = SplitShift(shift, wholePixels);
     shift = shift + tangent;

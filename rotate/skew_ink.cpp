@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -59,8 +59,17 @@ OwnedImage GreyOfFloatColour(FIBITMAP* image) {
 // complex numbers.
 bool HasBrightness(FREE_IMAGE_TYPE type) {
   switch (type) {
-    case FIT_BITMAP: case FIT_UINT16: case FIT_INT16: case FIT_UINT32: case FIT_INT32: case FIT_FLOAT:
-    case FIT_DOUBLE: case FIT_RGB16: case FIT_RGBA16: case FIT_RGBF: case FIT_RGBAF: return true;
+    case FIT_BITMAP:
+    case FIT_UINT16:
+    case FIT_INT16:
+    case FIT_UINT32:
+    case FIT_INT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE:
+    case FIT_RGB16:
+    case FIT_RGBA16:
+    case FIT_RGBF:
+    case FIT_RGBAF: return true;
     default: return false;
   }
 }
@@ -426,7 +435,8 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
       if (!InkStandsOut(histogram, level, dark, light)) return InkResult::kNoInk;
       for (int b = 0; b < 256; ++b) {
         if (b >= light - 0.25 * (light - dark)) continue;
-        weights[std::size_t(b)] = BYTE(std::clamp(int(std::lround(kFullInk * (light - b) / (light - dark))), 1, kFullInk));
+        weights[std::size_t(b)] =
+            BYTE(std::clamp(int(std::lround(kFullInk * (light - b) / (light - dark))), 1, kFullInk));
       }
     }
 
@@ -448,9 +458,7 @@ InkResult InkOf(FIBITMAP* image, int factor, InkMap& map) {
       return InkResult::kOnlyPhotos;
     }
     return InkResult::kInk;
-  } catch (const std::bad_alloc&) {
-    return InkResult::kNoMemory;
-  }
+  } catch (const std::bad_alloc&) { return InkResult::kNoMemory; }
 }
 
 InkMap Reduced(const InkMap& map, int factor) {
@@ -463,7 +471,8 @@ InkMap Reduced(const InkMap& map, int factor) {
     std::uint32_t* cells = reduced.counts.data() + std::size_t(y / factor) * std::size_t(reduced.width);
     const std::uint32_t* from = map.counts.data() + std::size_t(y) * std::size_t(map.width);
     if (factor == 2) {
-      for (int cell = 0; cell < map.width / 2; ++cell) cells[cell] = std::uint32_t(cells[cell] + from[2 * cell] + from[2 * cell + 1]);
+      for (int cell = 0; cell < map.width / 2; ++cell)
+        cells[cell] = std::uint32_t(cells[cell] + from[2 * cell] + from[2 * cell + 1]);
       if (map.width % 2) cells[map.width / 2] = std::uint32_t(cells[map.width / 2] + from[map.width - 1]);
       continue;
     }

@@ -22,10 +22,10 @@ struct InkMap {
 };
 
 enum class InkResult {
-  kInk,       // the map holds the page's ink
-  kNoInk,     // nothing stands out of the paper
+  kInk,         // the map holds the page's ink
+  kNoInk,       // nothing stands out of the paper
   kOnlyPhotos,  // all the ink lies in photos
-  kType,      // a picture the finder cannot read
+  kType,        // a picture the finder cannot read
   kNoMemory,
 };
 

@@ -71,7 +71,8 @@ void SplitIntoColumns(InkPoints& ink, double angle) {
   const int half = std::max(1, extent / 200);
   std::vector<double> smooth(std::size_t(extent), 0.0);
   for (int i = 0; i < extent; ++i) {
-    for (int k = std::max(first, first + i - half); k <= std::min(last, first + i + half); ++k) smooth[std::size_t(i)] += along[std::size_t(k)];
+    for (int k = std::max(first, first + i - half); k <= std::min(last, first + i + half); ++k)
+      smooth[std::size_t(i)] += along[std::size_t(k)];
   }
   std::vector<double> sorted(smooth);
   std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(extent / 2), sorted.end());

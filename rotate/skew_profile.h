@@ -16,9 +16,9 @@ struct InkPoint {
 };
 struct InkPoints {
   std::vector<InkPoint> points;
-  double reach = 0;  // the largest distance of a point from the centre
-  double weight = 0; // the sum of the weights
-  int columns = 1;   // see SplitIntoColumns
+  double reach = 0;                  // the largest distance of a point from the centre
+  double weight = 0;                 // the sum of the weights
+  int columns = 1;                   // see SplitIntoColumns
   std::vector<std::uint8_t> column;  // each point's, when there are several
 };
 InkPoints PointsOf(const InkMap& map);

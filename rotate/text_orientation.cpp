@@ -114,8 +114,10 @@ void AddLeans(const std::vector<double>& profile, std::ptrdiff_t begin, std::ptr
     const std::ptrdiff_t height = band.last - band.first + 1;
     double above = 0, below = 0, middle = 0;
     for (std::ptrdiff_t b = band.first; b <= band.last; ++b) middle += profile[std::size_t(b)];
-    for (std::ptrdiff_t b = band.last + 2; b < ceiling && b <= band.last + height; ++b) above += profile[std::size_t(b)];
-    for (std::ptrdiff_t b = band.first - 2; b > floor && b >= band.first - height; --b) below += profile[std::size_t(b)];
+    for (std::ptrdiff_t b = band.last + 2; b < ceiling && b <= band.last + height; ++b)
+      above += profile[std::size_t(b)];
+    for (std::ptrdiff_t b = band.first - 2; b > floor && b >= band.first - height; --b)
+      below += profile[std::size_t(b)];
     if (std::max(above, below) >= kLeastReach * middle) {
       if (above > kLeanRatio * below) ++lean.up;
       if (below > kLeanRatio * above) ++lean.down;

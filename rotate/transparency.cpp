@@ -51,7 +51,6 @@ AlphaUse AlphaUseOf(FIBITMAP* image) {
   }
 }
 
-
 namespace {
 
 // The channels of a 32-bit pixel held as one little-endian word.
@@ -125,7 +124,10 @@ void Unpremultiply16(BYTE* pixels, long long width) {
     std::memcpy(pixel, pixels + x * 8, 8);
     const std::uint32_t alpha = pixel[3];
     for (int k = 0; k < 3; ++k) {
-      pixel[k] = alpha == 0 ? 65535 : static_cast<std::uint16_t>(std::min<std::uint32_t>(65535, (pixel[k] * 65535u + alpha / 2) / alpha));
+      pixel[k] =
+          alpha == 0
+              ? 65535
+              : static_cast<std::uint16_t>(std::min<std::uint32_t>(65535, (pixel[k] * 65535u + alpha / 2) / alpha));
     }
     std::memcpy(pixels + x * 8, pixel, 8);
   }

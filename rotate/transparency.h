@@ -26,7 +26,7 @@ enum class AlphaUse {
 };
 AlphaUse AlphaUseOf(FIBITMAP* image);
 void PremultiplyRow(const SampleLayout& layout, const BYTE* in, BYTE* out, long long width);  // in may be out
-void UnpremultiplyRow(const SampleLayout& layout, BYTE* pixels, long long width);            // in place
+void UnpremultiplyRow(const SampleLayout& layout, BYTE* pixels, long long width);             // in place
 
 // A palette picture's transparency table: the entries it holds (at most the
 // palette's), whether any is below 255, the lowest fully transparent index

@@ -84,10 +84,9 @@ extern "C" int ZEM_RowsSize(const ZEM_Rows* rows, int* width, int* height) {
 
 extern "C" FIBITMAP* ZEM_RowsPicture(const ZEM_Rows* rows, int height) {
   if (!rows || height < 1 || height > rows->height) return nullptr;
-  FIBITMAP* picture =
-      rows->plan ? zem::PlannedCanvas(*rows->plan, height)
-                 : FreeImage_AllocateT(FreeImage_GetImageType(rows->source), unsigned(rows->width), unsigned(height),
-                                       FreeImage_GetBPP(rows->source), 0, 0, 0);
+  FIBITMAP* picture = rows->plan ? zem::PlannedCanvas(*rows->plan, height)
+                                 : FreeImage_AllocateT(FreeImage_GetImageType(rows->source), unsigned(rows->width),
+                                                       unsigned(height), FreeImage_GetBPP(rows->source), 0, 0, 0);
   if (picture) zem::CarryAttributes(rows->source, picture, rows->sidesExchange);
   return picture;
 }

@@ -27,7 +27,9 @@ namespace {
 
 struct Unload {
   FIBITMAP* image;
-  ~Unload() { if (image) FreeImage_Unload(image); }
+  ~Unload() {
+    if (image) FreeImage_Unload(image);
+  }
 };
 
 std::uint32_t g_seed = 1;
@@ -40,8 +42,10 @@ std::uint32_t Next() {
 
 unsigned Channels(FREE_IMAGE_TYPE type, unsigned bpp) {
   switch (type) {
-    case FIT_RGB16: case FIT_RGBF: return 3;
-    case FIT_RGBA16: case FIT_RGBAF: return 4;
+    case FIT_RGB16:
+    case FIT_RGBF: return 3;
+    case FIT_RGBA16:
+    case FIT_RGBAF: return 4;
     case FIT_BITMAP: return bpp >= 24 ? bpp / 8 : 1;
     default: return 1;
   }
@@ -72,24 +76,20 @@ FIBITMAP* Picture(FREE_IMAGE_TYPE type, unsigned bpp, int width, int height) {
               row[i] = BYTE(std::lround(v * 255));
             }
             break;
-          case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16:
-            reinterpret_cast<std::uint16_t*>(row)[i] = std::uint16_t(std::lround(v * 65535));
-            break;
-          case FIT_INT16:
-            reinterpret_cast<std::int16_t*>(row)[i] = std::int16_t(std::lround(v * 65535 - 32768));
-            break;
+          case FIT_UINT16:
+          case FIT_RGB16:
+          case FIT_RGBA16: reinterpret_cast<std::uint16_t*>(row)[i] = std::uint16_t(std::lround(v * 65535)); break;
+          case FIT_INT16: reinterpret_cast<std::int16_t*>(row)[i] = std::int16_t(std::lround(v * 65535 - 32768)); break;
           case FIT_UINT32:
             reinterpret_cast<std::uint32_t*>(row)[i] = std::uint32_t(std::llround(v * 4294967295.0));
             break;
           case FIT_INT32:
             reinterpret_cast<std::int32_t*>(row)[i] = std::int32_t(std::llround(v * 4294967295.0 - 2147483648.0));
             break;
-          case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF:
-            reinterpret_cast<float*>(row)[i] = float(v);
-            break;
-          case FIT_DOUBLE:
-            reinterpret_cast<double*>(row)[i] = v;
-            break;
+          case FIT_FLOAT:
+          case FIT_RGBF:
+          case FIT_RGBAF: reinterpret_cast<float*>(row)[i] = float(v); break;
+          case FIT_DOUBLE: reinterpret_cast<double*>(row)[i] = v; break;
           default: break;
         }
       }
@@ -176,7 +176,9 @@ bool WriteTiff(const std::string& path, const std::vector<FIBITMAP*>& pages, con
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, coding.compression);
     if (coding.predictor) TIFFSetField(tiff, TIFFTAG_PREDICTOR, coding.predictor);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
-                 palette ? PHOTOMETRIC_PALETTE : channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+                 palette         ? PHOTOMETRIC_PALETTE
+                 : channels >= 3 ? PHOTOMETRIC_RGB
+                                 : PHOTOMETRIC_MINISBLACK);
     if (channels == 4) {
       const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
       TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -224,21 +226,22 @@ struct Input {
 
 int Make(const std::string& dir) {
   const Input tiffs[] = {
-      {"bits1.tif", FIT_BITMAP, 1, 61, 37},       {"bits1-wide.tif", FIT_BITMAP, 1, 700, 130},
-      {"grey8.tif", FIT_BITMAP, 8, 45, 29},       {"grey8-big.tif", FIT_BITMAP, 8, 300, 170},
-      {"colour8.tif", FIT_BITMAP, 8, 33, 40},     {"rgb24.tif", FIT_BITMAP, 24, 53, 31},
+      {"bits1.tif", FIT_BITMAP, 1, 61, 37},        {"bits1-wide.tif", FIT_BITMAP, 1, 700, 130},
+      {"grey8.tif", FIT_BITMAP, 8, 45, 29},        {"grey8-big.tif", FIT_BITMAP, 8, 300, 170},
+      {"colour8.tif", FIT_BITMAP, 8, 33, 40},      {"rgb24.tif", FIT_BITMAP, 24, 53, 31},
       {"rgb24-big.tif", FIT_BITMAP, 24, 420, 260}, {"rgba32.tif", FIT_BITMAP, 32, 41, 27},
-      {"uint16.tif", FIT_UINT16, 16, 39, 26},     {"int16.tif", FIT_INT16, 16, 35, 30},
-      {"uint32.tif", FIT_UINT32, 32, 30, 21},     {"int32.tif", FIT_INT32, 32, 28, 33},
-      {"float.tif", FIT_FLOAT, 32, 37, 24},       {"double.tif", FIT_DOUBLE, 64, 25, 34},
-      {"rgb16.tif", FIT_RGB16, 48, 31, 22},       {"rgba16.tif", FIT_RGBA16, 64, 29, 23},
-      {"rgbf.tif", FIT_RGBF, 96, 27, 19},         {"rgbaf.tif", FIT_RGBAF, 128, 26, 31},
+      {"uint16.tif", FIT_UINT16, 16, 39, 26},      {"int16.tif", FIT_INT16, 16, 35, 30},
+      {"uint32.tif", FIT_UINT32, 32, 30, 21},      {"int32.tif", FIT_INT32, 32, 28, 33},
+      {"float.tif", FIT_FLOAT, 32, 37, 24},        {"double.tif", FIT_DOUBLE, 64, 25, 34},
+      {"rgb16.tif", FIT_RGB16, 48, 31, 22},        {"rgba16.tif", FIT_RGBA16, 64, 29, 23},
+      {"rgbf.tif", FIT_RGBF, 96, 27, 19},          {"rgbaf.tif", FIT_RGBAF, 128, 26, 31},
   };
   for (const Input& in : tiffs) {
     Unload picture{Picture(in.type, in.bpp, in.width, in.height)};
     if (!picture.image) return 1;
     if (in.bpp == 1) GreyPalette(picture.image, false);
-    if (in.bpp == 8) std::strcmp(in.name, "colour8.tif") == 0 ? ColourPalette(picture.image) : GreyPalette(picture.image, false);
+    if (in.bpp == 8)
+      std::strcmp(in.name, "colour8.tif") == 0 ? ColourPalette(picture.image) : GreyPalette(picture.image, false);
     if (!WriteTiff(dir + "/" + in.name, {picture.image})) return 1;
     std::printf("%s\n", in.name);
   }
@@ -251,7 +254,8 @@ int Make(const std::string& dir) {
   };
   const CodedInput coded[] = {
       {{"rgb24-lzw-predictor.tif", FIT_BITMAP, 24, 420, 260}, {COMPRESSION_LZW, PREDICTOR_HORIZONTAL, 16, 0, "w"}},
-      {{"rgba32-deflate-tiles.tif", FIT_BITMAP, 32, 130, 90}, {COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, 0, 32, "w"}},
+      {{"rgba32-deflate-tiles.tif", FIT_BITMAP, 32, 130, 90},
+       {COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL, 0, 32, "w"}},
       {{"float-lzw-predictor.tif", FIT_FLOAT, 32, 137, 84}, {COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, 8, 0, "w8b"}},
       {{"bits1-g4.tif", FIT_BITMAP, 1, 700, 130}, {COMPRESSION_CCITTFAX4, 0, 16, 0, "w"}},
       {{"rgb16-zstd.tif", FIT_RGB16, 48, 91, 57}, {COMPRESSION_ZSTD, PREDICTOR_HORIZONTAL, 8, 0, "wb"}},

@@ -29,8 +29,8 @@ void PictureCount::Show() {
     left = ", about " + std::to_string(std::lround(seconds / done_ * (total_ - done_))) + " s left";
   }
   const bool ends = !terminal_ || done_ == total_;
-  std::fprintf(stderr, "%szem_rot: %d of %d pictures done, %d failed%s%s", terminal_ ? "\r\033[K" : "", done_,
-               total_, failed_, left.c_str(), ends ? "\n" : "");
+  std::fprintf(stderr, "%szem_rot: %d of %d pictures done, %d failed%s%s", terminal_ ? "\r\033[K" : "", done_, total_,
+               failed_, left.c_str(), ends ? "\n" : "");
   std::fflush(stderr);
   lineOpen_ = !ends;
   shownTenth_ = total_ > 0 ? done_ * 10 / total_ : 10;

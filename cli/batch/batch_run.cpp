@@ -58,8 +58,7 @@ class Batch {
  public:
   Batch(std::vector<BatchItem> items, const BatchSetting& setting, int threads, std::uint64_t budget, bool many,
         PictureCount& count)
-      : items_(std::move(items)), setting_(setting), threads_(threads), budget_(budget), many_(many),
-        count_(count) {}
+      : items_(std::move(items)), setting_(setting), threads_(threads), budget_(budget), many_(many), count_(count) {}
 
   // Runs every picture; the number that failed.
   int Run(int signals);
@@ -160,7 +159,8 @@ bool Batch::Wait(int signals, int& signal) {
   }
   int timeout = kStopCheckMilliseconds;
   for (const auto& slot : slots_) {
-    const double bound = slot->granted && slot->progress->stage <= Progress::kReading ? slot->clock->Bound(*slot->progress) : 0;
+    const double bound =
+        slot->granted && slot->progress->stage <= Progress::kReading ? slot->clock->Bound(*slot->progress) : 0;
     if (bound > 0) timeout = std::min(timeout, std::max(0, int(std::ceil((bound - slot->clock->Elapsed()) * 1000))));
   }
   poll(ready.data(), ready.size(), timeout);
@@ -249,13 +249,15 @@ void Batch::StopAll() {
 bool PlanItems(const RunOptions& run, std::vector<BatchItem>& items, int& total, int& skipped) {
   std::vector<std::string> inputs;
   std::string reason;
-  if (!ReadInputList(run, inputs, reason)) return ReportFailure(run.inputsFrom.empty() ? "the command line" : run.inputsFrom, reason), false;
+  if (!ReadInputList(run, inputs, reason))
+    return ReportFailure(run.inputsFrom.empty() ? "the command line" : run.inputsFrom, reason), false;
   items = ItemsFor(ShardOf(inputs, run.shard, run.shards), run.outDir, run.format.empty() ? "tif" : run.format);
   std::string name;
   if (!CheckResultNames(items, name, reason)) return ReportFailure(name, reason), false;
   total = int(items.size());
   if (run.skipExisting) {
-    const auto kept = std::remove_if(items.begin(), items.end(), [](const BatchItem& item) { return Exists(item.output); });
+    const auto kept =
+        std::remove_if(items.begin(), items.end(), [](const BatchItem& item) { return Exists(item.output); });
     skipped = int(items.end() - kept);
     items.erase(kept, items.end());
   }

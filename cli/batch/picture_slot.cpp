@@ -73,14 +73,15 @@ bool StartPicture(PictureSlot& slot, const BatchSetting& setting, const std::vec
   slot.gate = sockets[0];
   slot.errors = MakeErrorCapture();
   slot.lines = MakeErrorCapture();
-  PictureJob job{request.inputName, slot.input.Descriptor(), request.outputName, request.outputFormat,
-                 slot.output.Descriptor(), setting.options, sockets[1]};
+  PictureJob job{request.inputName,        slot.input.Descriptor(), request.outputName, request.outputFormat,
+                 slot.output.Descriptor(), setting.options,         sockets[1]};
   std::vector<int> closed = others;
   closed.push_back(sockets[0]);
   slot.worker = StartWorker(job, *slot.progress, slot.errors, slot.lines, closed);
   const int error = errno;
   close(sockets[1]);
-  if (slot.worker < 0) return ReportFailure(request.inputName, std::string("cannot start: ") + std::strerror(error)), false;
+  if (slot.worker < 0)
+    return ReportFailure(request.inputName, std::string("cannot start: ") + std::strerror(error)), false;
   slot.clock.emplace(slot.input.Bytes(), setting.fixedBound, setting.fixedSeconds);
   return true;
 }

@@ -44,9 +44,9 @@ struct PictureSlot {
 
 // What every picture of the run shares.
 struct BatchSetting {
-  const RunOptions* options;    // the run's choices (without the list of inputs)
-  FREE_IMAGE_FORMAT format;     // of every result
-  bool fixedBound = false;      // the reading bound set in the environment
+  const RunOptions* options;  // the run's choices (without the list of inputs)
+  FREE_IMAGE_FORMAT format;   // of every result
+  bool fixedBound = false;    // the reading bound set in the environment
   double fixedSeconds = 0;
 };
 

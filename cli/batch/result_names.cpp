@@ -48,16 +48,16 @@ bool CheckResultNames(const std::vector<BatchItem>& items, std::string& name, st
     const auto placed = byResult.emplace(item.output, &item);
     if (!placed.second) {
       name = placed.first->second->input;
-      reason = "and " + ShowName(item.input) + " would both be written to " + ShowName(item.output) +
-               "; nothing was turned";
+      reason =
+          "and " + ShowName(item.input) + " would both be written to " + ShowName(item.output) + "; nothing was turned";
       return false;
     }
     FileId id;
     const auto replaced = IdOf(item.output, id) ? inputFiles.find(id) : inputFiles.end();
     if (replaced != inputFiles.end()) {
       name = item.input;
-      reason = "its result " + ShowName(item.output) + " would replace the input " +
-               ShowName(replaced->second->input) + "; nothing was turned";
+      reason = "its result " + ShowName(item.output) + " would replace the input " + ShowName(replaced->second->input) +
+               "; nothing was turned";
       return false;
     }
   }

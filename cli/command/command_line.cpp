@@ -49,7 +49,8 @@ std::string Listed(const std::vector<std::string>& operands) {
   for (std::size_t k = 0; k < operands.size() && k < kOperandsListed; ++k) {
     listed += (k ? " " : "") + ShowValue(operands[k]);
   }
-  if (operands.size() > kOperandsListed) listed += " and " + std::to_string(operands.size() - kOperandsListed) + " more";
+  if (operands.size() > kOperandsListed)
+    listed += " and " + std::to_string(operands.size() - kOperandsListed) + " more";
   return listed;
 }
 
@@ -74,8 +75,7 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
       if (count == 1 || count == 2) return "";
       return LongOption(Option::kDeskew) + " expects the input file and, if wanted, an angle in degrees to add, " +
              Given(operands);
-    case SkewUse::kNone:
-      break;
+    case SkewUse::kNone: break;
   }
   if (count == 2) return "";
   if (count == 1) return "the angle is missing: expected the input file and the angle in degrees, " + Given(operands);
@@ -88,7 +88,8 @@ std::string CountComplaint(const std::vector<std::string>& operands, SkewUse ske
 // also says the operands' order when `input` reads as the angle.
 std::string AngleComplaint(const std::string& text, AngleText kind, const std::string& input) {
   const char* what = kind == AngleText::kNumber ? " is too large for an angle" : " is not an angle";
-  std::string said = "angle: " + ShowValue(text) + what + "; give the degrees as a decimal number, such as 30, -12.5 "
+  std::string said = "angle: " + ShowValue(text) + what +
+                     "; give the degrees as a decimal number, such as 30, -12.5 "
                      "or 1e1";
   double degrees = 0;
   const bool swapped = ParseAngle(input.c_str(), degrees) == AngleText::kNumber && IsUsableAngle(degrees);
@@ -157,12 +158,13 @@ std::string BatchComplaint(const RunOptions& run) {
 // The options that only a run of many takes, given without --out-dir.
 std::string BatchOnlyComplaint(const RunOptions& run) {
   const RunOptions plain;
-  const Option given = !run.format.empty() ? Option::kFormat
+  const Option given = !run.format.empty()       ? Option::kFormat
                        : !run.inputsFrom.empty() ? Option::kInputsFrom
-                       : run.nullNames ? Option::kNull
-                       : run.memory ? Option::kMemory
-                       : run.skipExisting ? Option::kSkipExisting
-                       : run.shards ? Option::kShard : Option::kHelp;
+                       : run.nullNames           ? Option::kNull
+                       : run.memory              ? Option::kMemory
+                       : run.skipExisting        ? Option::kSkipExisting
+                       : run.shards              ? Option::kShard
+                                                 : Option::kHelp;
   if (given == Option::kHelp) return "";
   return LongOption(given) + " goes with " + LongOption(Option::kOutDir) + "=DIR";
 }
@@ -171,8 +173,8 @@ std::string BatchOnlyComplaint(const RunOptions& run) {
 // left out with --deskew (and every operand is then an input).
 CommandLine ReadBatchOperands(CommandLine line, const std::vector<std::string>& operands) {
   std::vector<std::string> inputs = operands;
-  const bool angleLast = !inputs.empty() && ReadsAsAngle(inputs.back()) &&
-                         (inputs.size() > 1 || !line.run.inputsFrom.empty());
+  const bool angleLast =
+      !inputs.empty() && ReadsAsAngle(inputs.back()) && (inputs.size() > 1 || !line.run.inputsFrom.empty());
   if (line.run.skew == SkewUse::kNone || angleLast) {
     if (inputs.empty()) {
       line.request = CommandLine::Request::kMisuse;

@@ -9,11 +9,11 @@
 
 struct CommandLine {
   enum class Request {
-    kRun,      // turn `run.input` by `run.angle`
+    kRun,  // turn `run.input` by `run.angle`
     kHelp,
     kVersion,
-    kMisuse,   // `complaint` says what is wrong; the usage follows it
-    kBadAngle, // `complaint` is the angle's refusal, `angleComplaint` its line for standard error
+    kMisuse,    // `complaint` says what is wrong; the usage follows it
+    kBadAngle,  // `complaint` is the angle's refusal, `angleComplaint` its line for standard error
   };
   Request request = Request::kRun;
   std::string complaint;

@@ -101,8 +101,8 @@ bool InputFile::OpenStandardInput(std::uint64_t mostBytes, const char* capVariab
     if (got == 0) break;
     if (total + std::uint64_t(got) > mostBytes) {
       reason = "holds more than " + MegabytesText(mostBytes) +
-               ", the most taken from standard input; give the picture as a file, or allow more with " +
-               capVariable + "=<bytes>";
+               ", the most taken from standard input; give the picture as a file, or allow more with " + capVariable +
+               "=<bytes>";
       close(fd);
       return false;
     }

@@ -4,8 +4,8 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,7 +162,8 @@ bool MayReplace(const std::string& name, std::string& reason) {
   if (errno != EACCES && errno != EPERM && errno != EROFS) return true;  // the save will tell
   reason = errno == EROFS ? "is on a read-only file system; run zem_rot from another folder"
                           : "is write-protected, so it is not replaced; remove it or make it writable "
-                            "(chmod u+w " + name + ") first";
+                            "(chmod u+w " +
+                                name + ") first";
   return false;
 }
 

@@ -45,9 +45,7 @@ tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t size) {
   const std::uint64_t end = file->position + std::uint64_t(size);
   try {
     if (end > file->bytes.size()) file->bytes.resize(end);
-  } catch (...) {
-    return 0;
-  }
+  } catch (...) { return 0; }
   std::memcpy(file->bytes.data() + file->position, buffer, std::size_t(size));
   file->position = end;
   return size;

@@ -151,5 +151,6 @@ std::vector<std::uint8_t> EmbeddedProfile(DescriptorStream& stream, FREE_IMAGE_F
 void AddEmbeddedProfile(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, FIBITMAP* image) {
   if (FreeImage_GetICCProfile(image)->size != 0) return;
   const Bytes profile = EmbeddedProfile(stream, fif);
-  if (!profile.empty()) FreeImage_CreateICCProfile(image, const_cast<std::uint8_t*>(profile.data()), long(profile.size()));
+  if (!profile.empty())
+    FreeImage_CreateICCProfile(image, const_cast<std::uint8_t*>(profile.data()), long(profile.size()));
 }

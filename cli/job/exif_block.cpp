@@ -157,7 +157,8 @@ struct Editor {
     bytes[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8 & 0xFF);
   }
   void SetLong(std::size_t at, std::size_t value) {
-    for (int k = 0; k < 4; ++k) bytes[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
+    for (int k = 0; k < 4; ++k)
+      bytes[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
   }
   // The entry for `id` in the directory at `directory`, whose entries have
   // been checked to fit; 0 for none.
@@ -237,8 +238,8 @@ void MendRawExif(FIBITMAP* image, const TurnedFacts& facts) {
   const std::size_t size = FreeImage_GetTagLength(tag);
   const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
   std::vector<unsigned char> block(value, value + (value ? size : 0));
-  FITAG* upright = block.empty() || !MendExifBlock(block.data(), block.size(), facts) ? nullptr
-                                                                                              : FreeImage_CloneTag(tag);
+  FITAG* upright =
+      block.empty() || !MendExifBlock(block.data(), block.size(), facts) ? nullptr : FreeImage_CloneTag(tag);
   if (upright && FreeImage_SetTagValue(upright, block.data())) {
     FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", upright);
   } else {
@@ -263,8 +264,8 @@ void FrameRawExifFor(FREE_IMAGE_FORMAT fif, FIBITMAP* image) {
     block.insert(block.end(), value, value + size);
   }
   FITAG* framed = FreeImage_CloneTag(tag);
-  if (framed && FreeImage_SetTagLength(framed, DWORD(block.size())) && FreeImage_SetTagCount(framed, DWORD(block.size())) &&
-      FreeImage_SetTagValue(framed, block.data())) {
+  if (framed && FreeImage_SetTagLength(framed, DWORD(block.size())) &&
+      FreeImage_SetTagCount(framed, DWORD(block.size())) && FreeImage_SetTagValue(framed, block.data())) {
     FreeImage_SetMetadata(FIMD_EXIF_RAW, image, "ExifRaw", framed);
   }
   if (framed) FreeImage_DeleteTag(framed);

@@ -17,7 +17,8 @@ bool TiffTakes(const OutputPage& page, TiffCompression compression, std::string&
   TiffLayout layout;
   if (LayoutOf(page, compression, layout, reason)) return true;
   if (layout.compressionsInstead) {
-    reason += "; choose " + LongOption(Option::kCompression) + "=" + CompressionNames(layout.compressionsInstead, " or ");
+    reason +=
+        "; choose " + LongOption(Option::kCompression) + "=" + CompressionNames(layout.compressionsInstead, " or ");
   }
   return false;
 }
@@ -72,8 +73,24 @@ constexpr Depths kEveryType = DepthSet({FIT_UINT16, FIT_INT16, FIT_UINT32, FIT_I
 // the row as most formats have it, for the table below to change.
 OutputFormat Library(FREE_IMAGE_FORMAT fif, const char* name, std::vector<const char*> endings, Depths depths,
                      Depths types, Depths seeThrough) {
-  return {fif, name, std::move(endings), Writer::kLibrary, nullptr, depths, types, seeThrough, QualityUse::kNone,
-          false, PageUse::kFirst, 0, 0, false, true, nullptr, false, nullptr};
+  return {fif,
+          name,
+          std::move(endings),
+          Writer::kLibrary,
+          nullptr,
+          depths,
+          types,
+          seeThrough,
+          QualityUse::kNone,
+          false,
+          PageUse::kFirst,
+          0,
+          0,
+          false,
+          true,
+          nullptr,
+          false,
+          nullptr};
 }
 
 const char kJxrRefusal[] =
@@ -82,9 +99,24 @@ const char kJxrRefusal[] =
 std::vector<OutputFormat> MakeTable() {
   std::vector<OutputFormat> table;
   // The program's own writer: every sample type, and pages without end.
-  table.push_back({FIF_TIFF, "TIFF", {"tif", "tiff"}, Writer::kProgram, &kTiffWriter, DepthSet({1, 8, 24, 32}),
-                   kEveryType, DepthSet({1, 8, 32}), QualityUse::kNone, true, PageUse::kEvery, 0, 0, false, true,
-                   nullptr, true, nullptr});
+  table.push_back({FIF_TIFF,
+                   "TIFF",
+                   {"tif", "tiff"},
+                   Writer::kProgram,
+                   &kTiffWriter,
+                   DepthSet({1, 8, 24, 32}),
+                   kEveryType,
+                   DepthSet({1, 8, 32}),
+                   QualityUse::kNone,
+                   true,
+                   PageUse::kEvery,
+                   0,
+                   0,
+                   false,
+                   true,
+                   nullptr,
+                   true,
+                   nullptr});
   OutputFormat png = Library(FIF_PNG, "PNG", {"png"}, DepthSet({1, 4, 8, 24, 32}),
                              kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({1, 4, 8, 32}));
   png.writer = Writer::kProgram;
@@ -114,8 +146,8 @@ std::vector<OutputFormat> MakeTable() {
   ico.largestSide = 256;
   ico.square = true;
   table.push_back(ico);
-  OutputFormat targa = Library(FIF_TARGA, "TARGA", {"tga", "targa"}, DepthSet({8, 16, 24, 32}), kNoDepths,
-                               DepthSet({8, 32}));
+  OutputFormat targa =
+      Library(FIF_TARGA, "TARGA", {"tga", "targa"}, DepthSet({8, 16, 24, 32}), kNoDepths, DepthSet({8, 32}));
   targa.largestSide = 65535;
   table.push_back(targa);
   for (FREE_IMAGE_FORMAT fif : {FIF_J2K, FIF_JP2}) {
@@ -138,9 +170,9 @@ std::vector<OutputFormat> MakeTable() {
   // The PSD writer's bitmaps under 24 bits and its float pictures are files
   // its own reader cannot read, and that reader leaks on every picture:
   // what it writes is not read back, and it keeps its alpha channel.
-  OutputFormat psd = Library(FIF_PSD, "PSD", {"psd", "psb"}, DepthSet({24, 32}),
-                             DepthSet({FIT_UINT16, FIT_INT16, FIT_RGB16, FIT_RGBA16, FIT_RGBF, FIT_RGBAF}),
-                             DepthSet({32}));
+  OutputFormat psd =
+      Library(FIF_PSD, "PSD", {"psd", "psb"}, DepthSet({24, 32}),
+              DepthSet({FIT_UINT16, FIT_INT16, FIT_RGB16, FIT_RGBA16, FIT_RGBF, FIT_RGBAF}), DepthSet({32}));
   psd.readsBack = false;
   table.push_back(psd);
   table.push_back(Library(FIF_XPM, "XPM", {"xpm"}, DepthSet({8, 24}), kNoDepths, kNoDepths));
@@ -178,9 +210,24 @@ const OutputFormat& FormatRow(FREE_IMAGE_FORMAT fif) {
   for (const OutputFormat& format : OutputFormats()) {
     if (format.fif == fif) return format;
   }
-  static const OutputFormat kUnlisted = {FIF_UNKNOWN, "this format", {}, Writer::kNobody, nullptr, 0, 0, 0,
-                                         QualityUse::kNone, false, PageUse::kFirst, 0, 0, false, false, nullptr,
-                                         false, "no picture format has this name's ending"};
+  static const OutputFormat kUnlisted = {FIF_UNKNOWN,
+                                         "this format",
+                                         {},
+                                         Writer::kNobody,
+                                         nullptr,
+                                         0,
+                                         0,
+                                         0,
+                                         QualityUse::kNone,
+                                         false,
+                                         PageUse::kFirst,
+                                         0,
+                                         0,
+                                         false,
+                                         false,
+                                         nullptr,
+                                         false,
+                                         "no picture format has this name's ending"};
   return kUnlisted;
 }
 

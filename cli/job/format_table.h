@@ -23,7 +23,7 @@ struct TiffChoices {
   TiffCompression compression = TiffCompression::kDefault;
   int threads = 1;
   std::function<void(double share)> written;  // told how far the writing has come
-  int quality = 90;  // a JPEG's, 1 to 100
+  int quality = 90;                           // a JPEG's, 1 to 100
 };
 
 // Who writes a format.
@@ -72,25 +72,25 @@ constexpr bool InSet(Depths set, unsigned member) { return member < 64 && (set >
 
 struct OutputFormat {
   FREE_IMAGE_FORMAT fif;
-  const char* name;                   // as messages name it (the library's name for it)
-  std::vector<const char*> endings;   // lower case, without the dot; the first is the one suggested
+  const char* name;                  // as messages name it (the library's name for it)
+  std::vector<const char*> endings;  // lower case, without the dot; the first is the one suggested
   Writer writer;
-  const OwnWriter* own;               // for Writer::kProgram
-  Depths bitmapDepths;                // the depths of library bitmaps it stores
-  Depths sampleTypes;                 // the other sample types it stores (FREE_IMAGE_TYPE values)
+  const OwnWriter* own;  // for Writer::kProgram
+  Depths bitmapDepths;   // the depths of library bitmaps it stores
+  Depths sampleTypes;    // the other sample types it stores (FREE_IMAGE_TYPE values)
   // The bits per pixel (of any sample type) for which it is asked whether
   // it keeps a picture's see-through pixels; the program's own writer
   // keeps them for these depths of bitmap.
   Depths seeThrough;
   QualityUse quality;
-  bool takesCompression;              // --compression
+  bool takesCompression;  // --compression
   PageUse pages;
-  unsigned leastSide, largestSide;    // pixels a side (0: no limit)
-  bool square;                        // stores square pictures alone
-  bool readsBack;                     // what it wrote can be read back to check it
-  bool (*takesProfile)(FIBITMAP*);    // whether a picture's profile can go with it; null: any
-  bool suggested;                     // named instead when another format cannot store a picture
-  const char* refusal;                // for Writer::kNobody
+  unsigned leastSide, largestSide;  // pixels a side (0: no limit)
+  bool square;                      // stores square pictures alone
+  bool readsBack;                   // what it wrote can be read back to check it
+  bool (*takesProfile)(FIBITMAP*);  // whether a picture's profile can go with it; null: any
+  bool suggested;                   // named instead when another format cannot store a picture
+  const char* refusal;              // for Writer::kNobody
 };
 
 // Every row: TIFF first, which is also what standard output gets.

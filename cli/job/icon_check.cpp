@@ -23,8 +23,8 @@ bool IconDeclaresABitmapDepth(DescriptorStream& stream, std::string& reason) {
   // header whose bit count is at byte 14.
   unsigned char entry[6 + 16];
   unsigned char data[16];
-  const bool readable = ReadAt(stream, 0, entry, sizeof entry) &&
-                        ReadAt(stream, long(Little(entry + 6 + 12, 4)), data, sizeof data);
+  const bool readable =
+      ReadAt(stream, 0, entry, sizeof entry) && ReadAt(stream, long(Little(entry + 6 + 12, 4)), data, sizeof data);
   stream.Rewind();
   if (!readable) return true;
   if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') return true;

@@ -39,10 +39,7 @@ bool messagesQuiet = false;
 void NoteCodecText(const char* module, const char* text) {
   // Asked by the library for every EXIF tag it knows, the codec reports each
   // tag that this TIFF build does not register: noise, not a fault.
-  if (module && std::strcmp(module, "TIFFFieldWithTag") == 0 &&
-      std::strstr(text, "unknown tag")) {
-    return;
-  }
+  if (module && std::strcmp(module, "TIFFFieldWithTag") == 0 && std::strstr(text, "unknown tag")) { return; }
   // The codec puts the file name first, which the library leaves empty.
   const char* message = std::strncmp(text, ": ", 2) == 0 ? text + 2 : text;
   codecErrors.Add((module && *module ? std::string(module) + ": " : std::string()) + EscapeControls(message));

@@ -129,7 +129,8 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   if (fif == FIF_TIFF) DropFalseTransparency(stream, {image.get()});
   warning = Joined(jpegWarning, Joined(codecErrors, libraryMessages));
   if (fif == FIF_BMP && stream.ReadPastEnd()) {
-    warning = Joined(warning, "the file is shorter than the pixel data its header declares, so part of the picture is missing");
+    warning = Joined(warning,
+                     "the file is shorter than the pixel data its header declares, so part of the picture is missing");
   }
   return image;
 }
@@ -169,7 +170,8 @@ std::string PageFailure(DescriptorStream& stream, const TiffPages& list, std::si
   if (!shortfall.empty()) return PageName(index, list.chained) + ": " + shortfall;
   const std::string kind = SoundPageKind(stream, int(index));
   if (!kind.empty()) return PageName(index, list.chained) + " " + UnreadableKind(kind);
-  std::string reason = PageName(index, list.chained) + " could not be decoded, so nothing is written; the file may be "
+  std::string reason = PageName(index, list.chained) +
+                       " could not be decoded, so nothing is written; the file may be "
                        "truncated or damaged";
   if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
   return reason;
@@ -194,7 +196,8 @@ bool LoadTiffPages(DescriptorStream& stream, Pages& pages, Progress& progress, s
   progress.pages = unsigned(list.chained);
   const std::string listing = TakeCodecErrors();
   if (int(list.pages.size()) < list.chained) {
-    reason = PageName(list.pages.size(), list.chained) + " cannot be read, so nothing is written; the file may be "
+    reason = PageName(list.pages.size(), list.chained) +
+             " cannot be read, so nothing is written; the file may be "
              "truncated or damaged";
     if (!listing.empty()) reason += " (" + listing + ")";
     return false;
@@ -233,7 +236,8 @@ bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool compose
     if (page) FreeImage_UnlockPage(book.get(), page, FALSE);
     if (!copy) {
       const std::string codecErrors = TakeCodecErrors();
-      reason = PageName(std::size_t(i), count) + " could not be decoded, so nothing is written; the file may be "
+      reason = PageName(std::size_t(i), count) +
+               " could not be decoded, so nothing is written; the file may be "
                "truncated or damaged";
       if (!codecErrors.empty()) reason += " (" + codecErrors + ")";
       break;
@@ -242,7 +246,8 @@ bool LoadBookPages(DescriptorStream& stream, FREE_IMAGE_FORMAT fif, bool compose
   }
   const bool opened = book != nullptr;
   book.reset();  // before the codec's words are taken: closing may add some
-  if (!opened) reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
+  if (!opened)
+    reason = "could not be decoded as a multi-page " + FormatName(fif) + "; the file may be truncated or damaged";
   warning = Joined(TakeCodecErrors(), TakeLibraryMessages());
   return opened && int(pages.size()) == count;
 }

@@ -7,9 +7,9 @@
 #include "job/progress.h"
 
 enum class LosslessTurn {
-  kWritten,    // the result is written
-  kNotMade,    // not a turn made so: the run goes on as any other
-  kFailed,     // the result could not be written; the failure is reported
+  kWritten,  // the result is written
+  kNotMade,  // not a turn made so: the run goes on as any other
+  kFailed,   // the result could not be written; the failure is reported
 };
 
 // Whether the run's choices let a JPEG input written as a JPEG be turned

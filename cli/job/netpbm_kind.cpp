@@ -10,9 +10,12 @@ enum class Named { kNone, kBlackAndWhite, kGrey, kColour };
 
 Named NamedBy(FREE_IMAGE_FORMAT fif) {
   switch (fif) {
-    case FIF_PBM: case FIF_PBMRAW: return Named::kBlackAndWhite;
-    case FIF_PGM: case FIF_PGMRAW: return Named::kGrey;
-    case FIF_PPM: case FIF_PPMRAW: return Named::kColour;
+    case FIF_PBM:
+    case FIF_PBMRAW: return Named::kBlackAndWhite;
+    case FIF_PGM:
+    case FIF_PGMRAW: return Named::kGrey;
+    case FIF_PPM:
+    case FIF_PPMRAW: return Named::kColour;
     default: return Named::kNone;
   }
 }

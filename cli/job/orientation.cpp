@@ -33,6 +33,7 @@ Image AsSeen(FIBITMAP* image, int orientation) {
   // now saying there is nothing left to apply.
   CarryMetadata(image, seen.get());
   FITAG* tag = nullptr;
-  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, seen.get(), "Orientation", &tag) && tag) SetCameraOrientation(seen.get(), 1);
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, seen.get(), "Orientation", &tag) && tag)
+    SetCameraOrientation(seen.get(), 1);
   return seen;
 }

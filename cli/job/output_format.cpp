@@ -50,7 +50,8 @@ Size SampleSize(FIBITMAP* picture, double angle) {
 Image SampleOf(FIBITMAP* picture, Size size, BYTE fill) {
   const unsigned width = size.width, height = size.height;
   Image sample(FreeImage_AllocateT(FreeImage_GetImageType(picture), int(std::max(width, 1u)), int(std::max(height, 1u)),
-                                   int(FreeImage_GetBPP(picture)), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+                                   int(FreeImage_GetBPP(picture)), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                   FI_RGBA_BLUE_MASK));
   if (!sample) return sample;
   if (RGBQUAD* palette = FreeImage_GetPalette(sample.get())) {
     std::memcpy(palette, FreeImage_GetPalette(picture), FreeImage_GetColorsUsed(sample.get()) * sizeof(RGBQUAD));
@@ -302,7 +303,8 @@ bool PngTakesProfile(FIBITMAP* picture) {
   const auto* bytes = static_cast<const unsigned char*>(profile->data);
   const std::size_t size = profile->size;
   auto word = [bytes](std::size_t at) {
-    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+           bytes[at + 3];
   };
   if (size < 132 || word(0) != size || std::memcmp(bytes + 36, "acsp", 4) != 0) return false;
   // libpng's other refusals: a rendering intent past 16 bits, a PCS

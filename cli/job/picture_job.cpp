@@ -57,7 +57,8 @@ void AddWhatTheReaderLeft(DescriptorStream& input, FREE_IMAGE_FORMAT fif, const 
 // A stored animation frame's offset in the animation's screen, or 0.
 int FrameOffset(FIBITMAP* frame, const char* key) {
   FITAG* tag = nullptr;
-  if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || !tag || FreeImage_GetTagType(tag) != FIDT_SHORT) return 0;
+  if (!FreeImage_GetMetadata(FIMD_ANIMATION, frame, key, &tag) || !tag || FreeImage_GetTagType(tag) != FIDT_SHORT)
+    return 0;
   return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
 }
 
@@ -113,9 +114,12 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   const bool frameByFrame = every && sameAnimation && FramesFillTheScreen(pictures);
   if (every && sameAnimation && !frameByFrame) {
     pictures.resize(1);
-    ReportWarning(job.outputName, "the animation's frames do not each cover the whole picture, so only the first of "
-                                  "its " + std::to_string(frames) + " frames is turned and written; write a TIFF to "
-                                  "keep them all");
+    ReportWarning(job.outputName,
+                  "the animation's frames do not each cover the whole picture, so only the first of "
+                  "its " +
+                      std::to_string(frames) +
+                      " frames is turned and written; write a TIFF to "
+                      "keep them all");
   } else if (pictures.size() == 1 && frames > 1) {
     const std::string left = std::to_string(frames - 1) + " left out";
     if (pages == PageUse::kEvery) {
@@ -272,7 +276,8 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
   }
   progress.stage = Progress::kReading;
   ReportProgress(Stage::kLoading, 0);
-  const LosslessTurn lossless = AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
+  const LosslessTurn lossless =
+      AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
   if (lossless == LosslessTurn::kFailed) return kStatusFailed;
   if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
   Pages sources;
@@ -282,7 +287,8 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
   const int inputQuality = inputFormat == FIF_JPEG ? JpegQuality(input) : 0;
   const int saveFlags = SaveFlagsFor(job.outputFormat, ChosenQuality(job.options->quality, inputQuality));
   if (job.options->quality > 0 && FormatRow(job.outputFormat).quality == QualityUse::kNone) {
-    ReportWarning(job.outputName, ShortOption(Option::kQuality) + " is left unused: " + FormatRow(job.outputFormat).name +
+    ReportWarning(job.outputName, ShortOption(Option::kQuality) +
+                                      " is left unused: " + FormatRow(job.outputFormat).name +
                                       " has no quality to set (it is written as it would be without it)");
   }
 

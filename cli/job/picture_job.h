@@ -8,12 +8,12 @@
 #include <FreeImage.h>
 
 struct PictureJob {
-  const char* inputName;  // for messages and the format's extension only
-  int inputFd;            // the open input file
-  const char* outputName; // for messages only
+  const char* inputName;   // for messages and the format's extension only
+  int inputFd;             // the open input file
+  const char* outputName;  // for messages only
   FREE_IMAGE_FORMAT outputFormat;
-  int outputFd;           // the file to write the result into, empty
-  const RunOptions* options; // what the user chose: the angle, the corners' colour ...
+  int outputFd;               // the file to write the result into, empty
+  const RunOptions* options;  // what the user chose: the angle, the corners' colour ...
   // In a run of many: the socket to the supervisor on which the picture's
   // need is told and its turn awaited (see AwaitTurn); -1 for a run of one.
   int gate = -1;

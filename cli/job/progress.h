@@ -4,7 +4,6 @@
 #ifndef ZEM_CLI_PROGRESS_H
 #define ZEM_CLI_PROGRESS_H
 
-
 #include <atomic>
 #include <cstdint>
 

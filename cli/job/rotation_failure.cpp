@@ -28,10 +28,8 @@ std::string RotationFailure(ZEM_Status status, FIBITMAP* image, const ZEM_TurnPl
                "32-bit integer and floating-point samples); convert it to 24 bits first";
       }
       return "pictures of this sample type cannot be rotated; convert it to 24 or 48-bit colour first";
-    case ZEM_STATUS_NEEDS_SHEARS:
-      return "pictures of complex samples can only be turned by multiples of 90 degrees";
-    case ZEM_STATUS_INFINITE:
-      return "the angle is infinite; give a finite number of degrees";
+    case ZEM_STATUS_NEEDS_SHEARS: return "pictures of complex samples can only be turned by multiples of 90 degrees";
+    case ZEM_STATUS_INFINITE: return "the angle is infinite; give a finite number of degrees";
     case ZEM_STATUS_NO_CLEAR_ENTRY:
       return "its palette has no transparent entry for the corners of " + ShortOption(Option::kBackground) +
              " none; give a colour instead, or add " + LongOption(Option::kFullColour) +
@@ -42,8 +40,7 @@ std::string RotationFailure(ZEM_Status status, FIBITMAP* image, const ZEM_TurnPl
       return "no pixel of the rotated " + SizeOf(image) + " picture is clear of the background for " +
              LongOption(Option::kCrop) + "=largest at this angle; leave out " + LongOption(Option::kCrop) +
              ", or give a larger picture";
-    case ZEM_STATUS_NO_MEMORY:
-      return NoMemory(image, plan);
+    case ZEM_STATUS_NO_MEMORY: return NoMemory(image, plan);
     default:
       return "the rotation engine refused what it was asked (status " + std::to_string(int(status)) +
              "); this is a fault of zem_rot";

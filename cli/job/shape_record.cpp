@@ -63,8 +63,10 @@ void SetDescription(FIBITMAP* picture, FITAG* tag, const std::string& text) {
 unsigned SamplesOf(FIBITMAP* picture) {
   switch (FreeImage_GetImageType(picture)) {
     case FIT_BITMAP: return FreeImage_GetBPP(picture) == 24 ? 3 : FreeImage_GetBPP(picture) == 32 ? 4 : 1;
-    case FIT_RGB16: case FIT_RGBF: return 3;
-    case FIT_RGBA16: case FIT_RGBAF: return 4;
+    case FIT_RGB16:
+    case FIT_RGBF: return 3;
+    case FIT_RGBA16:
+    case FIT_RGBAF: return 4;
     default: return 1;
   }
 }
@@ -86,7 +88,8 @@ void RewriteShapeRecord(FIBITMAP* result, unsigned sourceWidth, unsigned sourceH
   if (ReadSizes(match[1].str(), sizes) &&
       NewSizes(sizes, sourceWidth, sourceHeight, sourceSamples, width, height, SamplesOf(result), listed)) {
     const auto list = match[1];
-    SetDescription(result, tag, std::string(text.cbegin(), list.first) + listed + std::string(list.second, text.cend()));
+    SetDescription(result, tag,
+                   std::string(text.cbegin(), list.first) + listed + std::string(list.second, text.cend()));
   } else if (FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, result) > 1) {
     FreeImage_SetMetadata(FIMD_EXIF_MAIN, result, kDescription, nullptr);
   } else {

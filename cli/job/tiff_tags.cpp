@@ -27,8 +27,8 @@ bool ReadsWhole(TIFF* tiff) {
   const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
   if (!buffer) return false;
   for (uint32_t i = 0; i < pieces; ++i) {
-    const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff, i, buffer.get(), size)
-                               : TIFFReadEncodedStrip(tiff, i, buffer.get(), size);
+    const tmsize_t got =
+        tiled ? TIFFReadEncodedTile(tiff, i, buffer.get(), size) : TIFFReadEncodedStrip(tiff, i, buffer.get(), size);
     if (got < 0) return false;
   }
   return TakeCodecErrors().empty();
@@ -40,9 +40,10 @@ std::string KindOf(TIFF* tiff) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-  const char* number = format == SAMPLEFORMAT_IEEEFP ? " floating-point" : format == SAMPLEFORMAT_INT ? " signed"
+  const char* number = format == SAMPLEFORMAT_IEEEFP                                               ? " floating-point"
+                       : format == SAMPLEFORMAT_INT                                                ? " signed"
                        : format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP ? " complex"
-                                                                                                    : "";
+                                                                                                   : "";
   std::string colour;
   switch (photometric) {
     case PHOTOMETRIC_RGB: colour = samples > 3 ? " RGBA" : " RGB"; break;

@@ -13,9 +13,9 @@
 
 // How a picture is turned, and what it is written as.
 struct Turn {
-  const RunOptions& choices; // the angle, the corners' colour, the filter, the crop ...
-  FREE_IMAGE_FORMAT format;  // of the output, which must be able to store the result
-  int threads = 1;           // threads the engine may use
+  const RunOptions& choices;  // the angle, the corners' colour, the filter, the crop ...
+  FREE_IMAGE_FORMAT format;   // of the output, which must be able to store the result
+  int threads = 1;            // threads the engine may use
 };
 
 // A turned picture: the whole result or, for a TIFF or a JPEG of 24 bits
@@ -35,7 +35,7 @@ struct ReadyPage {
   Image picture;
   double angle = 0;
   ZEM_TurnPlan plan{};
-  int orientation = 1;  // the EXIF orientation it was shown by
+  int orientation = 1;                                            // the EXIF orientation it was shown by
   unsigned storedWidth = 0, storedHeight = 0, storedSamples = 0;  // of the picture as read
   bool upUnsure = false;  // orienting, which way is up was unsure, so the skew alone is turned by
 };

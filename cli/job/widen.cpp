@@ -47,7 +47,8 @@ Image Widened(FIBITMAP* image) {
     FreeImage_SetTransparencyTable(wide.get(), FreeImage_GetTransparencyTable(image), static_cast<int>(transparent));
   } else if (fourBit) {
     const RGBQUAD* palette = FreeImage_GetPalette(image);
-    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true)) SpreadGreyLevels(wide.get(), IsGreyRamp(palette, true));
+    if (IsGreyRamp(palette, false) || IsGreyRamp(palette, true))
+      SpreadGreyLevels(wide.get(), IsGreyRamp(palette, true));
   }
   CarryDescription(image, wide.get());
   return wide;
@@ -91,7 +92,8 @@ Image InFullColour(FIBITMAP* image) {
 
 Image WithoutAlpha(FIBITMAP* image) {
   const unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
-  Image narrow(FreeImage_Allocate(int(width), int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+  Image narrow(
+      FreeImage_Allocate(int(width), int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
   if (!narrow) return nullptr;
   for (unsigned y = 0; y < height; ++y) {
     const BYTE* from = FreeImage_GetScanLine(image, int(y));

@@ -22,8 +22,8 @@ struct Matrix {
   bool operator==(const Matrix& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
 };
 const Matrix kMoves[9] = {
-    {0, 0, 0, 0},   {1, 0, 0, 1},  {-1, 0, 0, 1}, {-1, 0, 0, -1}, {1, 0, 0, -1},
-    {0, 1, 1, 0},   {0, -1, 1, 0}, {0, -1, -1, 0}, {0, 1, -1, 0},
+    {0, 0, 0, 0}, {1, 0, 0, 1},  {-1, 0, 0, 1},  {-1, 0, 0, -1}, {1, 0, 0, -1},
+    {0, 1, 1, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}, {0, 1, -1, 0},
 };
 
 // `second` after `first`.
@@ -199,10 +199,12 @@ bool CodeBand(Codec& codec, jpeg_compress_struct& info, const Source& source, co
     info.comp_info[c].v_samp_factor = target.v[c];
     const unsigned v = unsigned(target.v[c]);
     firstBlock[c] = firstRow / DCTSIZE * v / scale;
-    blocks[c] = std::min(target.blocksHigh[c] - firstBlock[c], (info.image_height * v + scale * DCTSIZE - 1) / (scale * DCTSIZE));
+    blocks[c] = std::min(target.blocksHigh[c] - firstBlock[c],
+                         (info.image_height * v + scale * DCTSIZE - 1) / (scale * DCTSIZE));
     const unsigned h = unsigned(target.h[c]);
-    arrays[c] = (*info.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE,
-                                                  (target.blocksWide[c] + h - 1) / h * h, (blocks[c] + v - 1) / v * v, v);
+    arrays[c] =
+        (*info.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE,
+                                         (target.blocksWide[c] + h - 1) / h * h, (blocks[c] + v - 1) / v * v, v);
   }
   jpeg_write_coefficients(&info, arrays);
   for (int c = 0; c < info.num_components; ++c) {
@@ -257,8 +259,8 @@ JpegMove WholeMove(int orientation, int quarterTurns) {
 
 bool MovesOnItsSide(JpegMove move) { return move >= 5 && move <= 8; }
 
-bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int threads,
-                    std::vector<std::uint8_t>& moved, std::string& why) {
+bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int threads, std::vector<std::uint8_t>& moved,
+                    std::string& why) {
   const std::unique_ptr<Source> source(new Source);
   Prepare(source->codec, reinterpret_cast<j_common_ptr>(&source->info));
   if (!ReadCoefficients(*source, file) || source->codec.warned) {
@@ -273,7 +275,8 @@ bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int th
   const unsigned bandRows = target.rowsPerBand * target.mcuHeight;
   std::vector<std::vector<std::uint8_t>> bands((target.height + bandRows - 1) / bandRows);
   std::vector<std::string> failures(bands.size());
-  CodeBands(bands.size(), threads, [&](std::size_t band) { Code(*source, target, unsigned(band), bands[band], failures[band]); });
+  CodeBands(bands.size(), threads,
+            [&](std::size_t band) { Code(*source, target, unsigned(band), bands[band], failures[band]); });
   for (std::size_t band = 0; band < bands.size(); ++band) {
     if (bands[band].empty()) {
       why = failures[band];

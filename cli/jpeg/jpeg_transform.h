@@ -33,7 +33,7 @@ bool MovesOnItsSide(JpegMove move);
 // as a sequential JPEG with the standard Huffman tables. False, with `why`
 // set, when the move would not be perfect, the file is damaged (a warning
 // counts) or arithmetic-coded, or memory runs out.
-bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int threads,
-                    std::vector<std::uint8_t>& moved, std::string& why);
+bool MoveLosslessly(const std::vector<std::uint8_t>& file, JpegMove move, int threads, std::vector<std::uint8_t>& moved,
+                    std::string& why);
 
 #endif

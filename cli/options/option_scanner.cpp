@@ -68,7 +68,8 @@ class Scanner {
       if (!known.longName || std::strncmp(known.longName, name.c_str(), name.size()) != 0) continue;
       if (name == known.longName) return &known;
       if (found && found->id != known.id) ambiguous = true;
-      if (!found || found->id != known.id) candidates += std::string(candidates.empty() ? "" : ", ") + "--" + known.longName;
+      if (!found || found->id != known.id)
+        candidates += std::string(candidates.empty() ? "" : ", ") + "--" + known.longName;
       if (!found) found = &known;
     }
     if (!found) Misuse("unknown option " + ShowValue(written));

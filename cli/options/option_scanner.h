@@ -10,7 +10,7 @@ struct KnownOption {
   const char* longName;  // without the dashes; null for none
   char shortName;        // 0 for none
   bool takesValue;
-  int id;                // what the option stands for; aliases share one
+  int id;  // what the option stands for; aliases share one
 };
 
 struct ScannedOption {
@@ -20,10 +20,10 @@ struct ScannedOption {
 };
 
 struct ScannedLine {
-  std::vector<ScannedOption> options;   // in the order given
-  std::vector<std::string> operands;    // in the order given
-  std::string misuse;  // the first misuse, as "unknown option '-x'", or ""
-  std::size_t misuseAfter = 0;  // how many of `options` came before it
+  std::vector<ScannedOption> options;  // in the order given
+  std::vector<std::string> operands;   // in the order given
+  std::string misuse;                  // the first misuse, as "unknown option '-x'", or ""
+  std::size_t misuseAfter = 0;         // how many of `options` came before it
 };
 
 // Reads `arguments` as options and operands:

@@ -7,7 +7,8 @@ bool ReadCompression(const std::string& text, TiffCompression& compression) {
 }
 
 std::string CompressionHelp() {
-  return "a TIFF's compression: " + CompressionNames(AnyCompression, " or ") + "\n"
+  return "a TIFF's compression: " + CompressionNames(AnyCompression, " or ") +
+         "\n"
          "(1-bit only); LZW by default, G4 for 1-bit pictures";
 }
 
@@ -30,8 +31,9 @@ std::string FilterNames() {
 std::string FilterHelp() {
   const std::string byDefault = ZEM_FilterName(ZEM_RotateOptions{}.filter);
   return "how the shears resample grey and colour pictures,\n"
-         "one of " + FilterNames() + ":\n" +
-         byDefault + " (the default) blends two neighbours; a\n"
+         "one of " +
+         FilterNames() + ":\n" + byDefault +
+         " (the default) blends two neighbours; a\n"
          "turn with any other is centred exactly";
 }
 

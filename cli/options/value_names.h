@@ -11,8 +11,8 @@
 
 // False, leaving `compression` alone, for a name that is none of them.
 bool ReadCompression(const std::string& text, TiffCompression& compression);
-std::string CompressionHelp();      // the help's lines, '\n' between them
-std::string CompressionsAccepted(); // the refusal's advice
+std::string CompressionHelp();       // the help's lines, '\n' between them
+std::string CompressionsAccepted();  // the refusal's advice
 
 // The engine's filters, by the names it gives them.
 bool ReadFilter(const std::string& text, ZEM_Filter& filter);

@@ -49,8 +49,8 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t b
                bool adaptive, std::uint8_t* out) {
   Filter chosen = kNone;
   if (adaptive) {
-    const unsigned long costs[] = {Cost<kNone>(row, above, bytes, pixelBytes), Cost<kSub>(row, above, bytes, pixelBytes),
-                                   Cost<kUp>(row, above, bytes, pixelBytes),
+    const unsigned long costs[] = {Cost<kNone>(row, above, bytes, pixelBytes),
+                                   Cost<kSub>(row, above, bytes, pixelBytes), Cost<kUp>(row, above, bytes, pixelBytes),
                                    Cost<kAverage>(row, above, bytes, pixelBytes),
                                    Cost<kPaeth>(row, above, bytes, pixelBytes)};
     for (int filter = 1; filter < 5; ++filter) {

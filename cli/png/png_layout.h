@@ -11,10 +11,10 @@
 
 struct PngLayout {
   std::uint32_t width = 0, height = 0;
-  int colourType = 0;    // PNG_COLOR_TYPE_*
-  int bitDepth = 0;      // bits per sample: 1, 4, 8 or 16
+  int colourType = 0;  // PNG_COLOR_TYPE_*
+  int bitDepth = 0;    // bits per sample: 1, 4, 8 or 16
   int channels = 1;
-  bool palette = false;  // PLTE (and tRNS for a transparency table) written
+  bool palette = false;   // PLTE (and tRNS for a transparency table) written
   bool inverted = false;  // a white-first grey ramp, its indices written as grey levels (every bit flipped)
   std::size_t rowBytes = 0;
   std::size_t pixelBytes = 1;  // the bytes the filters step back by: a pixel's, at least 1

@@ -81,9 +81,7 @@ void CodeSegment(FIBITMAP* picture, const PngLayout& layout, std::uint32_t k, Se
 void CodeSafely(FIBITMAP* picture, const PngLayout& layout, std::uint32_t k, Segment& segment) {
   try {
     CodeSegment(picture, layout, k, segment);
-  } catch (const std::bad_alloc&) {
-    segment.failed = true;
-  }
+  } catch (const std::bad_alloc&) { segment.failed = true; }
 }
 
 // The zlib header of a stream deflated at kLevel with a 32 KB window.

@@ -107,7 +107,8 @@ bool WriteHeader(png_structp png, png_infop info, FIBITMAP* picture, const PngLa
   if (x > 0 && y > 0) png_set_pHYs(png, info, x, y, PNG_RESOLUTION_METER);
   if (!texts.empty()) png_set_text(png, info, texts.data(), int(texts.size()));
   png_uint_32 exifSize = 0;
-  if (const png_byte* exif = ExifOf(picture, exifSize)) png_set_eXIf_1(png, info, exifSize, const_cast<png_bytep>(exif));
+  if (const png_byte* exif = ExifOf(picture, exifSize))
+    png_set_eXIf_1(png, info, exifSize, const_cast<png_bytep>(exif));
   png_write_info(png, info);
   return true;
 }

@@ -93,26 +93,23 @@ int ConcludeExit(const Ending& ending, const Progress& progress, const RunReques
 
 }  // namespace
 
-int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-             int capture, int signals) {
+int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output, int capture,
+             int signals) {
   switch (ending.kind) {
-    case Ending::kExited:
-      return ConcludeExit(ending, progress, request, output, capture, signals);
-    case Ending::kInterrupted:
-      return Interrupted(ending.code, output);
+    case Ending::kExited: return ConcludeExit(ending, progress, request, output, capture, signals);
+    case Ending::kInterrupted: return Interrupted(ending.code, output);
     case Ending::kTimedOut:
       output.Discard();
-      return ReportFailure(request.inputName,
-                           "stopped: reading took longer than " + WholeSeconds(ending.bound) +
-                               " s; if the file is sound but slow to read, allow more with " +
-                               kReadTimeoutVariable + "=<seconds>");
+      return ReportFailure(request.inputName, "stopped: reading took longer than " + WholeSeconds(ending.bound) +
+                                                  " s; if the file is sound but slow to read, allow more with " +
+                                                  kReadTimeoutVariable + "=<seconds>");
     case Ending::kHeldStopped:
       output.Discard();
       return ReportFailure(progress.stage == Progress::kWriting ? request.outputName : request.inputName,
                            "stopped: the working process was held stopped from outside (a stop signal or a "
-                           "debugger) for over " + WholeSeconds(kHeldStoppedSeconds) + " s; nothing was written");
-    case Ending::kSignalled:
-      break;
+                           "debugger) for over " +
+                               WholeSeconds(kHeldStoppedSeconds) + " s; nothing was written");
+    case Ending::kSignalled: break;
   }
   output.Discard();
   return ReportAbnormalEnd(ending, progress, request);

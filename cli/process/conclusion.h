@@ -15,7 +15,7 @@
 // an interrupting signal, also one that comes on `signals` while the
 // result is copied to a stalled standard output, ends the supervisor by
 // the same signal (SIGPIPE with a line instead). Returns the exit status.
-int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output,
-             int capture, int signals);
+int Conclude(const Ending& ending, const Progress& progress, const RunRequest& request, OutputFile& output, int capture,
+             int signals);
 
 #endif

@@ -23,8 +23,8 @@ bool ReadOnlyOpens(scmp_filter_ctx filter) {
   const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC;
   return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
                           SCMP_A2(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0 &&
-         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                          SCMP_A1(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0 &&
+         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) ==
+             0 &&
          AllowAll(filter, {SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(readlink)});
 }
 
@@ -35,8 +35,8 @@ bool Tracing(scmp_filter_ctx filter) {
 
 // A clone without CLONE_THREAD: the filter already allows those with it.
 bool ProcessClones(scmp_filter_ctx filter) {
-  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                          SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) ==
+         0;
 }
 
 bool Signals(scmp_filter_ctx filter) { return AllowAll(filter, {SCMP_SYS(kill), SCMP_SYS(tkill)}); }

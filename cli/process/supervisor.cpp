@@ -30,8 +30,8 @@ bool CreateOutput(const RunRequest& request, OutputFile& output, std::string& re
 }
 
 PictureJob JobFor(const RunRequest& request, const InputFile& input, const OutputFile& output) {
-  return {request.inputName, input.Descriptor(), request.outputName, request.outputFormat, output.Descriptor(),
-          &request.options};
+  return {request.inputName,    input.Descriptor(),  request.outputName,
+          request.outputFormat, output.Descriptor(), &request.options};
 }
 
 // Watches the started worker to its end and concludes the run, whose
@@ -68,9 +68,8 @@ int RunSupervised(const RunRequest& request) {
     return ReportFailure(kStandardInputCapVariable, reason);
   }
   InputFile input;
-  const bool opened = standardInput
-                          ? input.OpenStandardInput(standardInputCap, kStandardInputCapVariable, reason)
-                          : input.Open(request.inputName, reason);
+  const bool opened = standardInput ? input.OpenStandardInput(standardInputCap, kStandardInputCapVariable, reason)
+                                    : input.Open(request.inputName, reason);
   if (!opened) return ReportFailure(request.inputName, reason);
   bool fixedBound = false;
   double fixedSeconds = 0;

@@ -8,9 +8,9 @@
 #include <FreeImage.h>
 
 struct RunRequest {
-  RunOptions options;               // the angle already checked usable
-  const char* inputName = nullptr;  // the input as messages name it
-  const char* outputName = nullptr; // the file to create or replace, as messages name it
+  RunOptions options;                // the angle already checked usable
+  const char* inputName = nullptr;   // the input as messages name it
+  const char* outputName = nullptr;  // the file to create or replace, as messages name it
   FREE_IMAGE_FORMAT outputFormat = FIF_TIFF;
 };
 

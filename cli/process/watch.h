@@ -23,13 +23,13 @@ struct Ending {
 class ReadingClock {
  public:
   ReadingClock(std::uint64_t fileBytes, bool fixed, double fixedSeconds)
-      : fileBytes_(fileBytes), fixed_(fixed), fixedSeconds_(fixedSeconds) { Restart(); }
+      : fileBytes_(fileBytes), fixed_(fixed), fixedSeconds_(fixedSeconds) {
+    Restart();
+  }
   void Restart() { start_ = std::chrono::steady_clock::now(); }
   // The bound in seconds for what the worker has declared so far; 0 for none.
   double Bound(const Progress& progress) const;
-  double Elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
+  double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
  private:
   std::uint64_t fileBytes_;

@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void BecomeWorker(const PictureJob& job, Progress& progress, pid_t supervisor, int capture,
                                int outputCapture, const std::vector<int>& others) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the supervisor
+  prctl(PR_SET_PDEATHSIG, SIGKILL);        // never outlive the supervisor
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);  // code run from a hostile file gains no privileges by exec
   if (getppid() != supervisor) _exit(kStatusFailed);
   if (capture >= 0) dup2(capture, STDERR_FILENO);

@@ -162,9 +162,8 @@ const CssColourName kNames[] = {
 }  // namespace
 
 const CssColourName* FindCssColourName(const std::string& lowerCaseName) {
-  const auto* found = std::lower_bound(std::begin(kNames), std::end(kNames), lowerCaseName,
-                                       [](const CssColourName& entry, const std::string& name) {
-                                         return std::strcmp(entry.name, name.c_str()) < 0;
-                                       });
+  const auto* found = std::lower_bound(
+      std::begin(kNames), std::end(kNames), lowerCaseName,
+      [](const CssColourName& entry, const std::string& name) { return std::strcmp(entry.name, name.c_str()) < 0; });
   return found != std::end(kNames) && lowerCaseName == found->name ? found : nullptr;
 }

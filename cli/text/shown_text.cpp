@@ -10,18 +10,20 @@ namespace {
 std::size_t ShowableSequence(const std::string& text, std::size_t at) {
   const unsigned char lead = text[at];
   if (lead >= 0x20 && lead < 0x7F) return 1;
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
   }
   const unsigned char second = text[at + 1];
-  if (lead == 0xC2 && second < 0xA0) return 0;             // C1 controls U+0080..U+009F
-  if (lead == 0xE0 && second < 0xA0) return 0;             // overlong
-  if (lead == 0xED && second >= 0xA0) return 0;            // surrogates
-  if (lead == 0xF0 && second < 0x90) return 0;             // overlong
-  if (lead == 0xF4 && second >= 0x90) return 0;            // beyond U+10FFFF
+  if (lead == 0xC2 && second < 0xA0) return 0;   // C1 controls U+0080..U+009F
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // surrogates
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
   return length;
 }
 
@@ -64,13 +66,9 @@ std::string Escaped(const std::string& text, bool quoteApostrophes) {
 
 }  // namespace
 
-std::string EscapeControls(const std::string& text) {
-  return NeedsEscapes(text) ? Escaped(text, false) : text;
-}
+std::string EscapeControls(const std::string& text) { return NeedsEscapes(text) ? Escaped(text, false) : text; }
 
-std::string ShowName(const std::string& name) {
-  return NeedsEscapes(name) ? "$'" + Escaped(name, true) + "'" : name;
-}
+std::string ShowName(const std::string& name) { return NeedsEscapes(name) ? "$'" + Escaped(name, true) + "'" : name; }
 
 std::string ShowValue(const std::string& value) {
   std::size_t kept = 0;  // bytes shown: whole characters, or single bytes that are escaped

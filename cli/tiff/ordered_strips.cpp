@@ -107,9 +107,7 @@ void CodeStrips(const OutputPage& page, const TiffLayout& layout, StripQueue& qu
       std::unique_ptr<CodedStrip> coded;
       try {
         coded = queue.Buffer();
-      } catch (const std::bad_alloc&) {
-        return queue.Fail("there is not enough memory to code the picture");
-      }
+      } catch (const std::bad_alloc&) { return queue.Fail("there is not enough memory to code the picture"); }
       if (!CodeStrip(page.picture, pixels, layout, strip, rows, *coded, reason)) return queue.Fail(reason);
       queue.Put(strip, std::move(coded));
     }
@@ -143,10 +141,10 @@ bool CodeStripsInOrder(const OutputPage& page, const TiffLayout& layout, int thr
   // are the same.
   try {
     workers.reserve(coders);
-    for (std::uint32_t i = 0; i < coders; ++i) workers.emplace_back(CodeStrips, std::cref(page), std::cref(layout), std::ref(queue));
+    for (std::uint32_t i = 0; i < coders; ++i)
+      workers.emplace_back(CodeStrips, std::cref(page), std::cref(layout), std::ref(queue));
   } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   if (workers.empty()) return CodeAlone(page, layout, write, reason);
   bool written = true;
   for (std::uint32_t strip = 0; strip < layout.strips && written; ++strip) {

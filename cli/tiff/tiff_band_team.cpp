@@ -24,9 +24,10 @@ const std::uint64_t kRunBytes = std::uint64_t(1) << 18;
 Image Allocate(const TiffReadPlan& plan) {
   const bool colour = plan.type == FIT_BITMAP && plan.bpp >= 24;
   Image picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
-                                      colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
-                                      colour ? FI_RGBA_BLUE_MASK : 0));
-  if (picture && (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {
+                                    colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
+                                    colour ? FI_RGBA_BLUE_MASK : 0));
+  if (picture &&
+      (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {
     picture.reset();
   }
   return picture;
@@ -173,9 +174,7 @@ void StartHelpers(std::vector<std::thread>& team, unsigned helpers, TiffBytes by
                   const TiffReadPlan& plan, Bands& bands) {
   try {
     team.reserve(helpers);
-  } catch (const std::exception&) {
-    return;
-  }
+  } catch (const std::exception&) { return; }
   for (unsigned i = 0; i < helpers; ++i) {
     {
       const std::lock_guard<std::mutex> lock(bands.mutex);
@@ -194,7 +193,7 @@ void StartHelpers(std::vector<std::thread>& team, unsigned helpers, TiffBytes by
 }  // namespace
 
 Image DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t directory, const TiffReadPlan& plan,
-                     int threads, const std::function<void(std::uint64_t)>& decoded) {
+                 int threads, const std::function<void(std::uint64_t)>& decoded) {
   Bands bands;
   bands.count = BandCount(plan);
   bands.storedBytes = StoredBytes(first.Tiff(), bytes.size);

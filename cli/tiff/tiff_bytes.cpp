@@ -30,7 +30,9 @@ std::uint64_t TiffView::Read(void* buffer, std::uint64_t bytes) {
 }
 
 bool TiffView::Seek(std::int64_t offset, int origin) {
-  const std::int64_t from = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? std::int64_t(position_) : std::int64_t(bytes_.size);
+  const std::int64_t from = origin == SEEK_SET   ? 0
+                            : origin == SEEK_CUR ? std::int64_t(position_)
+                                                 : std::int64_t(bytes_.size);
   if ((offset > 0 && from > INT64_MAX - offset) || from + offset < 0) return false;
   position_ = std::uint64_t(from + offset);
   return true;

@@ -14,16 +14,16 @@ enum class TiffCompression {
   kDeflate,
   kZstd,
   kNone,
-  kG4,       // 1-bit pictures only
+  kG4,  // 1-bit pictures only
 };
 
 // A compression the user can name.
 struct NamedCompression {
-  const char* name;      // as --compression takes it
+  const char* name;  // as --compression takes it
   TiffCompression value;
-  std::uint16_t code;    // libtiff's COMPRESSION_ tag value
-  bool oneBitOnly;       // codes 1-bit pictures alone
-  bool inEveryBuild;     // every libtiff build can write it
+  std::uint16_t code;  // libtiff's COMPRESSION_ tag value
+  bool oneBitOnly;     // codes 1-bit pictures alone
+  bool inEveryBuild;   // every libtiff build can write it
 };
 
 // Every compression that has a name, in the order the help lists them.

@@ -63,8 +63,7 @@ bool BitmapSamples(FIBITMAP* picture, TiffLayout& layout) {
       SetSamples(layout, PHOTOMETRIC_RGB, 8, bpp / 8, SAMPLEFORMAT_UINT, bpp == 32);
       layout.swapRedBlue = true;
       break;
-    default:
-      return false;
+    default: return false;
   }
   layout.colourMap = layout.photometric == PHOTOMETRIC_PALETTE;
   return true;
@@ -79,7 +78,9 @@ bool Samples(FIBITMAP* picture, TiffLayout& layout) {
     case FIT_INT32: SetSamples(layout, PHOTOMETRIC_MINISBLACK, 32, 1, SAMPLEFORMAT_INT, false); return true;
     case FIT_FLOAT: SetSamples(layout, PHOTOMETRIC_MINISBLACK, 32, 1, SAMPLEFORMAT_IEEEFP, false); return true;
     case FIT_DOUBLE: SetSamples(layout, PHOTOMETRIC_MINISBLACK, 64, 1, SAMPLEFORMAT_IEEEFP, false); return true;
-    case FIT_COMPLEX: SetSamples(layout, PHOTOMETRIC_MINISBLACK, 128, 1, SAMPLEFORMAT_COMPLEXIEEEFP, false); return true;
+    case FIT_COMPLEX:
+      SetSamples(layout, PHOTOMETRIC_MINISBLACK, 128, 1, SAMPLEFORMAT_COMPLEXIEEEFP, false);
+      return true;
     case FIT_RGB16: SetSamples(layout, PHOTOMETRIC_RGB, 16, 3, SAMPLEFORMAT_UINT, false); return true;
     case FIT_RGBA16: SetSamples(layout, PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, true); return true;
     case FIT_RGBF: SetSamples(layout, PHOTOMETRIC_RGB, 32, 3, SAMPLEFORMAT_IEEEFP, false); return true;

@@ -4,8 +4,8 @@
 #ifndef ZEM_CLI_TIFF_LAYOUT_H
 #define ZEM_CLI_TIFF_LAYOUT_H
 
-#include "tiff/tiff_compression.h"
 #include "tiff/output_page.h"
+#include "tiff/tiff_compression.h"
 
 #include <FreeImage.h>
 
@@ -19,14 +19,14 @@ struct TiffLayout {
   std::uint16_t bitsPerSample = 0;
   std::uint16_t samplesPerPixel = 0;
   std::uint16_t sampleFormat = 0;
-  bool alpha = false;        // the last sample is unassociated alpha
+  bool alpha = false;           // the last sample is unassociated alpha
   bool alphaFromTable = false;  // an 8-bit index or grey, its alpha from the transparency table
-  bool bitsAsBytes = false;  // a 1-bit picture stored as 8-bit indices (to carry its alpha)
-  bool swapRedBlue = false;  // the picture's bytes are blue, green, red (alpha)
-  bool colourMap = false;    // a ColorMap is written from the picture's palette
+  bool bitsAsBytes = false;     // a 1-bit picture stored as 8-bit indices (to carry its alpha)
+  bool swapRedBlue = false;     // the picture's bytes are blue, green, red (alpha)
+  bool colourMap = false;       // a ColorMap is written from the picture's palette
   std::uint16_t compression = 0;
   std::uint16_t predictor = 1;
-  std::uint64_t rowBytes = 0;      // of one TIFF row
+  std::uint64_t rowBytes = 0;  // of one TIFF row
   std::uint32_t rowsPerStrip = 0;
   std::uint32_t strips = 0;
   std::uint32_t stripsPerRun = 1;  // strips a coding thread takes at a time

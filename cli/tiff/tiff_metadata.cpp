@@ -9,20 +9,21 @@ namespace {
 // The camera's tags the main directory takes: text that describes the
 // picture. Those of the layout are the writer's own.
 const std::uint32_t kDescriptiveTags[] = {
-    TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
-    TIFFTAG_SOFTWARE, TIFFTAG_DATETIME, TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER, TIFFTAG_COPYRIGHT,
+    TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,   TIFFTAG_MODEL,        TIFFTAG_PAGENAME,
+    TIFFTAG_SOFTWARE,     TIFFTAG_DATETIME,         TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER, TIFFTAG_COPYRIGHT,
 };
 
 // EXIF tags that are not kept: pointers into the camera's file and the
 // camera's picture size, which the turned picture's replaces.
 bool Skipped(std::uint32_t tag) {
   switch (tag) {
-    case 34665: case 34853: case 40965:  // EXIF, GPS and interoperability directories
-    case 37500:                          // maker's notes, which point into the camera's file
-    case EXIFTAG_PIXELXDIMENSION: case EXIFTAG_PIXELYDIMENSION:
-      return true;
-    default:
-      return false;
+    case 34665:
+    case 34853:
+    case 40965:  // EXIF, GPS and interoperability directories
+    case 37500:  // maker's notes, which point into the camera's file
+    case EXIFTAG_PIXELXDIMENSION:
+    case EXIFTAG_PIXELYDIMENSION: return true;
+    default: return false;
   }
 }
 
@@ -33,11 +34,13 @@ std::vector<double> NumbersOf(FITAG* tag) {
   std::vector<double> numbers(count);
   for (unsigned i = 0; i < count; ++i) {
     switch (FreeImage_GetTagType(tag)) {
-      case FIDT_BYTE: case FIDT_UNDEFINED: numbers[i] = static_cast<const BYTE*>(value)[i]; break;
+      case FIDT_BYTE:
+      case FIDT_UNDEFINED: numbers[i] = static_cast<const BYTE*>(value)[i]; break;
       case FIDT_SBYTE: numbers[i] = static_cast<const signed char*>(value)[i]; break;
       case FIDT_SHORT: numbers[i] = static_cast<const WORD*>(value)[i]; break;
       case FIDT_SSHORT: numbers[i] = static_cast<const short*>(value)[i]; break;
-      case FIDT_LONG: case FIDT_IFD: numbers[i] = static_cast<const DWORD*>(value)[i]; break;
+      case FIDT_LONG:
+      case FIDT_IFD: numbers[i] = static_cast<const DWORD*>(value)[i]; break;
       case FIDT_SLONG: numbers[i] = static_cast<const LONG*>(value)[i]; break;
       case FIDT_RATIONAL: {
         const DWORD* pair = static_cast<const DWORD*>(value) + 2 * i;
@@ -65,12 +68,23 @@ std::vector<std::uint8_t> Packed(const std::vector<double>& numbers, TIFFDataTyp
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     std::uint8_t* at = bytes.data() + i * std::size_t(size);
     const double n = numbers[i];
-    if (real && size == 4) { const float v = float(n); std::memcpy(at, &v, 4); }
-    else if (real) std::memcpy(at, &n, 8);
-    else if (size == 1) { const std::uint8_t v = std::uint8_t(signedType ? std::int8_t(n) : std::uint8_t(n)); *at = v; }
-    else if (size == 2) { const std::uint16_t v = signedType ? std::uint16_t(std::int16_t(n)) : std::uint16_t(n); std::memcpy(at, &v, 2); }
-    else if (size == 4) { const std::uint32_t v = signedType ? std::uint32_t(std::int32_t(n)) : std::uint32_t(n); std::memcpy(at, &v, 4); }
-    else { const std::uint64_t v = signedType ? std::uint64_t(std::int64_t(n)) : std::uint64_t(n); std::memcpy(at, &v, 8); }
+    if (real && size == 4) {
+      const float v = float(n);
+      std::memcpy(at, &v, 4);
+    } else if (real) std::memcpy(at, &n, 8);
+    else if (size == 1) {
+      const std::uint8_t v = std::uint8_t(signedType ? std::int8_t(n) : std::uint8_t(n));
+      *at = v;
+    } else if (size == 2) {
+      const std::uint16_t v = signedType ? std::uint16_t(std::int16_t(n)) : std::uint16_t(n);
+      std::memcpy(at, &v, 2);
+    } else if (size == 4) {
+      const std::uint32_t v = signedType ? std::uint32_t(std::int32_t(n)) : std::uint32_t(n);
+      std::memcpy(at, &v, 4);
+    } else {
+      const std::uint64_t v = signedType ? std::uint64_t(std::int64_t(n)) : std::uint64_t(n);
+      std::memcpy(at, &v, 8);
+    }
   }
   return bytes;
 }
@@ -78,11 +92,27 @@ std::vector<std::uint8_t> Packed(const std::vector<double>& numbers, TIFFDataTyp
 // One value handed to TIFFSetField as the varargs promote it.
 int SetOne(TIFF* tiff, std::uint32_t id, const std::vector<std::uint8_t>& bytes, TIFFDataType type, int size) {
   const bool real = type == TIFF_RATIONAL || type == TIFF_SRATIONAL || type == TIFF_FLOAT || type == TIFF_DOUBLE;
-  if (real && size == 4) { float v; std::memcpy(&v, bytes.data(), 4); return TIFFSetField(tiff, id, double(v)); }
-  if (real) { double v; std::memcpy(&v, bytes.data(), 8); return TIFFSetField(tiff, id, v); }
+  if (real && size == 4) {
+    float v;
+    std::memcpy(&v, bytes.data(), 4);
+    return TIFFSetField(tiff, id, double(v));
+  }
+  if (real) {
+    double v;
+    std::memcpy(&v, bytes.data(), 8);
+    return TIFFSetField(tiff, id, v);
+  }
   if (size == 1) return TIFFSetField(tiff, id, int(bytes[0]));
-  if (size == 2) { std::uint16_t v; std::memcpy(&v, bytes.data(), 2); return TIFFSetField(tiff, id, int(v)); }
-  if (size == 4) { std::uint32_t v; std::memcpy(&v, bytes.data(), 4); return TIFFSetField(tiff, id, v); }
+  if (size == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, bytes.data(), 2);
+    return TIFFSetField(tiff, id, int(v));
+  }
+  if (size == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, bytes.data(), 4);
+    return TIFFSetField(tiff, id, v);
+  }
   std::uint64_t v;
   std::memcpy(&v, bytes.data(), 8);
   return TIFFSetField(tiff, id, v);
@@ -131,9 +161,7 @@ bool SetModel(TIFF* tiff, FIBITMAP* picture, FREE_IMAGE_MDMODEL model) {
   FITAG* tag = nullptr;
   FIMETADATA* search = FreeImage_FindFirstMetadata(model, picture, &tag);
   if (!search) return false;
-  do {
-    SetLibraryTag(tiff, tag);
-  } while (FreeImage_FindNextMetadata(search, &tag));
+  do { SetLibraryTag(tiff, tag); } while (FreeImage_FindNextMetadata(search, &tag));
   FreeImage_FindCloseMetadata(search);
   return true;
 }
@@ -145,7 +173,8 @@ std::vector<std::uint8_t> IptcBlock(FIBITMAP* picture) {
   std::vector<std::uint8_t> block;
   auto add = [&](int dataset, const std::string& text) {
     if (text.size() > 0x7FFF) return;
-    const std::uint8_t head[] = {0x1C, 2, std::uint8_t(dataset), std::uint8_t(text.size() >> 8), std::uint8_t(text.size())};
+    const std::uint8_t head[] = {0x1C, 2, std::uint8_t(dataset), std::uint8_t(text.size() >> 8),
+                                 std::uint8_t(text.size())};
     block.insert(block.end(), head, head + 5);
     block.insert(block.end(), text.begin(), text.end());
   };

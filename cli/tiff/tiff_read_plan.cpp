@@ -13,14 +13,19 @@ const std::uint64_t kMostPictureBytes = std::uint64_t(1) << 56;
 // PackBits, zstd.
 bool Readable(std::uint16_t compression, unsigned bits, unsigned samples) {
   switch (compression) {
-    case COMPRESSION_NONE: case COMPRESSION_LZW: case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE:
-    case COMPRESSION_PACKBITS: case COMPRESSION_ZSTD: case COMPRESSION_JPEG:
-      break;
-    case COMPRESSION_CCITTRLE: case COMPRESSION_CCITTFAX3: case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_JPEG: break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
       if (bits != 1 || samples != 1) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   return TIFFIsCODECConfigured(compression) != 0;
 }
@@ -35,7 +40,7 @@ FREE_IMAGE_TYPE PictureType(unsigned bits, unsigned samples, std::uint16_t forma
   bpp = bits * samples;
   if (photometric == PHOTOMETRIC_PALETTE) {
     return samples == 1 && format == SAMPLEFORMAT_UINT && (bits == 1 || bits == 4 || bits == 8) ? FIT_BITMAP
-                                                                                                  : FIT_UNKNOWN;
+                                                                                                : FIT_UNKNOWN;
   }
   if (bits == 1 || bits == 4) return grey && samples == 1 && format == SAMPLEFORMAT_UINT ? FIT_BITMAP : FIT_UNKNOWN;
   if (bits == 8) {
@@ -47,15 +52,18 @@ FREE_IMAGE_TYPE PictureType(unsigned bits, unsigned samples, std::uint16_t forma
     return FIT_UNKNOWN;
   }
   if (bits == 16) {
-    if (grey && samples == 1) return format == SAMPLEFORMAT_UINT ? FIT_UINT16 : format == SAMPLEFORMAT_INT ? FIT_INT16 : FIT_UNKNOWN;
+    if (grey && samples == 1)
+      return format == SAMPLEFORMAT_UINT ? FIT_UINT16 : format == SAMPLEFORMAT_INT ? FIT_INT16 : FIT_UNKNOWN;
     if (grey && samples == 2 && format == SAMPLEFORMAT_UINT) return FIT_UINT32;
     if (rgb && format == SAMPLEFORMAT_UINT) return samples == 3 ? FIT_RGB16 : samples == 4 ? FIT_RGBA16 : FIT_UNKNOWN;
     return FIT_UNKNOWN;
   }
   if (bits == 32) {
     if (grey && samples == 1) {
-      return format == SAMPLEFORMAT_UINT ? FIT_UINT32 : format == SAMPLEFORMAT_INT ? FIT_INT32
-             : format == SAMPLEFORMAT_IEEEFP ? FIT_FLOAT : FIT_UNKNOWN;
+      return format == SAMPLEFORMAT_UINT     ? FIT_UINT32
+             : format == SAMPLEFORMAT_INT    ? FIT_INT32
+             : format == SAMPLEFORMAT_IEEEFP ? FIT_FLOAT
+                                             : FIT_UNKNOWN;
     }
     if (rgb && format == SAMPLEFORMAT_IEEEFP) return samples == 3 ? FIT_RGBF : samples == 4 ? FIT_RGBAF : FIT_UNKNOWN;
     return FIT_UNKNOWN;
@@ -112,8 +120,9 @@ bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan) {
   plan = TiffReadPlan();
   std::uint16_t samples = 0, photometric = 0, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
   std::uint16_t compression = COMPRESSION_NONE;
-  if (!TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
-      !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &plan.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &plan.height)) {
+  if (!TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+      !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &plan.width) ||
+      !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &plan.height)) {
     return false;
   }
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -126,13 +135,14 @@ bool PlanTiffRead(TIFF* tiff, TiffReadPlan& plan) {
   plan.clearFirst = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                     compression == COMPRESSION_CCITTFAX4;
   // JPEG's YCbCr the codec gives as RGB, which is how the library reads it.
-  plan.ycbcrAsRgb = compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR && bits == 8 &&
-                    samples == 3 && planar == PLANARCONFIG_CONTIG;
+  plan.ycbcrAsRgb = compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR && bits == 8 && samples == 3 &&
+                    planar == PLANARCONFIG_CONTIG;
   if (plan.ycbcrAsRgb) {
     photometric = PHOTOMETRIC_RGB;
     PrepareForPlan(tiff, plan);
   }
-  if (compression == COMPRESSION_JPEG && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB) return false;
+  if (compression == COMPRESSION_JPEG && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_RGB)
+    return false;
   plan.type = PictureType(bits, samples, format, photometric, plan.bpp, plan.order);
   if (plan.type == FIT_UNKNOWN || !ExtrasFit(tiff, samples, photometric)) return false;
   plan.samples = samples;

@@ -28,10 +28,10 @@ struct TiffReadPlan {
   bool clearFirst = false;   // the codec sets only some bits of the rows (CCITT): decoded into zeros
   SampleOrder order = SampleOrder::kAsStored;
   bool tiled = false;
-  std::uint32_t bandRows = 0;       // rows of a strip, or of a tile
-  std::uint32_t tileWidth = 0;      // of a tiled page
-  std::uint64_t rowBytes = 0;       // of one row of one plane (of all samples when not in planes)
-  std::uint64_t blockBytes = 0;     // of one strip or tile as the codec decodes it
+  std::uint32_t bandRows = 0;    // rows of a strip, or of a tile
+  std::uint32_t tileWidth = 0;   // of a tiled page
+  std::uint64_t rowBytes = 0;    // of one row of one plane (of all samples when not in planes)
+  std::uint64_t blockBytes = 0;  // of one strip or tile as the codec decodes it
 };
 
 // The plan for the page `tiff` stands at; false when it is not of a kind

@@ -3,7 +3,6 @@
 #include "tiff/library_header.h"
 #include "tiff/tiff_band_team.h"
 
-
 namespace {
 
 StoredResolution ResolutionOf(TIFF* tiff) {

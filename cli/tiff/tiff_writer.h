@@ -5,8 +5,8 @@
 #define ZEM_CLI_TIFF_WRITER_H
 
 #include "files/tiff_handle.h"
-#include "tiff/tiff_compression.h"
 #include "tiff/output_page.h"
+#include "tiff/tiff_compression.h"
 
 #include <FreeImage.h>
 

@@ -90,14 +90,14 @@ extern "C" {
 
 /* The ways a turn can go. New values may be added at the end. */
 typedef enum ZEM_RotationPath {
-  ZEM_ROTATE_COPY = 0,       /* an unchanged copy: zero, NaN or whole turns */
-  ZEM_ROTATE_EXACT = 1,      /* quarter or half turns: pixels moved, never changed */
-  ZEM_ROTATE_SHEARS = 2,     /* an exact quarter turn if any, then three shears */
-  ZEM_REFUSE_NO_IMAGE = 3,   /* image is NULL */
-  ZEM_REFUSE_TYPE = 4,       /* a type or depth the engine does not turn */
-  ZEM_REFUSE_NEEDS_SHEARS = 5, /* the type is only turned by quarter turns */
-  ZEM_REFUSE_INFINITE = 6,   /* the angle is infinite */
-  ZEM_REFUSE_TOO_LARGE = 7,  /* the turned canvas would be too large */
+  ZEM_ROTATE_COPY = 0,          /* an unchanged copy: zero, NaN or whole turns */
+  ZEM_ROTATE_EXACT = 1,         /* quarter or half turns: pixels moved, never changed */
+  ZEM_ROTATE_SHEARS = 2,        /* an exact quarter turn if any, then three shears */
+  ZEM_REFUSE_NO_IMAGE = 3,      /* image is NULL */
+  ZEM_REFUSE_TYPE = 4,          /* a type or depth the engine does not turn */
+  ZEM_REFUSE_NEEDS_SHEARS = 5,  /* the type is only turned by quarter turns */
+  ZEM_REFUSE_INFINITE = 6,      /* the angle is infinite */
+  ZEM_REFUSE_TOO_LARGE = 7,     /* the turned canvas would be too large */
   ZEM_REFUSE_NO_CLEAR_ENTRY = 8 /* a transparent background for a palette with no transparent entry */
 } ZEM_RotationPath;
 

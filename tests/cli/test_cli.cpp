@@ -23,10 +23,12 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
   // What was expected and what was given, on one line, then the usage.
   const std::pair<std::vector<std::string>, const char*> counts[] = {
       {{}, "zem_rot: expected the input file and the angle in degrees, given nothing\n"},
-      {{"a.png"}, "zem_rot: the angle is missing: expected the input file and the angle in degrees, given only "
-                  "'a.png'\n"},
-      {{"a", "30", "x"}, "zem_rot: expected the input file and the angle in degrees, given 3 arguments: 'a' '30' "
-                         "'x' (to turn several pictures, give --out-dir=DIR)\n"},
+      {{"a.png"},
+       "zem_rot: the angle is missing: expected the input file and the angle in degrees, given only "
+       "'a.png'\n"},
+      {{"a", "30", "x"},
+       "zem_rot: expected the input file and the angle in degrees, given 3 arguments: 'a' '30' "
+       "'x' (to turn several pictures, give --out-dir=DIR)\n"},
   };
   for (const auto& [args, err] : counts) {
     const Outcome run = Zem(args);
@@ -38,8 +40,8 @@ TEST_F(Cli, ArgumentCountsAndHelp) {
     const Outcome run = Zem({help});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(kUsage, 0), 0u) << "the help begins with the usage";
-    for (const char* told : {"--output=FILE", "--background=COLOUR", "--quiet", "--progress", "counter-clockwise",
-                             "rotated.tif", "255"}) {
+    for (const char* told :
+         {"--output=FILE", "--background=COLOUR", "--quiet", "--progress", "counter-clockwise", "rotated.tif", "255"}) {
       EXPECT_NE(run.out.find(told), std::string::npos) << told;
     }
   }
@@ -53,8 +55,8 @@ TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
   Image image = fixtures::RandomImage(8, 8, 24, 1);
   Save(image.get(), FIF_PNG, "in.png");
   // Infinite, and anything that is not wholly a decimal number.
-  for (const char* angle : {"abc", "", "1e999", "-1e999", "inf", "nan", "  ", "30abc", "3O", "0x10", "1e",
-                            "1.2.3", "30 degrees"}) {
+  for (const char* angle :
+       {"abc", "", "1e999", "-1e999", "inf", "nan", "  ", "30abc", "3O", "0x10", "1e", "1.2.3", "30 degrees"}) {
     const Outcome run = Zem({"in.png", angle});
     EXPECT_EQ(run.status, 255) << angle;
     EXPECT_EQ(run.out, kRefusal) << angle;
@@ -66,12 +68,15 @@ TEST_F(Cli, AnglesThatAreNotUsableAreRefusedBeforeLoading) {
   const Outcome swapped = Zem({"30", "in.png"});
   EXPECT_EQ(swapped.status, 255);
   EXPECT_EQ(swapped.out, kRefusal);
-  EXPECT_EQ(swapped.err, "zem_rot: angle: 'in.png' is not an angle; give the degrees as a decimal number, such as 30, "
-                         "-12.5 or 1e1 (the input file comes first, then the angle)\n");
+  EXPECT_EQ(swapped.err,
+            "zem_rot: angle: 'in.png' is not an angle; give the degrees as a decimal number, such as 30, "
+            "-12.5 or 1e1 (the input file comes first, then the angle)\n");
   const Outcome piped = Zem({"-o", "-", "in.png", "30deg"});  // the system's line joins it on standard error
   EXPECT_EQ(piped.out, "");
-  EXPECT_EQ(piped.err, "zem_rot: angle: '30deg' is not an angle; give the degrees as a decimal number, such as 30, "
-                       "-12.5 or 1e1\n" + std::string(kRefusal));
+  EXPECT_EQ(piped.err,
+            "zem_rot: angle: '30deg' is not an angle; give the degrees as a decimal number, such as 30, "
+            "-12.5 or 1e1\n" +
+                std::string(kRefusal));
   // A comma where the dot should be: the line says what to write.
   const Outcome comma = Zem({"in.png", "1,5"});
   EXPECT_EQ(comma.status, 255);
@@ -84,7 +89,7 @@ TEST_F(Cli, AnglesAreDecimalNumbersShownWithTwoDecimals) {
   Save(image.get(), FIF_PNG, "in.png");
   const std::pair<const char*, const char*> cases[] = {
       {" 30 ", "30.00"}, {"+30", "30.00"}, {"1e1", "10.00"}, {" 45", "45.00"}, {"-7.25", "-7.25"},
-      {"12.5", "12.50"}, {"90", "90.00"}, {".5", "0.50"}, {"5.", "5.00"}, {"-2.5E-1", "-0.25"}};
+      {"12.5", "12.50"}, {"90", "90.00"},  {".5", "0.50"},   {"5.", "5.00"},   {"-2.5E-1", "-0.25"}};
   for (const auto& [text, shown] : cases) {
     const Outcome run = Zem({"in.png", text});
     EXPECT_EQ(run.status, 0) << text;
@@ -106,8 +111,8 @@ TEST_F(Cli, FailedLoadsSayWhyOnOneLineAndKeepTheOldOutput) {
   WriteText("cut.tif", tiff.substr(0, tiff.size() / 3));
   WriteText("header.tif", tiff.substr(0, 12));
 
-  for (const char* name : {"missing.png", "notes.txt", "fake.png", "empty.bmp", "folder.png", "cut.tif",
-                           "header.tif", ""}) {
+  for (const char* name :
+       {"missing.png", "notes.txt", "fake.png", "empty.bmp", "folder.png", "cut.tif", "header.tif", ""}) {
     SCOPED_TRACE(name);
     const Outcome run = Zem({name, "30"});
     EXPECT_EQ(run.status, 1);

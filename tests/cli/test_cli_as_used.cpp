@@ -117,9 +117,11 @@ TEST_F(CliAsUsed, OptionsMayComeAfterAndBetweenTheOperands) {
   Save(picture.get(), FIF_PNG, "in.png");
   Save(picture.get(), FIF_PNG, "-dashed.png");
   ASSERT_EQ(Zem({"-o", "first.png", "in.png", "30"}).status, 0);
-  const std::vector<std::vector<std::string>> lines = {
-      {"in.png", "30", "-o", "x.png"}, {"in.png", "-o", "x.png", "30"}, {"in.png", "30", "--output=x.png"},
-      {"-o", "x.png", "in.png", "30"}, {"-o", "x.png", "--", "in.png", "30"}};
+  const std::vector<std::vector<std::string>> lines = {{"in.png", "30", "-o", "x.png"},
+                                                       {"in.png", "-o", "x.png", "30"},
+                                                       {"in.png", "30", "--output=x.png"},
+                                                       {"-o", "x.png", "in.png", "30"},
+                                                       {"-o", "x.png", "--", "in.png", "30"}};
   for (const auto& args : lines) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Outcome run = Zem(args);
@@ -137,17 +139,22 @@ TEST_F(CliAsUsed, OptionsMayComeAfterAndBetweenTheOperands) {
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   const Outcome ended = Zem({"-o", "y.png", "--", "-dashed.png", "30"});
   EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"-dashed.png", "first.png", "in.png", "rotated.tif", "x.png", "y.png"}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{"-dashed.png", "first.png", "in.png", "rotated.tif", "x.png", "y.png"}));
 }
 
 TEST_F(CliAsUsed, WithTheOutputOnStandardOutputNothingElseGoesThere) {
   Image picture = fixtures::RandomImage(23, 17, 24, 7);
   Save(picture.get(), FIF_PNG, "in.png");
   const std::pair<std::vector<std::string>, int> cases[] = {
-      {{"-o", "-", "in.png", "abc"}, 255},         {{"-o", "-", "in.png", "1,5"}, 255},
-      {{"-o", "-", "missing.png", "30"}, 1},       {{"-x", "-o", "-", "in.png", "30"}, 255},
-      {{"-o", "-", "in.png", "30", "--bogus"}, 255}, {{"-o", "-", "in.png"}, 255},
-      {{"-b", "purple2", "-o", "-", "in.png", "30"}, 255}, {{"-o", "-", "--help"}, 0},
+      {{"-o", "-", "in.png", "abc"}, 255},
+      {{"-o", "-", "in.png", "1,5"}, 255},
+      {{"-o", "-", "missing.png", "30"}, 1},
+      {{"-x", "-o", "-", "in.png", "30"}, 255},
+      {{"-o", "-", "in.png", "30", "--bogus"}, 255},
+      {{"-o", "-", "in.png"}, 255},
+      {{"-b", "purple2", "-o", "-", "in.png", "30"}, 255},
+      {{"-o", "-", "--help"}, 0},
       {{"--version", "-o", "-"}, 0},
   };
   for (const auto& [args, status] : cases) {
@@ -168,7 +175,7 @@ TEST_F(CliAsUsed, BackgroundsAsPeopleWriteThem) {
     const char* colour;
     unsigned bpp;
     std::uint32_t corner;
-  } cases[] = {{"red", 24, 0xFF0000}, {"#f00", 24, 0xFF0000}, {"rgb(10,20,30)", 24, 0x0A141E},
+  } cases[] = {{"red", 24, 0xFF0000},           {"#f00", 24, 0xFF0000},          {"rgb(10,20,30)", 24, 0x0A141E},
                {"DarkSlateGray", 24, 0x2F4F4F}, {"transparent", 32, 0x00FFFFFF}, {"rgba(0,0,255,0.5)", 32, 0x800000FF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colour);
@@ -220,9 +227,7 @@ TEST_F(CliAsUsed, ProgressShowsEveryStageOfALargePicture) {
   int between = 0;  // per cents other than 0 and 100
   for (std::size_t k = 0; k < shown.size(); ++k) {
     if (shown[k].second > 0 && shown[k].second < 100) ++between;
-    if (k > 0 && shown[k].first == shown[k - 1].first) {
-      EXPECT_GT(shown[k].second, shown[k - 1].second);
-    }
+    if (k > 0 && shown[k].first == shown[k - 1].first) { EXPECT_GT(shown[k].second, shown[k - 1].second); }
   }
   EXPECT_GE(between, 3) << run.err;
   EXPECT_EQ(shown.front(), std::make_pair(std::string("loading"), 0));
@@ -238,7 +243,8 @@ TEST_F(CliAsUsed, ProgressShowsEveryStageOfALargePicture) {
   const Outcome tiff = Zem({"--progress", "large.tif", "30"});
   ASSERT_EQ(tiff.status, 0) << tiff.err;
   int writing = 0;
-  for (const auto& line : ProgressLines(tiff.err)) writing += line.first == "writing" && line.second > 0 && line.second < 100;
+  for (const auto& line : ProgressLines(tiff.err))
+    writing += line.first == "writing" && line.second > 0 && line.second < 100;
   EXPECT_GE(writing, 3) << tiff.err;
   EXPECT_EQ(ProgressLines(tiff.err).back(), std::make_pair(std::string("writing"), 100));
 }

@@ -184,7 +184,8 @@ TEST_F(CliBatch, FourShardsThroughGnuParallelMakeTheWholeRun) {
   for (const std::string& name : SavePictures(23)) list += name + "\n";
   WriteText("list", list);
   ASSERT_EQ(Zem({"--out-dir=whole", "--inputs-from=list", "--quiet", "30"}).status, 0);
-  const std::string command = "cd " + Path("") + " && parallel --halt now,fail=1 '" ZEM_ROT_PATH
+  const std::string command = "cd " + Path("") +
+                              " && parallel --halt now,fail=1 '" ZEM_ROT_PATH
                               " --quiet --out-dir=shards --shard={}/4 --inputs-from=list 30 2>/dev/null' ::: 1 2 3 4";
   ASSERT_EQ(std::system(command.c_str()), 0) << "GNU parallel (Debian: parallel) runs the shards";
   const std::string compare = "diff -r " + Path("whole") + " " + Path("shards");

@@ -42,9 +42,10 @@ const Kind kKinds[] = {
 };
 
 Image Make(const Kind& kind) {
-  Image picture = kind.bpp == 16 && kind.type == FIT_BITMAP
-                      ? Image(FreeImage_Allocate(40, 30, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK))
-                      : fixtures::RandomImage(40, 30, kind.bpp, 7, kind.type);
+  Image picture =
+      kind.bpp == 16 && kind.type == FIT_BITMAP
+          ? Image(FreeImage_Allocate(40, 30, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK))
+          : fixtures::RandomImage(40, 30, kind.bpp, 7, kind.type);
   if (kind.type == FIT_FLOAT || kind.type == FIT_RGBF) {
     for (unsigned y = 0; y < 30; ++y) {
       float* row = reinterpret_cast<float*>(FreeImage_GetScanLine(picture.get(), int(y)));
@@ -53,7 +54,8 @@ Image Make(const Kind& kind) {
   }
   if (kind.look == Kind::kPalette || kind.look == Kind::kClearEntry) {
     RGBQUAD* palette = FreeImage_GetPalette(picture.get());
-    for (unsigned i = 0; i < FreeImage_GetColorsUsed(picture.get()); ++i) palette[i] = {BYTE(i * 3), BYTE(200 - i), 40, 0};
+    for (unsigned i = 0; i < FreeImage_GetColorsUsed(picture.get()); ++i)
+      palette[i] = {BYTE(i * 3), BYTE(200 - i), 40, 0};
   }
   if (kind.look == Kind::kClearEntry) {
     std::vector<BYTE> table(256, 255);
@@ -108,9 +110,7 @@ TEST_F(CliFormats, EveryFormatWritesOrRefusesEveryKindOfPicture) {
         Image back(FreeImage_Load(FreeImage_GetFIFFromFilename(name.c_str()), Path(name).c_str(), 0));
         EXPECT_TRUE(back) << "written but unreadable";
         EXPECT_EQ(run.err, "");
-        if (back) {
-          EXPECT_GE(FreeImage_GetWidth(back.get()), 40u);
-        }
+        if (back) { EXPECT_GE(FreeImage_GetWidth(back.get()), 40u); }
         table += back ? " " + std::to_string(FreeImage_GetBPP(back.get())) : " ?";
         std::remove(Path(name).c_str());
       } else {
@@ -131,8 +131,9 @@ TEST_F(CliFormats, JpegXrIsRefusedByName) {
   Save(fixtures::RandomImage(40, 30, 24, 3).get(), FIF_PNG, "in.png");
   const Outcome run = Zem({"-o", "x.jxr", "in.png", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zem_rot: x.jxr: the image library cannot write JPEG-XR pictures; end the name in .tif, .png or "
-                     ".webp instead\n");
+  EXPECT_EQ(run.err,
+            "zem_rot: x.jxr: the image library cannot write JPEG-XR pictures; end the name in .tif, .png or "
+            ".webp instead\n");
 }
 
 // The icon writer's one size rule, which a sample of at most 64 x 64

@@ -83,7 +83,8 @@ TEST_F(CliKeeps, EveryPageOfATiffIsTurned) {
   SaveBook(Path("book.tif"), {grey.get(), colour.get(), bits.get()});
   const Outcome run = Zem({"book.tif", "30"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Image> in = fixtures::LoadTiffPages(Path("book.tif")), out = fixtures::LoadTiffPages(Path("rotated.tif"));
+  const std::vector<Image> in = fixtures::LoadTiffPages(Path("book.tif")),
+                           out = fixtures::LoadTiffPages(Path("rotated.tif"));
   ASSERT_EQ(in.size(), 3u);
   ASSERT_EQ(out.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -122,12 +123,14 @@ TEST_F(CliKeeps, FourAndSixteenBitBitmapsAreWidened) {
   for (const Narrow& c : cases) {
     SCOPED_TRACE(c.name);
     Image picture(FreeImage_Allocate(21, 13, c.bpp, c.red, c.green, c.blue));
-    std::memcpy(FreeImage_GetBits(picture.get()), fixtures::AllBytes(fixtures::RandomImage(21, 13, c.bpp, 4).get()).data(),
+    std::memcpy(FreeImage_GetBits(picture.get()),
+                fixtures::AllBytes(fixtures::RandomImage(21, 13, c.bpp, 4).get()).data(),
                 std::size_t(FreeImage_GetPitch(picture.get())) * 13);
     if (RGBQUAD* palette = FreeImage_GetPalette(picture.get())) {
       for (int i = 0; i < 16; ++i) {
         const BYTE level = BYTE(i * 17);
-        palette[i] = c.grey ? RGBQUAD{level, level, level, 0} : RGBQUAD{BYTE(i * 13), BYTE(200 - i * 9), BYTE(i * 5), 0};
+        palette[i] =
+            c.grey ? RGBQUAD{level, level, level, 0} : RGBQUAD{BYTE(i * 13), BYTE(200 - i * 9), BYTE(i * 5), 0};
       }
     }
     Save(picture.get(), FIF_BMP, c.name);
@@ -136,9 +139,7 @@ TEST_F(CliKeeps, FourAndSixteenBitBitmapsAreWidened) {
     Image result = Load(Path("rotated.tif"));
     ASSERT_TRUE(result);
     EXPECT_EQ(FreeImage_GetBPP(result.get()), c.expectedBpp);
-    if (c.bpp == 4) {
-      EXPECT_EQ(FreeImage_GetColorType(result.get()), c.grey ? FIC_MINISBLACK : FIC_PALETTE);
-    }
+    if (c.bpp == 4) { EXPECT_EQ(FreeImage_GetColorType(result.get()), c.grey ? FIC_MINISBLACK : FIC_PALETTE); }
   }
 }
 

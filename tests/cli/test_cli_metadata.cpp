@@ -41,31 +41,45 @@ bool Installed(const std::string& program) {
 // pixels (as shorts).
 std::vector<BYTE> CameraBlock() {
   std::vector<BYTE> block = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto put16 = [&](unsigned v) { block.push_back(BYTE(v)); block.push_back(BYTE(v >> 8)); };
-  auto put32 = [&](unsigned v) { put16(v & 0xFFFF); put16(v >> 16); };
+  auto put16 = [&](unsigned v) {
+    block.push_back(BYTE(v));
+    block.push_back(BYTE(v >> 8));
+  };
+  auto put32 = [&](unsigned v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
   auto entry = [&](unsigned tag, unsigned type, unsigned count, unsigned value) {
-    put16(tag); put16(type); put32(count); put32(value);
+    put16(tag);
+    put16(type);
+    put32(count);
+    put32(value);
   };
   // Offsets count from the byte order mark. Main directory: 6 entries at 8.
   const unsigned values = 8 + 2 + 6 * 12 + 4;  // then the EXIF directory's 3 entries
   const unsigned exif = values;
   const unsigned data = exif + 2 + 3 * 12 + 4;  // then "Canon\0", 3 rationals
   put16(6);
-  entry(271, 2, 6, data);             // Make
-  entry(274, 3, 1, 6);                // Orientation
-  entry(282, 5, 1, data + 6);         // XResolution 300/1
-  entry(283, 5, 1, data + 14);        // YResolution 150/1
-  entry(296, 3, 1, 2);                // ResolutionUnit: inches
-  entry(34665, 4, 1, exif);           // the EXIF directory
+  entry(271, 2, 6, data);       // Make
+  entry(274, 3, 1, 6);          // Orientation
+  entry(282, 5, 1, data + 6);   // XResolution 300/1
+  entry(283, 5, 1, data + 14);  // YResolution 150/1
+  entry(296, 3, 1, 2);          // ResolutionUnit: inches
+  entry(34665, 4, 1, exif);     // the EXIF directory
   put32(0);
   put16(3);
-  entry(33437, 5, 1, data + 22);      // FNumber 28/10
-  entry(40962, 3, 1, 60);             // PixelXDimension
-  entry(40963, 3, 1, 40);             // PixelYDimension
+  entry(33437, 5, 1, data + 22);  // FNumber 28/10
+  entry(40962, 3, 1, 60);         // PixelXDimension
+  entry(40963, 3, 1, 40);         // PixelYDimension
   put32(0);
   for (char c : std::string("Canon")) block.push_back(BYTE(c));
   block.push_back(0);
-  put32(300); put32(1); put32(150); put32(1); put32(28); put32(10);
+  put32(300);
+  put32(1);
+  put32(150);
+  put32(1);
+  put32(28);
+  put32(10);
   return block;
 }
 
@@ -88,9 +102,16 @@ TEST_F(CliMetadata, ExifSaysTheResultsResolutionSizeAndCameraInJpegWebpAndTiff) 
   FreeImage_SetDotsPerMeterY(photo.get(), unsigned(std::lround(150 / 0.0254)));
   fixtures::SetRawExif(photo.get(), CameraBlock());
   Save(photo.get(), FIF_JPEG, "camera.jpg");
-  const std::vector<std::string> tags = {"IFD0:XResolution", "IFD0:YResolution", "IFD0:Orientation",
-                                         "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Make",
-                                         "ExifIFD:FNumber", "Warning", "ImageWidth", "ImageHeight"};
+  const std::vector<std::string> tags = {"IFD0:XResolution",
+                                         "IFD0:YResolution",
+                                         "IFD0:Orientation",
+                                         "ExifIFD:ExifImageWidth",
+                                         "ExifIFD:ExifImageHeight",
+                                         "IFD0:Make",
+                                         "ExifIFD:FNumber",
+                                         "Warning",
+                                         "ImageWidth",
+                                         "ImageHeight"};
   ASSERT_EQ(ExifValues(Path("camera.jpg"), tags)[2], "6");
   for (const char* angle : {"0", "90", "30"}) {
     // Shown upright (orientation 6) the picture lies on its side of the
@@ -124,7 +145,7 @@ TEST_F(CliMetadata, NoAutoOrientTurnsThePixelsAsStoredAndKeepsTheTag) {
   fixtures::SetRawExif(photo.get(), CameraBlock());
   Save(photo.get(), FIF_JPEG, "camera.jpg");
   const std::vector<std::string> tags = {"IFD0:Orientation", "IFD0:XResolution", "ExifIFD:ExifImageWidth",
-                                         "ImageWidth", "ImageHeight", "Warning"};
+                                         "ImageWidth",       "ImageHeight",      "Warning"};
   for (const char* ending : {"jpg", "webp", "tif"}) {
     for (const auto& [angle, width, height] : {std::make_tuple("0", "60", "40"), std::make_tuple("90", "40", "60")}) {
       const std::string name = std::string("out.") + ending;
@@ -134,9 +155,7 @@ TEST_F(CliMetadata, NoAutoOrientTurnsThePixelsAsStoredAndKeepsTheTag) {
       const std::vector<std::string> v = ExifValues(Path(name), tags);
       ASSERT_EQ(v.size(), tags.size());
       EXPECT_EQ(v[0], "6");
-      if (std::string(ending) != "tif") {
-        EXPECT_EQ(v[1], std::string(angle) == "0" ? "300" : "150");
-      }
+      if (std::string(ending) != "tif") { EXPECT_EQ(v[1], std::string(angle) == "0" ? "300" : "150"); }
       EXPECT_EQ(v[2], width);
       EXPECT_EQ(v[3], width);
       EXPECT_EQ(v[4], height);
@@ -189,8 +208,10 @@ TEST_F(CliMetadata, TifffilesShapeRecordIsTheResults) {
     EXPECT_EQ(DescriptionOf(Path("out.tif")), "{\"shape\": " + shape + "}");
     if (!tifffile) continue;
     std::string out;
-    EXPECT_TRUE(RunCommand("/usr/bin/python3 -c 'import tifffile,sys; print(list(tifffile.imread(sys.argv[1]).shape))' '" +
-                        Path("out.tif") + "'", out));
+    EXPECT_TRUE(
+        RunCommand("/usr/bin/python3 -c 'import tifffile,sys; print(list(tifffile.imread(sys.argv[1]).shape))' '" +
+                       Path("out.tif") + "'",
+                   out));
     EXPECT_EQ(out, shape + "\n");
   }
   // A picture that gains an alpha channel gains its sample in the record;
@@ -230,7 +251,7 @@ TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
     for (std::size_t i = 0; i < delays.size(); ++i) {
       Image frame = fixtures::RandomImage(14, 10, 8, std::uint32_t(i));
       SetLongTag(frame.get(), "FrameTime", delays[i] * 10);  // milliseconds
-      if (i == 0) SetLongTag(frame.get(), "Loop", 3);          // the library's count of showings: 2 loops
+      if (i == 0) SetLongTag(frame.get(), "Loop", 3);        // the library's count of showings: 2 loops
       FreeImage_AppendPage(animation, frame.get());
     }
     ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));

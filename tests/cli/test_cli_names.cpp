@@ -72,15 +72,16 @@ class CliNames : public ProgramFolder {
 struct NameCase {
   std::vector<std::string> args;
   int status;
-  std::string said;    // what standard error holds (on refusal, "" for any one line)
+  std::string said;         // what standard error holds (on refusal, "" for any one line)
   std::string output = "";  // the file written
   std::string magic = "";   // its first two bytes
 };
 
 TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
   MakeInputs();
-  const std::string pgmForColour = "zem_rot: colour.png: PGM cannot store colour pictures (it holds grey ones alone); "
-                                   "end the output's name in .ppm, .png or .tif instead\n";
+  const std::string pgmForColour =
+      "zem_rot: colour.png: PGM cannot store colour pictures (it holds grey ones alone); "
+      "end the output's name in .ppm, .png or .tif instead\n";
   const std::string zero = "is a GIF whose frame 2 is 0 x 0 pixels, which shows nothing; the file is damaged\n";
   const NameCase cases[] = {
       {{"-o", "x.pbm", "twotone.png", "30"}, 0, "", "x.pbm", "P4"},
@@ -89,17 +90,24 @@ TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
       {{"-o", "x.pgm", "grey.png", "30"}, 0, "", "x.pgm", "P5"},
       {{"-o", "x.ppm", "grey.png", "30"}, 0, "", "x.ppm", "P6"},
       {{"-o", "x.ppm", "colour.png", "30"}, 0, "", "x.ppm", "P6"},
-      {{"-o", "x.pbm", "grey.png", "30"}, 1,
+      {{"-o", "x.pbm", "grey.png", "30"},
+       1,
        "zem_rot: grey.png: PBM cannot store grey pictures (it holds black-and-white ones alone); end the output's "
        "name in .pgm, .png or .tif instead\n"},
       {{"-o", "x.pgm", "colour.png", "30"}, 1, pgmForColour},
       {{"-o", "x.pgmraw", "colour.png", "30"}, 1, ""},
-      {{"-q", "50", "-o", "x.png", "colour.png", "30"}, 0,
+      {{"-q", "50", "-o", "x.png", "colour.png", "30"},
+       0,
        "zem_rot: x.png: warning: -q is left unused: PNG has no quality to set (it is written as it would be without "
-       "it)\n", "x.png", "\x89P"},
-      {{"--quality=50", "colour.png", "30"}, 0,
+       "it)\n",
+       "x.png",
+       "\x89P"},
+      {{"--quality=50", "colour.png", "30"},
+       0,
        "zem_rot: rotated.tif: warning: -q is left unused: TIFF has no quality to set (it is written as it would be "
-       "without it)\n", "rotated.tif", "II"},
+       "without it)\n",
+       "rotated.tif",
+       "II"},
       {{"-q", "50", "-o", "x.jpg", "colour.png", "30"}, 0, "", "x.jpg", "\xFF\xD8"},
       // Refused before turning: no angle line.
       {{"-o", "l.jpg", "clear.png", "20"}, 1, ""},
@@ -108,7 +116,8 @@ TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
       {{"zero.gif", "30"}, 1, "zem_rot: zero.gif: " + zero},
       {{"-o", "z.gif", "zero.gif", "30"}, 1, "zem_rot: zero.gif: " + zero},
       {{"-o", "z.png", "zero.gif", "0"}, 1, "zem_rot: zero.gif: " + zero},
-      {{"-o", "l.gif", "large.gif", "30"}, 1,
+      {{"-o", "l.gif", "large.gif", "30"},
+       1,
        "zem_rot: large.gif: is a GIF whose frame 2 (300 x 300 pixels at 0, 0) reaches outside its 20 x 20 screen; "
        "the file is damaged or made to attack image readers\n"},
   };
@@ -124,9 +133,7 @@ TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
     } else {
       EXPECT_EQ(run.out, "") << "no angle line for a run refused before turning";
       EXPECT_EQ(CountLines(run.err), 1) << run.err;
-      if (!c.said.empty()) {
-        EXPECT_EQ(run.err, c.said);
-      }
+      if (!c.said.empty()) { EXPECT_EQ(run.err, c.said); }
     }
   }
   EXPECT_EQ(Listing().size(), 7u) << "nothing written but the inputs";

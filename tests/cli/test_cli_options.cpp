@@ -40,9 +40,11 @@ TEST_F(CliOptions, MisusedOptionsNameWhatIsWrongThenShowTheUsage) {
       {{"-x", "in.png", "30"}, "zem_rot: unknown option '-x'\n"},
       {{"in.png", "30", "--bogus"}, "zem_rot: unknown option '--bogus'\n"},
       {{"-b", "white", "-o"}, "zem_rot: option '-o' needs a value\n"},
-      {{"-b", "purple2", "in.png", "30"}, std::string("zem_rot: -b: 'purple2' is not a colour; ") + kColourForms + "\n"},
-      {{"in.png", "-o", "out.png"}, "zem_rot: the angle is missing: expected the input file and the angle in "
-                                    "degrees, given only 'in.png'\n"},
+      {{"-b", "purple2", "in.png", "30"},
+       std::string("zem_rot: -b: 'purple2' is not a colour; ") + kColourForms + "\n"},
+      {{"in.png", "-o", "out.png"},
+       "zem_rot: the angle is missing: expected the input file and the angle in "
+       "degrees, given only 'in.png'\n"},
   };
   for (const Misuse& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -68,9 +70,7 @@ TEST_F(CliOptions, OutputNameChoosesTheFormat) {
     Image result(FreeImage_Load(fif, Path(name).c_str(), 0));
     ASSERT_TRUE(result);
     EXPECT_EQ(FreeImage_GetWidth(result.get()), FreeImage_GetWidth(expected.get()));
-    if (fif != FIF_JPEG) {
-      EXPECT_EQ(fixtures::AllBytes(result.get()), fixtures::AllBytes(expected.get()));
-    }
+    if (fif != FIF_JPEG) { EXPECT_EQ(fixtures::AllBytes(result.get()), fixtures::AllBytes(expected.get())); }
   }
   EXPECT_FALSE(HasOutput());
   // Options end at "--": a name that begins with a dash is read.
@@ -105,7 +105,8 @@ TEST_F(CliOptions, StandardInputAndOutputCarryThePicture) {
   const Outcome run = Zem({"-o", "-", "-", "30"}, piped);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, kAngleLine) << "messages go to standard error";
-  FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(run.out.data())), DWORD(run.out.size()));
+  FIMEMORY* memory =
+      FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(run.out.data())), DWORD(run.out.size()));
   EXPECT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_TIFF) << "nothing but the picture on standard output";
   Image result(FreeImage_LoadFromMemory(FIF_TIFF, memory, 0));
   FreeImage_CloseMemory(memory);
@@ -157,8 +158,9 @@ TEST_F(CliOptions, BackgroundColourReachesEveryKindOfPicture) {
   // A palette with no transparent entry cannot have transparent corners.
   const Outcome none = Zem({"-b", "none", "-o", "out.tif", "palette.png", "30"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "zem_rot: palette.png: its palette has no transparent entry for the corners of -b none; "
-                      "give a colour instead, or add --full-colour to turn it in colour with transparency\n");
+  EXPECT_EQ(none.err,
+            "zem_rot: palette.png: its palette has no transparent entry for the corners of -b none; "
+            "give a colour instead, or add --full-colour to turn it in colour with transparency\n");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ Image Load(const std::string& path) {
 }
 
 long SizeOf(const std::string& path) {
-  struct stat about{};
+  struct stat about {};
   return stat(path.c_str(), &about) == 0 ? long(about.st_size) : -1;
 }
 
@@ -169,9 +169,11 @@ TEST_F(CliOutput, QualityIsTheUsersOrTheInputsOwn) {
   Save(photo.get(), FIF_PNG, "detail.png");
   for (const char* name : {"x.jpg", "x.webp", "x.jp2"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(Zem({"-q", "95", "-o", std::string("fine.") + (std::strchr(name, '.') + 1), "detail.png", "30"}).status, 0);
-    ASSERT_EQ(Zem({"--quality=50", "-o", std::string("rough.") + (std::strchr(name, '.') + 1), "detail.png", "30"}).status,
+    ASSERT_EQ(Zem({"-q", "95", "-o", std::string("fine.") + (std::strchr(name, '.') + 1), "detail.png", "30"}).status,
               0);
+    ASSERT_EQ(
+        Zem({"--quality=50", "-o", std::string("rough.") + (std::strchr(name, '.') + 1), "detail.png", "30"}).status,
+        0);
     const long fine = SizeOf(Path(std::string("fine.") + (std::strchr(name, '.') + 1)));
     const long rough = SizeOf(Path(std::string("rough.") + (std::strchr(name, '.') + 1)));
     EXPECT_GE(fine * 10, rough * 13) << fine << " against " << rough;

@@ -41,17 +41,14 @@ std::string StandardOutputOf(Print print) {
 TEST(LibraryMessages, PrintedInTheirFrameAsPlainText) {
   EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "100% %s %n done"); }),
             "\n*** PNG Format\n100% %s %n done ***\n");
-  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FREE_IMAGE_FORMAT(999), "x"); }),
-            "\n*** (null) Format\nx ***\n");
+  EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FREE_IMAGE_FORMAT(999), "x"); }), "\n*** (null) Format\nx ***\n");
   // Bytes from a file must not reach the terminal as controls.
   EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_TIFF, "tag \x1b[2J\n"); }),
             "\n*** TIFF Format\ntag \\e[2J\\n ***\n");
   {
     const QuietLibrary quiet;
     EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
-    {
-      const QuietLibrary inner;
-    }
+    { const QuietLibrary inner; }
     EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "hidden"); }), "");
   }
   EXPECT_EQ(StandardOutputOf([] { PrintLibraryMessage(FIF_PNG, "shown"); }), "\n*** PNG Format\nshown ***\n");
@@ -78,9 +75,9 @@ TEST(FormatFromName, TheLastEndingOfTheFileNameAlone) {
     const char* name;
     FREE_IMAGE_FORMAT format;
   } cases[] = {
-      {"rotated.tif", FIF_TIFF},   {"out.PNG", FIF_PNG},       {"a.b.jpg", FIF_JPEG},
-      {"dir.png/out", FIF_UNKNOWN}, {"./out", FIF_UNKNOWN},    {"out.xyz", FIF_UNKNOWN},
-      {"shots.tif/in.bmp", FIF_BMP}, {"out", FIF_UNKNOWN},      {"out.tif.toolongforanyformat", FIF_UNKNOWN},
+      {"rotated.tif", FIF_TIFF},     {"out.PNG", FIF_PNG},   {"a.b.jpg", FIF_JPEG},
+      {"dir.png/out", FIF_UNKNOWN},  {"./out", FIF_UNKNOWN}, {"out.xyz", FIF_UNKNOWN},
+      {"shots.tif/in.bmp", FIF_BMP}, {"out", FIF_UNKNOWN},   {"out.tif.toolongforanyformat", FIF_UNKNOWN},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFromName(c.name), c.format) << c.name;
 }

@@ -26,8 +26,9 @@ struct Case {
 double SampleAt(FIBITMAP* image, int x, int y, unsigned k, unsigned channels) {
   const BYTE* row = FreeImage_GetScanLine(image, y);
   switch (FreeImage_GetImageType(image)) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16:
-      return reinterpret_cast<const std::uint16_t*>(row)[x * channels + k];
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return reinterpret_cast<const std::uint16_t*>(row)[x * channels + k];
     default: return reinterpret_cast<const float*>(row)[x * channels + k];
   }
 }
@@ -87,7 +88,8 @@ TEST_F(CliSampleTypes, ThirtyTwoBitSamplesOnClearCornersAreRefusedForTheirType) 
     const Outcome run = Zem({"science.tif", "30", "-b", "transparent", "-o", output});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(" cannot store pictures of this sample type; end the output's name in .tif instead\n"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("crashed"), std::string::npos) << run.err;
   }
 }

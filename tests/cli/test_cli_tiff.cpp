@@ -65,7 +65,8 @@ TEST_F(CliTiff, AGreyTiffWithoutASamplesTagIsBlendedAndWrittenAsOneSample) {
       // Blending makes levels between the two the picture holds.
       std::set<std::uint32_t> levels;
       for (unsigned y = 0; y < FreeImage_GetHeight(result); ++y) {
-        for (unsigned x = 0; x < FreeImage_GetWidth(result); ++x) levels.insert(fixtures::PixelAt(result, int(x), int(y)));
+        for (unsigned x = 0; x < FreeImage_GetWidth(result); ++x)
+          levels.insert(fixtures::PixelAt(result, int(x), int(y)));
       }
       EXPECT_GT(levels.size(), 10u);
       FreeImage_UnlockPage(book, result, FALSE);
@@ -93,18 +94,36 @@ TEST_F(CliTiff, ARealTransparencyTableOfATiffIsKept) {
 std::vector<BYTE> CameraExif() {
   std::vector<BYTE> raw = {'E', 'x', 'i', 'f', 0, 0};
   std::vector<BYTE> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto u16 = [&](unsigned v) { tiff.push_back(BYTE(v)); tiff.push_back(BYTE(v >> 8)); };
-  auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](unsigned v) {
+    tiff.push_back(BYTE(v));
+    tiff.push_back(BYTE(v >> 8));
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   const std::string make = "Maker Co.", model = "Shooter 9", date = "2022:03:04 05:06:07";
   const unsigned main = 8, mainSize = 2 + 3 * 12 + 4, exif = main + mainSize, exifSize = 2 + 12 + 4;
   const unsigned texts = exif + exifSize;
   u16(3);
-  u16(0x010F); u16(2); u32(unsigned(make.size() + 1)); u32(texts);
-  u16(0x0110); u16(2); u32(unsigned(model.size() + 1)); u32(texts + unsigned(make.size() + 1));
-  u16(0x8769); u16(4); u32(1); u32(exif);
+  u16(0x010F);
+  u16(2);
+  u32(unsigned(make.size() + 1));
+  u32(texts);
+  u16(0x0110);
+  u16(2);
+  u32(unsigned(model.size() + 1));
+  u32(texts + unsigned(make.size() + 1));
+  u16(0x8769);
+  u16(4);
+  u32(1);
+  u32(exif);
   u32(0);
   u16(1);
-  u16(0x9003); u16(2); u32(unsigned(date.size() + 1)); u32(texts + unsigned(make.size() + model.size() + 2));
+  u16(0x9003);
+  u16(2);
+  u32(unsigned(date.size() + 1));
+  u32(texts + unsigned(make.size() + model.size() + 2));
   u32(0);
   for (const std::string& text : {make, model, date}) {
     tiff.insert(tiff.end(), text.begin(), text.end());

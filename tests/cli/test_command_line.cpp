@@ -44,11 +44,11 @@ TEST(CommandLine, OperandsAndOptionsInAnyOrder) {
       {{"--out=x.png", "in.png", "30"}, "in.png", 30, "x.png"},
       {{"--outp", "x.png", "in.png", "30"}, "in.png", 30, "x.png"},  // cut short
       {{"-ox.png", "in.png", "30"}, "in.png", 30, "x.png"},
-      {{"-o", "-", "-", "30"}, "-", 30, "-"},                     // - is an operand, and a value
+      {{"-o", "-", "-", "30"}, "-", 30, "-"},                      // - is an operand, and a value
       {{"in.png", "-30", "-o", "x.png"}, "in.png", -30, "x.png"},  // numbers are operands
       {{"-o", "x.png", "in.png", "-.5"}, "in.png", -0.5, "x.png"},
       {{"-o", "x.png", "--", "-odd.png", "30"}, "-odd.png", 30, "x.png"},
-      {{"-odd.png", "30"}, "-odd.png", 30, "rotated.tif"},        // two arguments: the input and the angle
+      {{"-odd.png", "30"}, "-odd.png", 30, "rotated.tif"},  // two arguments: the input and the angle
       {{"--help", "30"}, "--help", 30, "rotated.tif"},
       {{"-odd.png", "-90"}, "-odd.png", -90, "rotated.tif"},
   };
@@ -145,55 +145,76 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
       {{}, Request::kMisuse, counted + "given nothing"},
       {{"in.png"}, Request::kMisuse, "the angle is missing: " + counted + "given only 'in.png'"},
       {{"-o", "x.png", "in.png"}, Request::kMisuse, "the angle is missing: " + counted + "given only 'in.png'"},
-      {{"a", "b", "c", "d", "e", "f"}, Request::kMisuse,
+      {{"a", "b", "c", "d", "e", "f"},
+       Request::kMisuse,
        counted + "given 6 arguments: 'a' 'b' 'c' 'd' and 2 more (to turn several pictures, give --out-dir=DIR)"},
       {{"--ou", "x.png", "in.png", "30"}, Request::kMisuse, "option '--ou' is ambiguous: --output, --out-dir"},
       {{"--skip-existing", "in.png", "30"}, Request::kMisuse, "--skip-existing goes with --out-dir=DIR"},
-      {{"--out-dir=o", "-o", "x.png", "a", "30"}, Request::kMisuse, "--output names one result; --out-dir names their folder"},
+      {{"--out-dir=o", "-o", "x.png", "a", "30"},
+       Request::kMisuse,
+       "--output names one result; --out-dir names their folder"},
       {{"--out-dir=o", "--find-skew", "a"}, Request::kMisuse, "--find-skew writes no picture; it takes no --out-dir"},
       {{"--out-dir=o", "a", "b"}, Request::kBadAngle, "The second parameter must be a value"},
-      {{"--out-dir=o", "--quiet", "30"}, Request::kMisuse, "no input given: expected the input files and the angle in degrees"},
-      {{"--out-dir=o", "a", "-", "30"}, Request::kMisuse,
-       "standard input cannot be one of the inputs of --out-dir; give the pictures' names (--inputs-from=- reads names)"},
-      {{"--out-dir=o", "--shard=3/2", "a", "30"}, Request::kMisuse,
+      {{"--out-dir=o", "--quiet", "30"},
+       Request::kMisuse,
+       "no input given: expected the input files and the angle in degrees"},
+      {{"--out-dir=o", "a", "-", "30"},
+       Request::kMisuse,
+       "standard input cannot be one of the inputs of --out-dir; give the pictures' names (--inputs-from=- reads "
+       "names)"},
+      {{"--out-dir=o", "--shard=3/2", "a", "30"},
+       Request::kMisuse,
        "--shard: '3/2' is not a shard; give K/N with whole numbers 1 <= K <= N"},
-      {{"--out-dir=o", "--memory=lots", "a", "30"}, Request::kMisuse,
+      {{"--out-dir=o", "--memory=lots", "a", "30"},
+       Request::kMisuse,
        "--memory: 'lots' is not a size; give a number of bytes, or one with K, M or G after it"},
-      {{"--find-skew", "scan.tif", "30"}, Request::kMisuse,
+      {{"--find-skew", "scan.tif", "30"},
+       Request::kMisuse,
        "--find-skew expects the input file alone, given 2 arguments: 'scan.tif' '30'"},
       {{"--find-skew"}, Request::kMisuse, "--find-skew expects the input file alone, given nothing"},
-      {{"--deskew", "a", "1", "2"}, Request::kMisuse,
+      {{"--deskew", "a", "1", "2"},
+       Request::kMisuse,
        "--deskew expects the input file and, if wanted, an angle in degrees to add, given 3 arguments: 'a' '1' '2'"},
       {{"-x", "in.png", "30"}, Request::kMisuse, "unknown option '-x'"},
       {{"in.png", "30", "--bogus=1"}, Request::kMisuse, "unknown option '--bogus'"},
-      {{"--find-orientation", "a", "90"}, Request::kMisuse,
+      {{"--find-orientation", "a", "90"},
+       Request::kMisuse,
        "--find-orientation expects the input file alone, given 2 arguments: 'a' '90'"},
-      {{"--orient", "in.png", "30"}, Request::kMisuse,
+      {{"--orient", "in.png", "30"},
+       Request::kMisuse,
        "--orient turns a page upright as it straightens it: give it with --deskew"},
-      {{"--f", "in.png", "30"}, Request::kMisuse,
+      {{"--f", "in.png", "30"},
+       Request::kMisuse,
        "option '--f' is ambiguous: --full-colour, --find-skew, --filter, --find-orientation, --format"},
       {{"--quiet=yes", "in.png", "30"}, Request::kMisuse, "option '--quiet' takes no value"},
       {{"in.png", "30", "-o"}, Request::kMisuse, "option '-o' needs a value"},
       {{"in.png", "-q", "0", "30"}, Request::kMisuse, "-q: '0' is not a quality; give a whole number from 1 to 100"},
-      {{"in.png", "--threads=many", "30"}, Request::kMisuse,
+      {{"in.png", "--threads=many", "30"},
+       Request::kMisuse,
        "--threads: 'many' is not a number of threads; give a whole number from 1 to 4096"},
       {{"in.png", "30", "--crop", "it"}, Request::kMisuse, "--crop: 'it' is not a crop; give largest or same"},
-      {{"in.png", "30", "--filter=sharp"}, Request::kMisuse,
+      {{"in.png", "30", "--filter=sharp"},
+       Request::kMisuse,
        "--filter: 'sharp' is not a filter; give classic, cubic, lanczos3, best or sinc"},
-      {{"--background", "purple2", "in.png", "30"}, Request::kMisuse,
+      {{"--background", "purple2", "in.png", "30"},
+       Request::kMisuse,
        std::string("--background: 'purple2' is not a colour; ") + kColourForms},
-      {{"-b", "\x1b[31m", "in.png", "30"}, Request::kMisuse,
+      {{"-b", "\x1b[31m", "in.png", "30"},
+       Request::kMisuse,
        std::string("-b: $'\\e[31m' is not a colour; ") + kColourForms},
       {{"-\x1b", "in.png", "30"}, Request::kMisuse, "unknown option $'-\\e'"},
       {{"--help", "--bogus"}, Request::kMisuse, "unknown option '--bogus'"},
-      {{"-q", "0", "--bogus", "in.png", "30"}, Request::kMisuse,  // the first of two, in order
+      {{"-q", "0", "--bogus", "in.png", "30"},
+       Request::kMisuse,  // the first of two, in order
        "-q: '0' is not a quality; give a whole number from 1 to 100"},
       {{"--bogus", "-q", "0", "in.png", "30"}, Request::kMisuse, "unknown option '--bogus'"},
       {{"in.png", "abc"}, Request::kBadAngle, "The second parameter must be a value"},
       {{"-o", "x.png", "in.png", "1e999"}, Request::kBadAngle, "The second parameter must be a value"},
-      {{"in.png", "1,5"}, Request::kBadAngle,
+      {{"in.png", "1,5"},
+       Request::kBadAngle,
        "The second parameter must be a value: write 1.5, with a dot as the decimal separator"},
-      {{"-odd.png", "-1,5"}, Request::kBadAngle,
+      {{"-odd.png", "-1,5"},
+       Request::kBadAngle,
        "The second parameter must be a value: write -1.5, with a dot as the decimal separator"},
   };
   for (const Refusal& c : cases) {
@@ -205,9 +226,12 @@ TEST(CommandLine, EveryRefusalSaysWhy) {
 }
 
 TEST(CommandLine, WhereMessagesGoIsKnownWhateverWentWrong) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-x", "-o", "-", "in.png", "30"}, {"-b", "nothing", "-o", "-", "in.png", "30"},
-           {"-o", "-", "in.png"}, {"-o", "-", "in.png", "abc"}, {"--help", "-o", "-"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-x", "-o", "-", "in.png", "30"},
+                                             {"-b", "nothing", "-o", "-", "in.png", "30"},
+                                             {"-o", "-", "in.png"},
+                                             {"-o", "-", "in.png", "abc"},
+                                             {"--help", "-o", "-"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const CommandLine line = Read(args);
     EXPECT_NE(line.request, Request::kRun);
@@ -236,9 +260,9 @@ TEST(Colours, AsCssWritesThem) {
       {"grey", {128, 128, 128, 255}},
       {"gray", {128, 128, 128, 255}},
       {"darkslategrey", {0x2f, 0x4f, 0x4f, 255}},
-      {"aliceblue", {0xf0, 0xf8, 0xff, 255}},       // the first
-      {"yellowgreen", {0x9a, 0xcd, 0x32, 255}},     // and the last
-      {"green", {0, 128, 0, 255}},                  // CSS's, not X11's
+      {"aliceblue", {0xf0, 0xf8, 0xff, 255}},    // the first
+      {"yellowgreen", {0x9a, 0xcd, 0x32, 255}},  // and the last
+      {"green", {0, 128, 0, 255}},               // CSS's, not X11's
       {"none", {0, 0, 0, 0}},
       {"transparent", {0, 0, 0, 0}},
       {"#f00", {255, 0, 0, 255}},
@@ -270,11 +294,36 @@ TEST(Colours, AsCssWritesThem) {
 }
 
 TEST(Colours, AnythingElseIsRefused) {
-  for (const char* text : {"", " ", "purple2", "reds", "#", "#12", "#12345", "#1234567", "#ggg", "#-12", "rgb",
-                           "rgb()", "rgb(10,20)", "rgb(10,20,30,0.5,1)", "rgb(256,0,0)", "rgb(-1,0,0)", "rgb(1,2,3",
-                           "rgba(10,20,30,128)", "rgba(10,20,30,1.5)", "rgb(101%,0,0)", "rgb(1 2)", "rgb(1 2 3 4)",
-                           "rgb(1 2 / 3)", "rgb(1 2 3 / 0.5 / 1)", "rgb(1,,2,3)", "rgb(1e2,0,0)", "rgb(0x10,0,0)",
-                           "hsl(0,0,0)", "rgb(1, 2, 3)x", "nonE2"}) {
+  for (const char* text : {"",
+                           " ",
+                           "purple2",
+                           "reds",
+                           "#",
+                           "#12",
+                           "#12345",
+                           "#1234567",
+                           "#ggg",
+                           "#-12",
+                           "rgb",
+                           "rgb()",
+                           "rgb(10,20)",
+                           "rgb(10,20,30,0.5,1)",
+                           "rgb(256,0,0)",
+                           "rgb(-1,0,0)",
+                           "rgb(1,2,3",
+                           "rgba(10,20,30,128)",
+                           "rgba(10,20,30,1.5)",
+                           "rgb(101%,0,0)",
+                           "rgb(1 2)",
+                           "rgb(1 2 3 4)",
+                           "rgb(1 2 / 3)",
+                           "rgb(1 2 3 / 0.5 / 1)",
+                           "rgb(1,,2,3)",
+                           "rgb(1e2,0,0)",
+                           "rgb(0x10,0,0)",
+                           "hsl(0,0,0)",
+                           "rgb(1, 2, 3)x",
+                           "nonE2"}) {
     SCOPED_TRACE(text);
     Colour colour{};
     EXPECT_FALSE(ParseColour(text, colour));
@@ -291,8 +340,8 @@ TEST(ShownValues, QuotedEscapedAndCut) {
   EXPECT_EQ(shown, "'" + std::string(kShownValueBytes, 'x') + "'... (200 bytes)");
   // Cut at a character's end, never inside one.
   const std::string wide = std::string(kShownValueBytes - 1, 'x') + "\xC3\xBC" + "tail";
-  EXPECT_EQ(ShowValue(wide), "'" + std::string(kShownValueBytes - 1, 'x') + "'... (" +
-                                 std::to_string(wide.size()) + " bytes)");
+  EXPECT_EQ(ShowValue(wide),
+            "'" + std::string(kShownValueBytes - 1, 'x') + "'... (" + std::to_string(wide.size()) + " bytes)");
 }
 
 // What a process that enables the report and runs `body` writes on it.
@@ -338,15 +387,16 @@ TEST(ProgressReport, LinesOrOneLinePerStageOnATerminal) {
   EXPECT_EQ(ReportOf(true, Stages), terminal);
 
   // An unfinished line is ended once, by either process, before a message.
-  EXPECT_EQ(ReportOf(true, [] {
-              ReportProgress(Stage::kTurning, 0.25);
-              if (fork() == 0) {
-                EndProgressLine();
-                _exit(0);
-              }
-              wait(nullptr);
-              EndProgressLine();
-            }),
+  EXPECT_EQ(ReportOf(true,
+                     [] {
+                       ReportProgress(Stage::kTurning, 0.25);
+                       if (fork() == 0) {
+                         EndProgressLine();
+                         _exit(0);
+                       }
+                       wait(nullptr);
+                       EndProgressLine();
+                     }),
             "\rzem_rot: turning 25%\n");
   EXPECT_EQ(ReportOf(false, [] {}), "");
 }

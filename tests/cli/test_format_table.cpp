@@ -4,9 +4,9 @@
 // names a format that can be used instead. The compression names: one
 // list, read by the parser's refusal, the help and the TIFF writer.
 #include "files/descriptor_stream.h"
+#include "image/image.h"
 #include "job/format_from_name.h"
 #include "job/format_table.h"
-#include "image/image.h"
 #include "job/library_messages.h"
 #include "job/output_format.h"
 #include "job/save_output.h"
@@ -56,9 +56,9 @@ struct Kind {
   FREE_IMAGE_TYPE type;
   unsigned bpp;
 };
-const Kind kKinds[] = {{FIT_BITMAP, 1},  {FIT_BITMAP, 4},   {FIT_BITMAP, 8},   {FIT_BITMAP, 16},  {FIT_BITMAP, 24},
-                       {FIT_BITMAP, 32}, {FIT_UINT16, 16},  {FIT_INT16, 16},   {FIT_UINT32, 32},  {FIT_INT32, 32},
-                       {FIT_FLOAT, 32},  {FIT_DOUBLE, 64},  {FIT_COMPLEX, 128}, {FIT_RGB16, 48},  {FIT_RGBA16, 64},
+const Kind kKinds[] = {{FIT_BITMAP, 1},  {FIT_BITMAP, 4},  {FIT_BITMAP, 8},    {FIT_BITMAP, 16}, {FIT_BITMAP, 24},
+                       {FIT_BITMAP, 32}, {FIT_UINT16, 16}, {FIT_INT16, 16},    {FIT_UINT32, 32}, {FIT_INT32, 32},
+                       {FIT_FLOAT, 32},  {FIT_DOUBLE, 64}, {FIT_COMPLEX, 128}, {FIT_RGB16, 48},  {FIT_RGBA16, 64},
                        {FIT_RGBF, 96},   {FIT_RGBAF, 128}};
 
 bool Lists(const OutputFormat& format, const Kind& kind) {
@@ -163,9 +163,7 @@ TEST(FormatTable, AgreesWithTheLibrarysNamesAndEndings) {
     for (const char* ending : format.endings) {
       EXPECT_EQ(FormatFromName((std::string("out.") + ending).c_str()), format.fif) << ending;
     }
-    if (format.writer != Writer::kNobody) {
-      EXPECT_TRUE(FreeImage_FIFSupportsWriting(format.fif)) << format.name;
-    }
+    if (format.writer != Writer::kNobody) { EXPECT_TRUE(FreeImage_FIFSupportsWriting(format.fif)) << format.name; }
   }
   for (int f = 0; f < FreeImage_GetFIFCount(); ++f) {
     const FREE_IMAGE_FORMAT fif = FREE_IMAGE_FORMAT(f);
@@ -194,8 +192,8 @@ TEST(FormatTable, EachWriterStoresWhatItsRowLists) {
   for (const OutputFormat& format : OutputFormats()) {
     if (format.writer == Writer::kNobody || !format.readsBack) continue;
     for (const Kind& kind : kKinds) {
-      SCOPED_TRACE(std::string(format.name) + ", type " + std::to_string(kind.type) + ", " +
-                   std::to_string(kind.bpp) + " bits");
+      SCOPED_TRACE(std::string(format.name) + ", type " + std::to_string(kind.type) + ", " + std::to_string(kind.bpp) +
+                   " bits");
       const Image picture = Sample(kind, 64, 64);
       ASSERT_TRUE(picture);
       if (format.writer == Writer::kProgram) {
@@ -276,12 +274,8 @@ TEST(FormatTable, SizeLimitsAreWhereTheRowSays) {
     EXPECT_TRUE(fits(least, least));
     EXPECT_FALSE(fits(largest + 1, format.square ? largest + 1 : least));
     EXPECT_FALSE(fits(least, largest + 1));
-    if (format.leastSide > 1) {
-      EXPECT_FALSE(fits(least - 1, least - 1));
-    }
-    if (format.square) {
-      EXPECT_FALSE(fits(least, least + 1));
-    }
+    if (format.leastSide > 1) { EXPECT_FALSE(fits(least - 1, least - 1)); }
+    if (format.square) { EXPECT_FALSE(fits(least, least + 1)); }
     // The writer itself: the largest reads back whole, and one pixel more
     // does not (refused, or written wrong).
     const Kind kind{FIT_BITMAP, InSet(format.bitmapDepths, 24) ? 24u : 8u};
@@ -333,12 +327,8 @@ TEST(FormatTable, EveryRefusalNamesAUsableAlternative) {
       ASSERT_NE(format, nullptr) << it->str();
       EXPECT_NE(format->writer, Writer::kNobody) << it->str();
       EXPECT_TRUE(InSet(format->bitmapDepths, 24)) << it->str();
-      if (refusal.transparency) {
-        EXPECT_TRUE(InSet(format->seeThrough, 32)) << it->str();
-      }
-      if (refusal.size) {
-        EXPECT_EQ(format->largestSide, 0u) << it->str();
-      }
+      if (refusal.transparency) { EXPECT_TRUE(InSet(format->seeThrough, 32)) << it->str(); }
+      if (refusal.size) { EXPECT_EQ(format->largestSide, 0u) << it->str(); }
     }
     EXPECT_GT(named, 0) << "names no format to use instead";
   }
@@ -359,9 +349,7 @@ TEST(CompressionNames, OneListReadByTheParserTheHelpAndTheWriter) {
     EXPECT_EQ(CompressionNamed(Upper(entry.name)), nullptr);
     EXPECT_NE(HelpText().find(entry.name), std::string::npos);
     EXPECT_NE(CompressionNames(AnyCompression, " or ").find(entry.name), std::string::npos);
-    if (entry.inEveryBuild) {
-      EXPECT_TRUE(TIFFIsCODECConfigured(entry.code));
-    }
+    if (entry.inEveryBuild) { EXPECT_TRUE(TIFFIsCODECConfigured(entry.code)); }
     std::string reason;
     const OwnWriter& tiff = *FormatRow(FIF_TIFF).own;
     EXPECT_TRUE(tiff.takes(one.get(), entry.value, reason)) << reason;

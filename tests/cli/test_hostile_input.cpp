@@ -275,9 +275,7 @@ TEST_F(Hostile, DecoderCrashesAndHangsEndInOneLine) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(CountLines(run.err), 1) << run.err;
     EXPECT_EQ(run.err.rfind("zem_rot: " + trap.name + ": ", 0), 0u) << run.err;
-    if (trap.hangs) {
-      EXPECT_NE(run.err.find("longer than 2 s"), std::string::npos) << run.err;
-    }
+    if (trap.hangs) { EXPECT_NE(run.err.find("longer than 2 s"), std::string::npos) << run.err; }
     EXPECT_EQ(ReadFile(Path("rotated.tif")), kPrevious);
     std::vector<std::string> expected{"rotated.tif", trap.name};
     std::sort(expected.begin(), expected.end());
@@ -338,9 +336,7 @@ TEST_F(Hostile, InterruptedSaveNeverLeavesAPartialOutput) {
         ASSERT_TRUE(result) << "a partial rotated.tif";
         EXPECT_EQ(FreeImage_GetWidth(result.get()), 1500u);
       }
-      if (signal == SIGTERM) {
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "rotated.tif"}));
-      }
+      if (signal == SIGTERM) { EXPECT_EQ(Listing(), (std::vector<std::string>{"in.bmp", "rotated.tif"})); }
       for (const std::string& name : Listing()) {
         if (name[0] == '.') unlink(Path(name).c_str());  // what a SIGKILL may leave
       }
@@ -356,9 +352,9 @@ namespace {
 // with 256 bytes of pixels and mask after it.
 std::string IconDeclaring(int bits) {
   std::string icon(6 + 16 + 40 + 256, '\0');
-  PutLittleEndian(icon, 2, 1, 2);   // an icon
-  PutLittleEndian(icon, 4, 1, 2);   // of one picture
-  icon[6] = 4;                       // 4 x 4
+  PutLittleEndian(icon, 2, 1, 2);  // an icon
+  PutLittleEndian(icon, 4, 1, 2);  // of one picture
+  icon[6] = 4;                     // 4 x 4
   icon[7] = 4;
   PutLittleEndian(icon, 6 + 4, 1, 2);
   PutLittleEndian(icon, 6 + 6, std::uint32_t(bits), 2);

@@ -27,8 +27,8 @@ using JpegInput = ProgramFolder;
 // How a test JPEG is coded.
 struct Coding {
   const char* name;
-  int components;         // 1 grey, 3 colour, 4 CMYK
-  int lumaH, lumaV;       // the first component's sampling factors
+  int components;    // 1 grey, 3 colour, 4 CMYK
+  int lumaH, lumaV;  // the first component's sampling factors
   bool progressive;
 };
 
@@ -40,7 +40,8 @@ std::vector<JSAMPLE> Pattern(int width, int height, int components) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < components; ++c) {
         const bool edge = ((x / 5 + y / 3 + c) % 4) == 0;
-        samples[(std::size_t(y) * width + x) * components + c] = JSAMPLE(edge ? 250 - 40 * c : (x * 9 + y * 4 + 70 * c) % 256);
+        samples[(std::size_t(y) * width + x) * components + c] =
+            JSAMPLE(edge ? 250 - 40 * c : (x * 9 + y * 4 + 70 * c) % 256);
       }
     }
   }
@@ -78,9 +79,7 @@ std::string Encoded(const Coding& coding, int width, int height) {
   return file;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 Image Load(const std::string& path, FREE_IMAGE_FORMAT fif) { return Image(FreeImage_Load(fif, path.c_str(), 0)); }
 
@@ -100,8 +99,12 @@ bool SameSamplesAs(FIBITMAP* a, FIBITMAP* b) {
 
 TEST_F(JpegInput, AngleZeroGivesWhatAccurateDecodingGives) {
   const Coding codings[] = {
-      {"baseline 4:2:0", 3, 2, 2, false}, {"4:2:2", 3, 2, 1, false}, {"4:4:4", 3, 1, 1, false},
-      {"grey", 1, 1, 1, false},           {"progressive 4:2:0", 3, 2, 2, true}, {"progressive grey", 1, 1, 1, true},
+      {"baseline 4:2:0", 3, 2, 2, false},
+      {"4:2:2", 3, 2, 1, false},
+      {"4:4:4", 3, 1, 1, false},
+      {"grey", 1, 1, 1, false},
+      {"progressive 4:2:0", 3, 2, 2, true},
+      {"progressive grey", 1, 1, 1, true},
   };
   for (const Coding& coding : codings) {
     SCOPED_TRACE(coding.name);
@@ -115,9 +118,7 @@ TEST_F(JpegInput, AngleZeroGivesWhatAccurateDecodingGives) {
     Image got = Load(Path("out.tif"), FIF_TIFF);
     ASSERT_TRUE(expected);
     EXPECT_TRUE(SameSamplesAs(got.get(), expected.get()));
-    if (coding.components == 1) {
-      EXPECT_EQ(FreeImage_GetColorType(got.get()), FIC_MINISBLACK);
-    }
+    if (coding.components == 1) { EXPECT_EQ(FreeImage_GetColorType(got.get()), FIC_MINISBLACK); }
   }
 }
 
@@ -207,8 +208,9 @@ TEST_F(JpegInput, ADamagedFileFailsWithTheDecodersWords) {
   WriteBytes(Path("flat.jpg"), file);
   const Outcome run = Zem({"flat.jpg", "30"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "zem_rot: flat.jpg: could not be decoded as JPEG; the file may be truncated or damaged (Empty "
-                     "JPEG image (DNL not supported))\n");
+  EXPECT_EQ(run.err,
+            "zem_rot: flat.jpg: could not be decoded as JPEG; the file may be truncated or damaged (Empty "
+            "JPEG image (DNL not supported))\n");
   EXPECT_FALSE(HasOutput());
 }
 
@@ -252,20 +254,17 @@ TEST_F(JpegInput, AMalformedExifBlockIsDroppedAndThePhotoTurned) {
 // directory), the Exif directory (one rational, stored after it), the
 // next directory with a thumbnail, the thumbnail's bytes last.
 std::vector<BYTE> SoundBlock() {
-  return {'I', 'I', 42, 0, 8, 0, 0, 0,
-          2, 0,                                       // 8: first directory, 2 entries
-          0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,   // orientation 6
-          0x69, 0x87, 4, 0, 1, 0, 0, 0, 38, 0, 0, 0,  // Exif directory at 38
-          56, 0, 0, 0,                                // next directory at 56
-          1, 0,                                       // 38: Exif directory, 1 entry
-          0x9A, 0x82, 5, 0, 1, 0, 0, 0, 86, 0, 0, 0,  // exposure time at 86
-          0, 0, 0, 0,
-          2, 0,                                       // 56: next directory, 2 entries
-          0x01, 0x02, 4, 0, 1, 0, 0, 0, 94, 0, 0, 0,  // thumbnail at 94
-          0x02, 0x02, 4, 0, 1, 0, 0, 0, 4, 0, 0, 0,   // of 4 bytes
-          0, 0, 0, 0,
-          1, 0, 0, 0, 125, 0, 0, 0,                   // 86: 1/125
-          0xFF, 0xD8, 0xFF, 0xD9};                    // 94: the thumbnail
+  return {'I',  'I',  42,   0,   8, 0, 0, 0, 2,   0,        // 8: first directory, 2 entries
+          0x12, 0x01, 3,    0,   1, 0, 0, 0, 6,   0, 0, 0,  // orientation 6
+          0x69, 0x87, 4,    0,   1, 0, 0, 0, 38,  0, 0, 0,  // Exif directory at 38
+          56,   0,    0,    0,                              // next directory at 56
+          1,    0,                                          // 38: Exif directory, 1 entry
+          0x9A, 0x82, 5,    0,   1, 0, 0, 0, 86,  0, 0, 0,  // exposure time at 86
+          0,    0,    0,    0,   2, 0,                      // 56: next directory, 2 entries
+          0x01, 0x02, 4,    0,   1, 0, 0, 0, 94,  0, 0, 0,  // thumbnail at 94
+          0x02, 0x02, 4,    0,   1, 0, 0, 0, 4,   0, 0, 0,  // of 4 bytes
+          0,    0,    0,    0,   1, 0, 0, 0, 125, 0, 0, 0,  // 86: 1/125
+          0xFF, 0xD8, 0xFF, 0xD9};                          // 94: the thumbnail
 }
 
 TEST(ExifBlock, EveryCutOfASoundBlockIsUnsound) {
@@ -286,8 +285,8 @@ TEST(ExifBlock, LoopsAndDirectoriesPastTheEndAreUnsound) {
     const char* why;
   };
   const Fault faults[] = {
-      {30, {8, 0, 0, 0}, "its directories link in a loop"},          // the Exif directory is the first
-      {34, {8, 0, 0, 0}, "its directories link in a loop"},          // the next directory is the first
+      {30, {8, 0, 0, 0}, "its directories link in a loop"},  // the Exif directory is the first
+      {34, {8, 0, 0, 0}, "its directories link in a loop"},  // the next directory is the first
       {30, {200, 0, 0, 0}, "a directory starts past the block's end"},
       {48, {91, 0, 0, 0}, "an entry's value lies past the block's end"},
       {78, {5, 0, 0, 0}, "its thumbnail lies past the block's end"},

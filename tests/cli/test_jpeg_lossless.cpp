@@ -50,9 +50,18 @@ TEST_F(JpegLossless, QuarterTurnsMoveTheBlocksAndKeepTheMarkers) {
     const char* move;
   };
   const Case cases[] = {
-      {1, "90", "-rotate 270"},  {1, "180", "-rotate 180"}, {1, "270", "-rotate 90"}, {1, "-90", "-rotate 90"},
-      {1, "0", ""},              {6, "0", "-rotate 90"},    {6, "90", ""},            {8, "180", "-rotate 90"},
-      {2, "0", "-flip horizontal"}, {5, "90", "-flip vertical"}, {5, "0", "-transpose"}, {7, "0", "-transverse"},
+      {1, "90", "-rotate 270"},
+      {1, "180", "-rotate 180"},
+      {1, "270", "-rotate 90"},
+      {1, "-90", "-rotate 90"},
+      {1, "0", ""},
+      {6, "0", "-rotate 90"},
+      {6, "90", ""},
+      {8, "180", "-rotate 90"},
+      {2, "0", "-flip horizontal"},
+      {5, "90", "-flip vertical"},
+      {5, "0", "-transpose"},
+      {7, "0", "-transverse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.orientation) + " by " + c.angle);
@@ -115,9 +124,7 @@ TEST_F(JpegLossless, AQualityOrAnImperfectMoveIsCodedAgain) {
     const Image moved = Jpegtran("-rotate 270", Path("photo.jpg"), Path("jpegtran.jpg"));
     // jpegtran refuses the imperfect move.
     EXPECT_EQ(moved == nullptr, width == 61);
-    if (moved) {
-      EXPECT_NE(fixtures::AllBytes(got.get()), fixtures::AllBytes(moved.get()));
-    }
+    if (moved) { EXPECT_NE(fixtures::AllBytes(got.get()), fixtures::AllBytes(moved.get())); }
     EXPECT_EQ(FreeImage_GetWidth(got.get()), 48u);
     EXPECT_EQ(FreeImage_GetHeight(got.get()), unsigned(width));
   }

@@ -33,8 +33,11 @@ TEST_F(JpegOutput, BandsGiveTheLibrarysPixelsAndTheSameBytesOnAnyThreads) {
     Palette palette;
     int width, height, quality;
   };
-  const Case cases[] = {{24, kNone, 203, 700, 90}, {24, kNone, 40, 17, 50}, {8, kGrey, 77, 300, 75},
-                        {8, kInverted, 50, 140, 90}, {8, kColours, 61, 300, 90}};
+  const Case cases[] = {{24, kNone, 203, 700, 90},
+                        {24, kNone, 40, 17, 50},
+                        {8, kGrey, 77, 300, 75},
+                        {8, kInverted, 50, 140, 90},
+                        {8, kColours, 61, 300, 90}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bpp) + " bits, palette " + std::to_string(c.palette));
     Image picture = fixtures::RandomImage(c.width, c.height, c.bpp, 7);

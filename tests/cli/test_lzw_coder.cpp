@@ -53,8 +53,8 @@ Bytes Random(std::size_t count, unsigned seed, int spread = 256) {
 }
 
 TEST(LzwCoder, LibtiffReadsBackEveryByte) {
-  std::vector<Bytes> cases = {{0}, {255, 255}, {1, 2, 1, 2, 1, 2, 1}, Bytes(1 << 20, 0), Random(300000, 1),
-                              Random(200000, 2, 3)};
+  std::vector<Bytes> cases = {
+      {0}, {255, 255}, {1, 2, 1, 2, 1, 2, 1}, Bytes(1 << 20, 0), Random(300000, 1), Random(200000, 2, 3)};
   Bytes ramp(100000);
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::uint8_t(i * 7 / 5);
   cases.push_back(ramp);
@@ -66,9 +66,7 @@ TEST(LzwCoder, LibtiffReadsBackEveryByte) {
   for (std::size_t n = 3820; n < 4100; ++n) cases.push_back(Random(n, unsigned(n)));
   // One coder for all, as a thread codes its strips one after another.
   LzwCoder coder;
-  for (const Bytes& bytes : cases) {
-    ASSERT_EQ(RoundTrip(coder, bytes), bytes) << bytes.size() << " bytes";
-  }
+  for (const Bytes& bytes : cases) { ASSERT_EQ(RoundTrip(coder, bytes), bytes) << bytes.size() << " bytes"; }
 }
 
 }  // namespace

@@ -212,9 +212,7 @@ Bytes ValidProfile() {
   return profile;
 }
 
-std::string BigEnd(std::uint32_t v) {
-  return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string BigEnd(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string Chunk(const std::string& type, const std::string& data) {
   std::string body = type + data;
@@ -242,8 +240,8 @@ class Profiles : public ProgramFolder {
   }
 };
 
-const std::string kPngStart = std::string("\x89PNG\r\n\x1a\n", 8) +
-                              Chunk("IHDR", BigEnd(4) + BigEnd(4) + std::string("\x08\x02\x00\x00\x00", 5));
+const std::string kPngStart =
+    std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", BigEnd(4) + BigEnd(4) + std::string("\x08\x02\x00\x00\x00", 5));
 
 TEST_F(Profiles, APngsIccpChunkIsReadAndADamagedOneIgnored) {
   const Bytes profile = ValidProfile();
@@ -268,7 +266,9 @@ TEST_F(Profiles, APngsIccpChunkIsReadAndADamagedOneIgnored) {
   }
 }
 
-std::string Box(const std::string& type, const std::string& body) { return BigEnd(std::uint32_t(8 + body.size())) + type + body; }
+std::string Box(const std::string& type, const std::string& body) {
+  return BigEnd(std::uint32_t(8 + body.size())) + type + body;
+}
 
 TEST_F(Profiles, AJpeg2000ColourBoxIsRead) {
   const Bytes profile = ValidProfile();
@@ -279,7 +279,8 @@ TEST_F(Profiles, AJpeg2000ColourBoxIsRead) {
   EXPECT_TRUE(ProfileOf(start + Box("jp2h", ihdr + Box("colr", std::string("\x01\x00\x00", 3) + BigEnd(16))), FIF_JP2)
                   .empty());  // an enumerated colour space, sRGB
   EXPECT_TRUE(ProfileOf(start + BigEnd(400) + "jp2h" + ihdr, FIF_JP2).empty());
-  EXPECT_TRUE(ProfileOf(start + Box("jp2h", ihdr + Box("colr", std::string("\x02\x00\x00", 3) + icc)), FIF_PNG).empty());
+  EXPECT_TRUE(
+      ProfileOf(start + Box("jp2h", ihdr + Box("colr", std::string("\x02\x00\x00", 3) + icc)), FIF_PNG).empty());
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ std::uint32_t Shown(FIBITMAP* picture, unsigned x, unsigned y) {
   BYTE index = 0;
   FreeImage_GetPixelIndex(picture, x, y, &index);
   const RGBQUAD colour = FreeImage_GetPalette(picture)[index];
-  const BYTE alpha = index < FreeImage_GetTransparencyCount(picture) ? FreeImage_GetTransparencyTable(picture)[index] : 255;
+  const BYTE alpha =
+      index < FreeImage_GetTransparencyCount(picture) ? FreeImage_GetTransparencyTable(picture)[index] : 255;
   return std::uint32_t(colour.rgbRed) << 24 | colour.rgbGreen << 16 | colour.rgbBlue << 8 | alpha;
 }
 
@@ -149,7 +150,8 @@ void SetRamp(FIBITMAP* picture, bool whiteFirst) {
 
 void SetPalette(FIBITMAP* picture) {
   RGBQUAD* palette = FreeImage_GetPalette(picture);
-  for (unsigned i = 0; i < FreeImage_GetColorsUsed(picture); ++i) palette[i] = {BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 1), 0};
+  for (unsigned i = 0; i < FreeImage_GetColorsUsed(picture); ++i)
+    palette[i] = {BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 1), 0};
 }
 
 void SetTable(FIBITMAP* picture) {
@@ -169,18 +171,35 @@ struct Case {
 const Case kCases[] = {
     {"1-bit grey", FIT_BITMAP, 1, PNG_COLOR_TYPE_GRAY, 1, [](FIBITMAP* p) { SetRamp(p, false); }},
     {"1-bit white first", FIT_BITMAP, 1, PNG_COLOR_TYPE_GRAY, 1, [](FIBITMAP* p) { SetRamp(p, true); }},
-    {"1-bit palette with tRNS", FIT_BITMAP, 1, PNG_COLOR_TYPE_PALETTE, 1, [](FIBITMAP* p) { SetPalette(p); SetTable(p); }},
+    {"1-bit palette with tRNS", FIT_BITMAP, 1, PNG_COLOR_TYPE_PALETTE, 1,
+     [](FIBITMAP* p) {
+       SetPalette(p);
+       SetTable(p);
+     }},
     // The library calls a 4-bit grey ramp a palette.
     {"4-bit grey ramp", FIT_BITMAP, 4, PNG_COLOR_TYPE_PALETTE, 4, [](FIBITMAP* p) { SetRamp(p, false); }},
     {"4-bit white-first ramp", FIT_BITMAP, 4, PNG_COLOR_TYPE_PALETTE, 4, [](FIBITMAP* p) { SetRamp(p, true); }},
-    {"4-bit palette with tRNS", FIT_BITMAP, 4, PNG_COLOR_TYPE_PALETTE, 4, [](FIBITMAP* p) { SetPalette(p); SetTable(p); }},
+    {"4-bit palette with tRNS", FIT_BITMAP, 4, PNG_COLOR_TYPE_PALETTE, 4,
+     [](FIBITMAP* p) {
+       SetPalette(p);
+       SetTable(p);
+     }},
     {"8-bit grey", FIT_BITMAP, 8, PNG_COLOR_TYPE_GRAY, 8, [](FIBITMAP* p) { SetRamp(p, false); }},
     {"8-bit white first", FIT_BITMAP, 8, PNG_COLOR_TYPE_GRAY, 8, [](FIBITMAP* p) { SetRamp(p, true); }},
-    {"8-bit grey with transparency", FIT_BITMAP, 8, PNG_COLOR_TYPE_PALETTE, 8, [](FIBITMAP* p) { SetRamp(p, false); SetTable(p); }},
-    {"8-bit palette with tRNS", FIT_BITMAP, 8, PNG_COLOR_TYPE_PALETTE, 8, [](FIBITMAP* p) { SetPalette(p); SetTable(p); }},
+    {"8-bit grey with transparency", FIT_BITMAP, 8, PNG_COLOR_TYPE_PALETTE, 8,
+     [](FIBITMAP* p) {
+       SetRamp(p, false);
+       SetTable(p);
+     }},
+    {"8-bit palette with tRNS", FIT_BITMAP, 8, PNG_COLOR_TYPE_PALETTE, 8,
+     [](FIBITMAP* p) {
+       SetPalette(p);
+       SetTable(p);
+     }},
     {"RGB 8", FIT_BITMAP, 24, PNG_COLOR_TYPE_RGB, 8, nullptr},
     {"RGBA 8", FIT_BITMAP, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, nullptr},
-    {"RGBA 8 opaque", FIT_BITMAP, 32, PNG_COLOR_TYPE_RGB, 8, [](FIBITMAP* p) {
+    {"RGBA 8 opaque", FIT_BITMAP, 32, PNG_COLOR_TYPE_RGB, 8,
+     [](FIBITMAP* p) {
        for (unsigned y = 0; y < FreeImage_GetHeight(p); ++y) {
          BYTE* row = FreeImage_GetScanLine(p, int(y));
          for (unsigned x = 0; x < FreeImage_GetWidth(p); ++x) row[4 * x + FI_RGBA_ALPHA] = 255;
@@ -189,7 +208,8 @@ const Case kCases[] = {
     {"grey 16", FIT_UINT16, 16, PNG_COLOR_TYPE_GRAY, 16, nullptr},
     {"RGB 16", FIT_RGB16, 48, PNG_COLOR_TYPE_RGB, 16, nullptr},
     {"RGBA 16", FIT_RGBA16, 64, PNG_COLOR_TYPE_RGB_ALPHA, 16, nullptr},
-    {"RGBA 16 opaque", FIT_RGBA16, 64, PNG_COLOR_TYPE_RGB_ALPHA, 16, [](FIBITMAP* p) {
+    {"RGBA 16 opaque", FIT_RGBA16, 64, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+     [](FIBITMAP* p) {
        for (unsigned y = 0; y < FreeImage_GetHeight(p); ++y) {
          FIRGBA16* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(p, int(y)));
          for (unsigned x = 0; x < FreeImage_GetWidth(p); ++x) row[x].alpha = 65535;
@@ -281,8 +301,10 @@ Chunks ChunksOf(const Bytes& file) {
   png_textp texts = nullptr;
   const int count = png_get_text(png, info, &texts, nullptr);
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") == 0 && texts[i].compression == PNG_ITXT_COMPRESSION_NONE) chunks.xmp = texts[i].text;
-    if (std::strcmp(texts[i].key, "Comment") == 0 && texts[i].compression == PNG_TEXT_COMPRESSION_NONE) chunks.comment = texts[i].text;
+    if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") == 0 && texts[i].compression == PNG_ITXT_COMPRESSION_NONE)
+      chunks.xmp = texts[i].text;
+    if (std::strcmp(texts[i].key, "Comment") == 0 && texts[i].compression == PNG_TEXT_COMPRESSION_NONE)
+      chunks.comment = texts[i].text;
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return chunks;
@@ -332,7 +354,8 @@ TEST(PngWriter, ChunksCarryTheProfileResolutionXmpCommentsAndExif) {
   const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
   AddTag(picture.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size() + 1));
   AddTag(picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, "turned", 7);
-  const BYTE exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                       0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
   AddTag(picture.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif, sizeof exif);
   const Bytes file = OurPng(picture.get(), 2);
   const Chunks chunks = ChunksOf(file);

@@ -102,7 +102,9 @@ TEST_F(RunSafety, NamesAreShownEscaped) {
       {"\x1b]0;owned\x07\x1b[2J.png", "$'\\e]0;owned\\x07\\e[2J.png'"},
       {"it's\t.png", "$'it\\'s\\t.png'"},
       {"caf\xc3\xa9 \xe2\x80\x94 ok.png", "caf\xc3\xa9 \xe2\x80\x94 ok.png"},
-      {"c1-\xc2\x9b" "31m.png", "$'c1-\\xC2\\x9B31m.png'"},
+      {"c1-\xc2\x9b"
+       "31m.png",
+       "$'c1-\\xC2\\x9B31m.png'"},
   };
   for (const auto& [name, shown] : names) {
     const Outcome run = Zem({name, "30"});
@@ -203,8 +205,7 @@ TEST_F(RunSafety, SymbolicLinkRaceInASharedFolderWritesNothingThroughTheLink) {
     EXPECT_EQ(run.signal, 0);
     // Swapping the name under which the result is renamed into place is
     // possible for the folder's owner; it is noticed, and writes nothing.
-    EXPECT_TRUE(run.status == 0 || run.err.find("was replaced by another program") != std::string::npos)
-        << run.err;
+    EXPECT_TRUE(run.status == 0 || run.err.find("was replaced by another program") != std::string::npos) << run.err;
     lastStatus = run.status;
   }
   std::FILE* stop = std::fopen((target + ".stop").c_str(), "w");

@@ -57,8 +57,7 @@ long long UnnamedOutputBytes(pid_t pid, const std::string& folder) {
     if (got <= 0) continue;
     const std::string to(target, std::size_t(got));
     struct stat info;
-    if (to.rfind(folder + "/", 0) == 0 && to.find("(deleted)") != std::string::npos &&
-        stat(link.c_str(), &info) == 0) {
+    if (to.rfind(folder + "/", 0) == 0 && to.find("(deleted)") != std::string::npos && stat(link.c_str(), &info) == 0) {
       bytes = info.st_size;
     }
   }
@@ -145,8 +144,8 @@ TEST_F(StreamsAndStopsRun, StandardInputPastItsCapsIsOneLine) {
 TEST_F(StreamsAndStopsRun, LongestOutputNameIsReplacedAgainAndAgain) {
   Image image = fixtures::RandomImage(20, 10, 24, 33);
   Save(image.get(), FIF_PNG, "in.png");
-  for (const std::string& name : {std::string(251, 'n') + ".tif", std::string(247, 'n') + "\xc3\xa9.tif",
-                                  std::string(255, 'n')}) {
+  for (const std::string& name :
+       {std::string(251, 'n') + ".tif", std::string(247, 'n') + "\xc3\xa9.tif", std::string(255, 'n')}) {
     SCOPED_TRACE(name.size());
     const bool tiff = name.size() > 4 && name.compare(name.size() - 4, 4, ".tif") == 0;
     for (int time = 0; time < 3; ++time) {
@@ -157,9 +156,7 @@ TEST_F(StreamsAndStopsRun, LongestOutputNameIsReplacedAgainAndAgain) {
       }
       EXPECT_EQ(run.status, 0) << "run " << time + 1 << ": " << run.err;
     }
-    if (tiff) {
-      EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png", name}));
-    }
+    if (tiff) { EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png", name})); }
     unlink(Path(name).c_str());
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"in.png"}));

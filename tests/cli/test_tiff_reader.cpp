@@ -54,7 +54,8 @@ std::uint32_t Noise(std::uint32_t& state) {
 // would code noise badly but loses nothing we look at.
 Bytes BlockOf(std::size_t bytes, std::uint32_t seed, bool smooth) {
   Bytes block(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) block[i] = smooth ? std::uint8_t((i / 3 + seed * 7) & 0xFF) : std::uint8_t(Noise(seed));
+  for (std::size_t i = 0; i < bytes; ++i)
+    block[i] = smooth ? std::uint8_t((i / 3 + seed * 7) & 0xFF) : std::uint8_t(Noise(seed));
   return block;
 }
 
@@ -135,7 +136,8 @@ Bytes Written(const std::vector<Kind>& kinds, void (*decorate)(TIFF*) = nullptr,
   Bytes bytes;
   if (std::FILE* file = std::fopen(path, "rb")) {
     std::uint8_t chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
   }
   std::remove(path);
@@ -215,7 +217,8 @@ std::string ProfileOf(FIBITMAP* picture) {
 
 std::string BackgroundOf(FIBITMAP* picture) {
   RGBQUAD colour{};
-  return FreeImage_GetBackgroundColor(picture, &colour) ? std::string(reinterpret_cast<const char*>(&colour), 4) : "none";
+  return FreeImage_GetBackgroundColor(picture, &colour) ? std::string(reinterpret_cast<const char*>(&colour), 4)
+                                                        : "none";
 }
 
 void ExpectSamePicture(FIBITMAP* ours, FIBITMAP* theirs) {
@@ -292,7 +295,8 @@ const std::vector<Kind>& Kinds() {
     add({"grey 16 zstd predictor", 16, 1, black, 1, -1, 1, COMPRESSION_ZSTD, PREDICTOR_HORIZONTAL});
     add({"grey 8 packbits", 8, 1, black, 1, -1, 1, COMPRESSION_PACKBITS});
     add({"rgb float lzw float predictor", 32, 3, rgb, real, -1, 1, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT});
-    add({"grey double deflate float predictor", 64, 1, black, real, -1, 1, COMPRESSION_DEFLATE, PREDICTOR_FLOATINGPOINT});
+    add({"grey double deflate float predictor", 64, 1, black, real, -1, 1, COMPRESSION_DEFLATE,
+         PREDICTOR_FLOATINGPOINT});
     add({"bilevel g3", 1, 1, white, 1, -1, 1, COMPRESSION_CCITTFAX3});
     add({"bilevel g4", 1, 1, white, 1, -1, 1, COMPRESSION_CCITTFAX4});
     add({"bilevel rle", 1, 1, white, 1, -1, 1, COMPRESSION_CCITTRLE});
@@ -309,7 +313,8 @@ const std::vector<Kind>& Kinds() {
     add({"grey and alpha 16 planes", 16, 2, black, 1, unassoc, separate});
     add({"rgba float planes lzw", 32, 4, rgb, real, unassoc, separate, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT});
     add({"rgb 16 big-endian", 16, 3, rgb, 1, -1, 1, COMPRESSION_NONE, 0, false, "wb"});
-    add({"grey double big-endian lzw", 64, 1, black, real, -1, 1, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, false, "wb"});
+    add({"grey double big-endian lzw", 64, 1, black, real, -1, 1, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT, false,
+         "wb"});
     add({"rgb 8 bigtiff", 8, 3, rgb, 1, -1, 1, COMPRESSION_LZW, 0, false, "w8"});
     add({"grey 16 bigtiff big-endian tiled", 16, 1, black, 1, -1, 1, COMPRESSION_ZSTD, 0, true, "w8b"});
     Kind reversed{"bilevel lsb first", 1, 1, black};
@@ -320,7 +325,10 @@ const std::vector<Kind>& Kinds() {
     noSamples.samplesTag = false;
     noSamples.ours = false;
     add(noSamples);
-    auto library = [&](Kind kind) { kind.ours = false; add(kind); };
+    auto library = [&](Kind kind) {
+      kind.ours = false;
+      add(kind);
+    };
     library({"cmyk 8", 8, 4, PHOTOMETRIC_SEPARATED});
     // Grey and alpha: the library makes a transparency table of the alpha.
     library({"grey and alpha 8", 8, 2, black, 1, unassoc});
@@ -371,8 +379,8 @@ TEST(TiffReader, GivesTheLibrarysPictureOfEveryKindItTakes) {
 // Pictures large enough to be read on several threads (a thread for each
 // 256 KB), each band of rows decoded by whichever thread takes it.
 TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
-  for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg", "ycbcr jpeg",
-                           "rgba float planes lzw", "grey 16 bigtiff big-endian tiled"}) {
+  for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg",
+                           "ycbcr jpeg", "rgba float planes lzw", "grey 16 bigtiff big-endian tiled"}) {
     SCOPED_TRACE(name);
     Bytes bytes = Written({Named(name)}, nullptr, Size{613, 419});
     const Picture theirs = LibraryPage(bytes, 0);
@@ -388,7 +396,8 @@ TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
 TEST(TiffReader, ReadsEveryPageAsTheLibraryDoes) {
   for (const char* mode : {"w", "w8b"}) {
     SCOPED_TRACE(mode);
-    std::vector<Kind> kinds = {Named("palette 8"), Named("rgb 16"), Named("rgb 8 tiled lzw"), Named("rgb 8 planes"), Named("bilevel")};
+    std::vector<Kind> kinds = {Named("palette 8"), Named("rgb 16"), Named("rgb 8 tiled lzw"), Named("rgb 8 planes"),
+                               Named("bilevel")};
     for (Kind& kind : kinds) kind.mode = mode;
     Bytes bytes = Written(kinds);
     const std::vector<std::uint64_t> directories = DirectoriesOf(bytes);

@@ -146,8 +146,8 @@ void SetTable(FIBITMAP* picture, int entries) {
   FreeImage_SetTransparencyTable(picture, table.data(), entries);
 }
 
-void AddTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, WORD id, const char* key, FREE_IMAGE_MDTYPE type,
-            DWORD count, const void* value, DWORD length) {
+void AddTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, WORD id, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
+            const void* value, DWORD length) {
   FITAG* tag = FreeImage_CreateTag();
   FreeImage_SetTagID(tag, id);
   FreeImage_SetTagKey(tag, key);
@@ -189,7 +189,11 @@ const Case kCases[] = {
     {"8-bit grey white first", FIT_BITMAP, 8, [](FIBITMAP* p) { fixtures::SetGreyPalette(p, true); }},
     {"8-bit grey with transparency", FIT_BITMAP, 8, [](FIBITMAP* p) { SetTable(p, 256); }},
     {"palette", FIT_BITMAP, 8, SetPalette},
-    {"palette with transparency", FIT_BITMAP, 8, [](FIBITMAP* p) { SetPalette(p); SetTable(p, 256); }},
+    {"palette with transparency", FIT_BITMAP, 8,
+     [](FIBITMAP* p) {
+       SetPalette(p);
+       SetTable(p, 256);
+     }},
     {"24-bit", FIT_BITMAP, 24, nullptr},
     {"32-bit", FIT_BITMAP, 32, nullptr},
     {"UINT16", FIT_UINT16, 16, nullptr},
@@ -314,7 +318,8 @@ void ReadCameraDirectories(const Bytes& bytes, float& exposure, std::string& lat
     TIFFGetField(tiff, TIFFTAG_GPSIFD, &gps);
     if (exif && TIFFReadEXIFDirectory(tiff, exif)) TIFFGetField(tiff, EXIFTAG_EXPOSURETIME, &exposure);
     const char* ref = nullptr;
-    if (gps && TIFFReadGPSDirectory(tiff, gps) && TIFFGetField(tiff, GPSTAG_LATITUDEREF, &ref) && ref) latitudeRef = ref;
+    if (gps && TIFFReadGPSDirectory(tiff, gps) && TIFFGetField(tiff, GPSTAG_LATITUDEREF, &ref) && ref)
+      latitudeRef = ref;
   });
 }
 
@@ -354,10 +359,17 @@ TEST(TiffWriter, TheCamerasTagsAreKept) {
 }
 
 TEST(TiffWriter, TheChosenCompressionIsWritten) {
-  struct { TiffCompression asked; unsigned bpp; std::uint16_t tag; } cases[] = {
-      {TiffCompression::kDefault, 24, COMPRESSION_LZW},  {TiffCompression::kDefault, 1, COMPRESSION_CCITTFAX4},
-      {TiffCompression::kDeflate, 24, COMPRESSION_ADOBE_DEFLATE}, {TiffCompression::kZstd, 8, COMPRESSION_ZSTD},
-      {TiffCompression::kNone, 32, COMPRESSION_NONE},    {TiffCompression::kG4, 1, COMPRESSION_CCITTFAX4},
+  struct {
+    TiffCompression asked;
+    unsigned bpp;
+    std::uint16_t tag;
+  } cases[] = {
+      {TiffCompression::kDefault, 24, COMPRESSION_LZW},
+      {TiffCompression::kDefault, 1, COMPRESSION_CCITTFAX4},
+      {TiffCompression::kDeflate, 24, COMPRESSION_ADOBE_DEFLATE},
+      {TiffCompression::kZstd, 8, COMPRESSION_ZSTD},
+      {TiffCompression::kNone, 32, COMPRESSION_NONE},
+      {TiffCompression::kG4, 1, COMPRESSION_CCITTFAX4},
       {TiffCompression::kLzw, 1, COMPRESSION_LZW},
   };
   for (const auto& c : cases) {
@@ -454,8 +466,8 @@ TEST(TiffWriter, OtherReadersOpenEveryFileWithoutAWarning) {
       EXPECT_TRUE(said.ok && said.errors.empty()) << "vips: " << said.errors;
     }
     if (pillow && PillowOpens(c)) {
-      const Said said = RunTool(std::string(kPython) + " -W error -c \"from PIL import Image; Image.open('" + file +
-                            "').load()\"");
+      const Said said =
+          RunTool(std::string(kPython) + " -W error -c \"from PIL import Image; Image.open('" + file + "').load()\"");
       EXPECT_TRUE(said.ok && said.errors.empty()) << "Pillow: " << said.errors;
     }
   }

@@ -48,9 +48,12 @@ bool ShearColumns(FIBITMAP* source, FIBITMAP* destination, int firstColumn, int 
   zem::SampleLayout layout{};
   zem::CapabilityOf(source, &layout);
   const std::size_t firstByte = std::size_t(firstColumn) * layout.PixelBytes();
-  const zem::band::Band band{FreeImage_GetHeight(source),     FreeImage_GetBits(destination) + firstByte,
-                             FreeImage_GetPitch(destination), 0,
-                             FreeImage_GetHeight(destination), count,
+  const zem::band::Band band{FreeImage_GetHeight(source),
+                             FreeImage_GetBits(destination) + firstByte,
+                             FreeImage_GetPitch(destination),
+                             0,
+                             FreeImage_GetHeight(destination),
+                             count,
                              shifts};
   bool done = false;
   zem::WithSampleMath(layout, [&](auto math) {

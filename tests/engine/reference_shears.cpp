@@ -14,7 +14,8 @@ namespace {
 bool GetBit(const BYTE* row, int x) { return (row[x / 8] & (0x80 >> (x % 8))) != 0; }
 
 void PutBit(BYTE* row, int x, bool on) {
-  if (on) row[x / 8] |= BYTE(0x80 >> (x % 8)); else row[x / 8] &= BYTE(~(0x80 >> (x % 8)));
+  if (on) row[x / 8] |= BYTE(0x80 >> (x % 8));
+  else row[x / 8] &= BYTE(~(0x80 >> (x % 8)));
 }
 
 struct Shift {
@@ -42,18 +43,20 @@ struct Plain {
       return T((p - left) + carry);
     }
     auto left = [&](T v) {
-      const long long product = (long long)(v) * weight;
+      const long long product = (long long)(v)*weight;
       return product >= 0 ? product / 256 : -((-product + 255) / 256);
     };
-    return T((long long)(p) - left(p) + left(before));
+    return T((long long)(p)-left(p) + left(before));
   }
 };
 
 // Channels and sample size of a non-bitmap type.
 unsigned ChannelsOf(FREE_IMAGE_TYPE type) {
   switch (type) {
-    case FIT_RGB16: case FIT_RGBF: return 3;
-    case FIT_RGBA16: case FIT_RGBAF: return 4;
+    case FIT_RGB16:
+    case FIT_RGBF: return 3;
+    case FIT_RGBA16:
+    case FIT_RGBAF: return 4;
     default: return 1;
   }
 }
@@ -80,11 +83,12 @@ void ShearSampleRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset
 }
 
 template <class T>
-void ShearSampleColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
-                       double background) {
+void ShearSampleColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight, double background) {
   const unsigned channels = ChannelsOf(FreeImage_GetImageType(source));
   const int sourceHeight = FreeImage_GetHeight(source), height = FreeImage_GetHeight(destination);
-  auto at = [&](FIBITMAP* image, int y) { return reinterpret_cast<T*>(FreeImage_GetScanLine(image, y)) + column * channels; };
+  auto at = [&](FIBITMAP* image, int y) {
+    return reinterpret_cast<T*>(FreeImage_GetScanLine(image, y)) + column * channels;
+  };
   const T fill = Plain<T>::Value(background);
   for (int Y = 0; Y < height; ++Y) {
     const int y = Y - offset;
@@ -104,11 +108,15 @@ void ShearSampleColumn(FIBITMAP* source, FIBITMAP* destination, int column, int 
 template <class Job>
 void WithSample(FIBITMAP* image, Job job) {
   switch (FreeImage_GetImageType(image)) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return job(std::uint16_t());
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return job(std::uint16_t());
     case FIT_INT16: return job(std::int16_t());
     case FIT_UINT32: return job(std::uint32_t());
     case FIT_INT32: return job(std::int32_t());
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return job(float());
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF: return job(float());
     default: return job(double());
   }
 }
@@ -117,11 +125,16 @@ void WithSample(FIBITMAP* image, Job job) {
 
 double WhiteOf(FIBITMAP* image) {
   switch (FreeImage_GetImageType(image)) {
-    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16: return 65535;
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return 65535;
     case FIT_INT16: return 32767;
     case FIT_UINT32: return 4294967295.0;
     case FIT_INT32: return 2147483647;
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: case FIT_DOUBLE: return 1;
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+    case FIT_DOUBLE: return 1;
     default: return 255;
   }
 }
@@ -129,8 +142,8 @@ double WhiteOf(FIBITMAP* image) {
 // Both shears treat the run alike: the background stands in for the pixel
 // before the run and the one after it, every other pixel outside the run
 // is background.
-void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              double sampleBackground, int toOneBit) {
+void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight, double sampleBackground,
+              int toOneBit) {
   if (FreeImage_GetImageType(source) != FIT_BITMAP) {
     return WithSample(source, [&](auto sample) {
       ShearSampleRow<decltype(sample)>(source, destination, row, offset, weight, sampleBackground);
@@ -173,8 +186,7 @@ void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int 
   }
 }
 
-void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
-                 double sampleBackground) {
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight, double sampleBackground) {
   if (FreeImage_GetImageType(source) != FIT_BITMAP) {
     return WithSample(source, [&](auto sample) {
       ShearSampleColumn<decltype(sample)>(source, destination, column, offset, weight, sampleBackground);
@@ -192,7 +204,8 @@ void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset
     for (unsigned k = 0; k < bytes; ++k) {
       const unsigned left = (in[k] * w) / 256;
       const int Y = y + offset;
-      if (Y >= 0 && Y < height) FreeImage_GetScanLine(destination, Y)[column * bytes + k] = BYTE(in[k] - left + carry[k]);
+      if (Y >= 0 && Y < height)
+        FreeImage_GetScanLine(destination, Y)[column * bytes + k] = BYTE(in[k] - left + carry[k]);
       carry[k] = left;
     }
   }
@@ -214,7 +227,8 @@ FIBITMAP* Premultiplied(FIBITMAP* image) {
     BYTE* row = FreeImage_GetScanLine(copy, y);
     for (unsigned x = 0; x < FreeImage_GetWidth(copy); ++x) {
       BYTE* pixel = row + 4 * x;
-      for (int k : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) pixel[k] = BYTE((pixel[k] * pixel[FI_RGBA_ALPHA] + 127) / 255);
+      for (int k : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED})
+        pixel[k] = BYTE((pixel[k] * pixel[FI_RGBA_ALPHA] + 127) / 255);
     }
   }
   return copy;

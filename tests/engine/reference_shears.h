@@ -11,10 +11,9 @@ namespace reference {
 
 // `background` is the value of every sample of a background pixel: a byte
 // for bitmaps, any value of the type for other samples.
-void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight,
-              double background, int toOneBit);
-void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight,
-                 double background);
+void ShearRow(FIBITMAP* source, FIBITMAP* destination, int row, int offset, int weight, double background,
+              int toOneBit);
+void ShearColumn(FIBITMAP* source, FIBITMAP* destination, int column, int offset, int weight, double background);
 
 // The background ("white") of a picture's samples: the largest value of an
 // integer type, 1 for floating point, 255 for bitmaps.

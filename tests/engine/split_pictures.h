@@ -21,11 +21,11 @@ struct Picture {
 // result, so its last columns wait in a strip of their own. The colour
 // palette is moved by whole pixels.
 const Picture kPictures[] = {
-    {"1-bit", 700, 150, 1, FIT_BITMAP},     {"8-bit grey", 600, 140, 8, FIT_BITMAP},
-    {"8-bit colour", 400, 90, 8, FIT_BITMAP}, {"24-bit", 520, 150, 24, FIT_BITMAP},
-    {"32-bit", 400, 130, 32, FIT_BITMAP},   {"UINT16", 300, 140, 16, FIT_UINT16},
-    {"RGB16", 260, 130, 48, FIT_RGB16},     {"RGBA16", 220, 130, 64, FIT_RGBA16},
-    {"FLOAT", 260, 130, 32, FIT_FLOAT},     {"RGBAF", 150, 130, 128, FIT_RGBAF},
+    {"1-bit", 700, 150, 1, FIT_BITMAP},        {"8-bit grey", 600, 140, 8, FIT_BITMAP},
+    {"8-bit colour", 400, 90, 8, FIT_BITMAP},  {"24-bit", 520, 150, 24, FIT_BITMAP},
+    {"32-bit", 400, 130, 32, FIT_BITMAP},      {"UINT16", 300, 140, 16, FIT_UINT16},
+    {"RGB16", 260, 130, 48, FIT_RGB16},        {"RGBA16", 220, 130, 64, FIT_RGBA16},
+    {"FLOAT", 260, 130, 32, FIT_FLOAT},        {"RGBAF", 150, 130, 128, FIT_RGBAF},
     {"wide 24-bit", 900, 120, 24, FIT_BITMAP},
 };
 const double kAngles[] = {30, -44, 100, 7.25, 44, -170};

@@ -63,8 +63,7 @@ FIBITMAP* __wrap_FreeImage_Allocate(int w, int h, int bpp, unsigned r, unsigned 
   if (tracker.ShouldFail()) return nullptr;
   return tracker.Track(__real_FreeImage_Allocate(w, h, bpp, r, g, b));
 }
-FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r,
-                                     unsigned g, unsigned b) {
+FIBITMAP* __wrap_FreeImage_AllocateT(FREE_IMAGE_TYPE type, int w, int h, int bpp, unsigned r, unsigned g, unsigned b) {
   if (!tracker.active) return __real_FreeImage_AllocateT(type, w, h, bpp, r, g, b);
   if (tracker.ShouldFail()) return nullptr;
   return tracker.Track(__real_FreeImage_AllocateT(type, w, h, bpp, r, g, b));
@@ -80,7 +79,6 @@ void __wrap_FreeImage_Unload(FIBITMAP* image) {
   __real_FreeImage_Unload(image);
 }
 }
-
 
 namespace {
 
@@ -128,8 +126,7 @@ TEST(AllocationFailure, EachFailingAllocationIsNamedAsMemory) {
     const char* name;
     std::function<ZEM_Status(FIBITMAP**)> call;
   } calls[] = {
-      {"whole turn",
-       [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, nullptr, made); }},
+      {"whole turn", [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, nullptr, made); }},
       {"window of rows",
        [&](FIBITMAP** made) { return ZEM_RotateWindowStatus(source.get(), 30, nullptr, &window, made); }},
       {"window of a quarter turn",
@@ -202,10 +199,10 @@ TEST(RotationBytes, MatchesWhatTheRotationHolds) {
     FREE_IMAGE_TYPE type;
     double angle;
   } cases[] = {
-      {300, 200, 24, FIT_BITMAP, 30},   {300, 200, 24, FIT_BITMAP, 100},  {700, 60, 24, FIT_BITMAP, 44},
-      {250, 300, 1, FIT_BITMAP, 30},    {250, 300, 1, FIT_BITMAP, -120},  {333, 111, 8, FIT_BITMAP, 10},
-      {200, 150, 32, FIT_BITMAP, 45},   {120, 90, 128, FIT_RGBAF, 20},    {90, 120, 64, FIT_DOUBLE, 250},
-      {300, 200, 24, FIT_BITMAP, 90},   {301, 201, 1, FIT_BITMAP, 180},   {300, 200, 48, FIT_RGB16, 0},
+      {300, 200, 24, FIT_BITMAP, 30}, {300, 200, 24, FIT_BITMAP, 100}, {700, 60, 24, FIT_BITMAP, 44},
+      {250, 300, 1, FIT_BITMAP, 30},  {250, 300, 1, FIT_BITMAP, -120}, {333, 111, 8, FIT_BITMAP, 10},
+      {200, 150, 32, FIT_BITMAP, 45}, {120, 90, 128, FIT_RGBAF, 20},   {90, 120, 64, FIT_DOUBLE, 250},
+      {300, 200, 24, FIT_BITMAP, 90}, {301, 201, 1, FIT_BITMAP, 180},  {300, 200, 48, FIT_RGB16, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.width << " x " << c.height
@@ -238,9 +235,9 @@ TEST(RotationBytes, WithThreadsAndFiltersNeverSaysLess) {
                    // were not all at work at once, the line buffers' bound
                    // (and for sinc, FFTW's buffers, which are not counted here)
   } cases[] = {
-      {24, FIT_BITMAP, 30, 4, ZEM_FILTER_CLASSIC, 0.6},    {1, FIT_BITMAP, 100, 3, ZEM_FILTER_CLASSIC, 0.6},
-      {24, FIT_BITMAP, 30, 1, ZEM_FILTER_CUBIC, 0.4},      {32, FIT_BITMAP, 120, 2, ZEM_FILTER_LANCZOS3, 0.6},
-      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},       {24, FIT_BITMAP, 30, 1, ZEM_FILTER_SINC, 0.6},
+      {24, FIT_BITMAP, 30, 4, ZEM_FILTER_CLASSIC, 0.6}, {1, FIT_BITMAP, 100, 3, ZEM_FILTER_CLASSIC, 0.6},
+      {24, FIT_BITMAP, 30, 1, ZEM_FILTER_CUBIC, 0.4},   {32, FIT_BITMAP, 120, 2, ZEM_FILTER_LANCZOS3, 0.6},
+      {32, FIT_FLOAT, -20, 1, ZEM_FILTER_BEST, 0.4},    {24, FIT_BITMAP, 30, 1, ZEM_FILTER_SINC, 0.6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bpp << " bits of type " << c.type << ", " << c.angle << " degrees, "

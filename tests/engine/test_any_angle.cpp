@@ -26,7 +26,11 @@ bool DarkCentre(FIBITMAP* image, double& cx, double& cy) {
   double sx = 0, sy = 0, n = 0;
   for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
     for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
-      if (fixtures::PixelAt(image, x, y) < 128) { sx += x; sy += y; ++n; }
+      if (fixtures::PixelAt(image, x, y) < 128) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
     }
   }
   if (n == 0) return false;
@@ -168,9 +172,7 @@ TEST(AnyAngle, ColourPaletteIndicesAreNeverBlended) {
     std::set<int> allowed(indices.begin(), indices.end());
     allowed.insert(77);
     for (int v : seen) EXPECT_TRUE(allowed.count(v)) << "index " << v << " at angle " << angle;
-    if (angle != 1e-9) {
-      EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), 77u) << "background is the brightest entry";
-    }
+    if (angle != 1e-9) { EXPECT_EQ(fixtures::PixelAt(result.get(), 0, 0), 77u) << "background is the brightest entry"; }
   }
 }
 

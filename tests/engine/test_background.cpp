@@ -72,7 +72,8 @@ TEST(Background, EachChannelTakesItsOwnValue) {
       Image plane(FreeImage_Allocate(w, h, 8, 0, 0, 0));
       fixtures::SetGreyPalette(plane.get(), false);
       for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) FreeImage_GetScanLine(plane.get(), y)[x] = FreeImage_GetScanLine(rgb.get(), y)[3 * x + k];
+        for (int x = 0; x < w; ++x)
+          FreeImage_GetScanLine(plane.get(), y)[x] = FreeImage_GetScanLine(rgb.get(), y)[3 * x + k];
       }
       const ZEM_Colour grey = {channelValue[k], channelValue[k], channelValue[k], 255};
       Image expected = Turned(plane.get(), angle, &grey);

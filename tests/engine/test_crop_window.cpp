@@ -230,7 +230,8 @@ TEST(CropWindow, SameKeepsThePicturesSizeCentredOnTheTurn) {
       ASSERT_TRUE(whole && cropped);
       ASSERT_EQ(FreeImage_GetWidth(cropped.get()), 200u);
       ASSERT_EQ(FreeImage_GetHeight(cropped.get()), 100u);
-      const int canvasWidth = int(FreeImage_GetWidth(whole.get())), canvasHeight = int(FreeImage_GetHeight(whole.get()));
+      const int canvasWidth = int(FreeImage_GetWidth(whole.get())),
+                canvasHeight = int(FreeImage_GetHeight(whole.get()));
       const int left = int(std::floor((canvasWidth - 200) / 2.0)), top = int(std::floor((canvasHeight - 100) / 2.0));
       const int bottom = canvasHeight - (top + 100);
       // A pixel off the canvas is the background: the whole turn's corner.
@@ -260,7 +261,8 @@ TEST(CropWindow, EveryPixelOfAWindowIsTheWholeTurnsPixel) {
       options.threads = 3;
       Image whole(ZEM_RotateWith(picture.get(), angle, &options));
       ASSERT_TRUE(whole);
-      const int canvasWidth = int(FreeImage_GetWidth(whole.get())), canvasHeight = int(FreeImage_GetHeight(whole.get()));
+      const int canvasWidth = int(FreeImage_GetWidth(whole.get())),
+                canvasHeight = int(FreeImage_GetHeight(whole.get()));
       const std::uint32_t background = fixtures::PixelAt(whole.get(), 0, 0);
       const ZEM_Window windows[] = {{97, 61, 0, 0},
                                     {40, 30, canvasWidth / 2, -canvasHeight / 2},
@@ -297,7 +299,8 @@ TEST(CropWindow, QuarterTurnsKeepEveryPixel) {
   Image whole(ZEM_RotateClassic(picture.get(), 90));
   ASSERT_TRUE(cropped && whole);
   for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 20; ++x) ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), fixtures::PixelAt(whole.get(), x, y));
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(fixtures::PixelAt(cropped.get(), x, y), fixtures::PixelAt(whole.get(), x, y));
   }
   ASSERT_EQ(ZEM_CropWindowFor(picture.get(), 180, ZEM_CROP_LARGEST, &window), 1);
   EXPECT_EQ(window.width, 30);

@@ -1,7 +1,7 @@
 // The public entry: refusals, copies, angle reduction, palettes.
-#include "support/fixtures.h"
 #include "exact_turns.h"
 #include "rotate_shears.h"
+#include "support/fixtures.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,8 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool SameBytes(FIBITMAP* a, FIBITMAP* b) {
-  return FreeImage_GetWidth(a) == FreeImage_GetWidth(b) &&
-         FreeImage_GetHeight(a) == FreeImage_GetHeight(b) &&
-         FreeImage_GetBPP(a) == FreeImage_GetBPP(b) &&
-         fixtures::AllBytes(a) == fixtures::AllBytes(b);
+  return FreeImage_GetWidth(a) == FreeImage_GetWidth(b) && FreeImage_GetHeight(a) == FreeImage_GetHeight(b) &&
+         FreeImage_GetBPP(a) == FreeImage_GetBPP(b) && fixtures::AllBytes(a) == fixtures::AllBytes(b);
 }
 
 TEST(Entry, NoImageGivesNoImage) { EXPECT_EQ(ZEM_RotateClassic(nullptr, 30), nullptr); }
@@ -78,8 +76,8 @@ TEST(Entry, ReductionPicksTheQuarterTurnAndResidual) {
     double residual;
   };
   const Case cases[] = {
-      {30, 0, 330},   {-30, 0, 30},    {45, 3, 45},    {-45, 0, 45},   {44, 0, 316},  {46, 3, 44},
-      {100, 3, -10},  {1000, 1, -10},  {-135, 1, 45},  {-225, 2, 45},  {-315, 3, 45}, {std::ldexp(1.0, -46), 0, 360},
+      {30, 0, 330},  {-30, 0, 30},   {45, 3, 45},   {-45, 0, 45},  {44, 0, 316},  {46, 3, 44},
+      {100, 3, -10}, {1000, 1, -10}, {-135, 1, 45}, {-225, 2, 45}, {-315, 3, 45}, {std::ldexp(1.0, -46), 0, 360},
   };
   Image source = fixtures::RandomImage(23, 11, 24, 9);
   for (const Case& c : cases) {
@@ -113,7 +111,10 @@ TEST(Entry, OneBitResultKeepsTheBlackWhiteOrderOrTheTwoColours) {
     Image source = fixtures::RandomImage(13, 6, 1, 8);
     RGBQUAD* palette = FreeImage_GetPalette(source.get());
     if (kind == 1) fixtures::SetGreyPalette(source.get(), true);
-    if (kind == 2) { palette[0] = {10, 200, 30, 0}; palette[1] = {250, 40, 5, 0}; }
+    if (kind == 2) {
+      palette[0] = {10, 200, 30, 0};
+      palette[1] = {250, 40, 5, 0};
+    }
     const FREE_IMAGE_COLOR_TYPE colourType = FreeImage_GetColorType(source.get());
     for (double angle : {90.0, 180.0, -90.0, 360.0, 30.0}) {
       SCOPED_TRACE(angle);
@@ -124,7 +125,8 @@ TEST(Entry, OneBitResultKeepsTheBlackWhiteOrderOrTheTwoColours) {
     }
     // Quarter turns show the source's picture colour for colour.
     Image turned(ZEM_RotateClassic(source.get(), 90));
-    EXPECT_EQ(fixtures::ColourAt(turned.get(), 0, 0), fixtures::ColourAt(source.get(), 0, 5));  // (x', y') <- (y', H - 1 - x')
+    EXPECT_EQ(fixtures::ColourAt(turned.get(), 0, 0),
+              fixtures::ColourAt(source.get(), 0, 5));  // (x', y') <- (y', H - 1 - x')
   }
 }
 

@@ -1,16 +1,16 @@
 // The filtered shears: against a plain model of the same kernels (the
 // engine's, and filters of other reaches made here), on a band-limited
 // picture, at the type's limits, and on every thread count.
-#include "support/fixtures.h"
+#include "background.h"
 #include "band_limited.h"
+#include "decide.h"
+#include "exact_turns.h"
 #include "filter_table.h"
 #include "filtered_shears.h"
 #include "kernels.h"
-#include "background.h"
-#include "decide.h"
-#include "exact_turns.h"
 #include "samples.h"
 #include "shear_geometry.h"
+#include "support/fixtures.h"
 #include "transparency.h"
 #include "zem_rotate.h"
 
@@ -41,9 +41,9 @@ double Sinc(double x) { return x == 0 ? 1 : std::sin(kPi * x) / (kPi * x); }
 double Tent(double x) { return std::fabs(x) < 1 ? 1 - std::fabs(x) : 0; }
 double Lanczos4(double x) { return std::fabs(x) < 4 ? Sinc(x) * Sinc(x / 4) : 0; }
 double Lanczos12(double x) { return std::fabs(x) < 12 ? Sinc(x) * Sinc(x / 12) : 0; }
-const zem::FilterRow kTestFilters[] = {
-    {ZEM_FILTER_CLASSIC, "tent", 1, Tent, false}, {ZEM_FILTER_CLASSIC, "lanczos4", 4, Lanczos4, false},
-    {ZEM_FILTER_CLASSIC, "lanczos12", 12, Lanczos12, false}};
+const zem::FilterRow kTestFilters[] = {{ZEM_FILTER_CLASSIC, "tent", 1, Tent, false},
+                                       {ZEM_FILTER_CLASSIC, "lanczos4", 4, Lanczos4, false},
+                                       {ZEM_FILTER_CLASSIC, "lanczos12", 12, Lanczos12, false}};
 
 // Every filter with a kernel: the engine's own (`own`) and the ones above.
 struct Tested {
@@ -132,8 +132,10 @@ TEST(Filters, WeightsAreTheKernelsNormalised) {
 // kernel's stated error (of a unit amplitude), for frequencies up to 0.2
 // cycles a pixel.
 TEST(Filters, WeightsShiftABandLimitedSignal) {
-  const struct { ZEM_Filter filter; double error; } kErrors[] = {
-      {ZEM_FILTER_CUBIC, 6e-2}, {ZEM_FILTER_LANCZOS3, 3e-2}, {ZEM_FILTER_BEST, 3e-3}};
+  const struct {
+    ZEM_Filter filter;
+    double error;
+  } kErrors[] = {{ZEM_FILTER_CUBIC, 6e-2}, {ZEM_FILTER_LANCZOS3, 3e-2}, {ZEM_FILTER_BEST, 3e-3}};
   for (const auto& expected : kErrors) {
     const zem::FilterRow& row = *zem::FilterRowOf(expected.filter);
     const int radius = row.radius;
@@ -161,8 +163,8 @@ TEST(Filters, WeightsShiftABandLimitedSignal) {
 // (the nearest, from x 64 + 32768.5 in float, within -512 .. 512); the
 // last pass rounds half up and clamps integers.
 template <class Sample>
-using ModelSum = typename std::conditional<(sizeof(Sample) >= 4 && !std::is_same<Sample, float>::value), double,
-                                           float>::type;
+using ModelSum =
+    typename std::conditional<(sizeof(Sample) >= 4 && !std::is_same<Sample, float>::value), double, float>::type;
 
 template <class Sample>
 Sample ModelStore(ModelSum<Sample> value) {
@@ -295,14 +297,15 @@ struct Case {
 // (32-bit pictures get alpha that varies, so they are alpha-weighted).
 const Case kCases[] = {
     {"8-bit grey", 31, 17, 8, FIT_BITMAP}, {"24-bit", 23, 19, 24, FIT_BITMAP}, {"32-bit", 21, 13, 32, FIT_BITMAP},
-    {"UINT16", 19, 15, 16, FIT_UINT16},     {"INT16", 17, 11, 16, FIT_INT16},  {"INT32", 15, 13, 32, FIT_INT32},
-    {"RGB16", 13, 17, 48, FIT_RGB16},       {"FLOAT", 18, 12, 32, FIT_FLOAT},  {"DOUBLE", 12, 16, 64, FIT_DOUBLE},
+    {"UINT16", 19, 15, 16, FIT_UINT16},    {"INT16", 17, 11, 16, FIT_INT16},   {"INT32", 15, 13, 32, FIT_INT32},
+    {"RGB16", 13, 17, 48, FIT_RGB16},      {"FLOAT", 18, 12, 32, FIT_FLOAT},   {"DOUBLE", 12, 16, 64, FIT_DOUBLE},
 };
 
 template <class Job>
 void WithSample(FREE_IMAGE_TYPE type, Job job) {
   switch (type) {
-    case FIT_UINT16: case FIT_RGB16: return job(std::uint16_t());
+    case FIT_UINT16:
+    case FIT_RGB16: return job(std::uint16_t());
     case FIT_INT16: return job(std::int16_t());
     case FIT_INT32: return job(std::int32_t());
     case FIT_FLOAT: return job(float());
@@ -348,7 +351,9 @@ TEST(Filters, EveryKernelGivesThePlainModelsBytes) {
 // the exact centre, within each kernel's stated error.
 TEST(Filters, ABandLimitedPictureTurnsAboutItsCentre) {
   const int size = 96;
-  auto pattern = [](double x, double y) { return 0.5 + 0.2 * std::sin(0.35 * x + 0.1 * y) + 0.2 * std::cos(0.25 * y - 0.15 * x); };
+  auto pattern = [](double x, double y) {
+    return 0.5 + 0.2 * std::sin(0.35 * x + 0.1 * y) + 0.2 * std::cos(0.25 * y - 0.15 * x);
+  };
   Image source(FreeImage_AllocateT(FIT_FLOAT, size, size));
   const double centre = (size - 1) / 2.0;
   for (int y = 0; y < size; ++y) {
@@ -357,10 +362,13 @@ TEST(Filters, ABandLimitedPictureTurnsAboutItsCentre) {
   }
   // The sinc filter's edges ring further in: it is looked at further from
   // them.
-  const struct { ZEM_Filter filter; double error, margin; } kErrors[] = {{ZEM_FILTER_CUBIC, 2e-2, 20},
-                                                                         {ZEM_FILTER_LANCZOS3, 5e-3, 20},
-                                                                         {ZEM_FILTER_BEST, 1e-3, 20},
-                                                                         {ZEM_FILTER_SINC, 3e-4, 36}};
+  const struct {
+    ZEM_Filter filter;
+    double error, margin;
+  } kErrors[] = {{ZEM_FILTER_CUBIC, 2e-2, 20},
+                 {ZEM_FILTER_LANCZOS3, 5e-3, 20},
+                 {ZEM_FILTER_BEST, 1e-3, 20},
+                 {ZEM_FILTER_SINC, 3e-4, 36}};
   for (const auto& expected : kErrors) {
     const double angle = 30;  // counter-clockwise as displayed: stored rows go up, so y up
     Image turned = Turned(source.get(), angle, expected.filter);
@@ -474,7 +482,11 @@ TEST(Filters, EveryThreadCountGivesTheSameBytes) {
 // only the picture's edges, where it meets the background, ring into it,
 // under 2 parts in 10^4 of the step at 80 pixels from them.
 TEST(Filters, SincKeepsAFlatPictureFlat) {
-  const struct { FREE_IMAGE_TYPE type; unsigned bpp; double value, tolerance; } kPictures[] = {
+  const struct {
+    FREE_IMAGE_TYPE type;
+    unsigned bpp;
+    double value, tolerance;
+  } kPictures[] = {
       {FIT_BITMAP, 8, 173, 0}, {FIT_UINT16, 16, 40000, 3}, {FIT_FLOAT, 32, 0.375, 6e-5}, {FIT_DOUBLE, 64, 0.8, 2e-5}};
   const int size = 180;
   for (const auto& picture : kPictures) {
@@ -576,8 +588,7 @@ TEST(Filters, SincTurnsEverySampleTypeAsBestDoes) {
     WithSample(c.type, [&](auto sample) {
       using Sample = decltype(sample);
       const unsigned channels = c.bpp / (8 * sizeof(Sample));
-      const double range =
-          std::is_floating_point<Sample>::value ? 1.0 : double(std::numeric_limits<Sample>::max());
+      const double range = std::is_floating_point<Sample>::value ? 1.0 : double(std::numeric_limits<Sample>::max());
       const int width = 110, height = 100;
       Image source(FreeImage_AllocateT(c.type, width, height, int(c.bpp)));
       if (c.type == FIT_BITMAP && c.bpp == 8) fixtures::SetGreyPalette(source.get(), false);

@@ -129,7 +129,8 @@ TEST(FindSkew, AFewLinesBesideAPhotoGiveTheAngle) {
     for (int x = 0; x < 800; ++x) {
       // Where the pixel lies on the upright page, in pixels from its centre.
       const double X = x - 400.0, Y = y - 500.0;
-      const double u = X * std::cos(radians) + Y * std::sin(radians), v = -X * std::sin(radians) + Y * std::cos(radians);
+      const double u = X * std::cos(radians) + Y * std::sin(radians),
+                   v = -X * std::sin(radians) + Y * std::cos(radians);
       if (std::fabs(u) > 380 || v < -335 || v > 460) continue;  // all but the bottom three lines
       const double field = 128 + 127 * std::sin(u / 90.0 + std::cos(v / 130.0)) * std::cos(v / 110.0 - u / 230.0);
       row[x] = BYTE(std::lround(std::clamp(field + grain(random), 0.0, 255.0)));

@@ -134,7 +134,8 @@ void ExpectBlocksWhereTheyTurnTo(FIBITMAP* source, FIBITMAP* result, double degr
       const double inX = std::fmod(x, 64), inY = std::fmod(y, 64);
       if (x < 4 || y < 4 || x > width - 4 || y > height - 4 || inX < 4 || inX > 60 || inY < 4 || inY > 60) continue;
       for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(row[3 * xr + k], Channel((long long)x, (long long)y, k)) << "result pixel " << xr << "," << yr << " from " << x << "," << y << " channel " << k;
+        ASSERT_EQ(row[3 * xr + k], Channel((long long)x, (long long)y, k))
+            << "result pixel " << xr << "," << yr << " from " << x << "," << y << " channel " << k;
       }
       ++checked;
     }

@@ -27,10 +27,9 @@ struct Kind {
 };
 
 TEST(Orient, EveryOrientationOfEveryTypeMovesPixelsAsItsDefinitionSays) {
-  const Kind kinds[] = {{1, FIT_BITMAP},   {8, FIT_BITMAP},   {24, FIT_BITMAP}, {32, FIT_BITMAP},
-                        {16, FIT_UINT16},  {16, FIT_INT16},   {32, FIT_UINT32}, {32, FIT_INT32},
-                        {32, FIT_FLOAT},   {64, FIT_DOUBLE},  {48, FIT_RGB16},  {64, FIT_RGBA16},
-                        {96, FIT_RGBF},    {128, FIT_RGBAF},  {128, FIT_COMPLEX}};
+  const Kind kinds[] = {{1, FIT_BITMAP}, {8, FIT_BITMAP},  {24, FIT_BITMAP}, {32, FIT_BITMAP}, {16, FIT_UINT16},
+                        {16, FIT_INT16}, {32, FIT_UINT32}, {32, FIT_INT32},  {32, FIT_FLOAT},  {64, FIT_DOUBLE},
+                        {48, FIT_RGB16}, {64, FIT_RGBA16}, {96, FIT_RGBF},   {128, FIT_RGBAF}, {128, FIT_COMPLEX}};
   // Odd sizes, one row or column, and pictures past the quarter turns'
   // 64-pixel blocks and the 1-bit bytes.
   const int sizes[][2] = {{13, 7}, {1, 9}, {9, 1}, {70, 131}, {17, 8}};
@@ -39,8 +38,8 @@ TEST(Orient, EveryOrientationOfEveryTypeMovesPixelsAsItsDefinitionSays) {
       Image stored = fixtures::RandomImage(size[0], size[1], kind.bpp, kind.bpp + size[0], kind.type);
       const int w = size[0], h = size[1];
       for (int k = 1; k <= 8; ++k) {
-        SCOPED_TRACE(::testing::Message() << kind.bpp << " bits of type " << kind.type << ", " << w << " x " << h
-                                          << ", orientation " << k);
+        SCOPED_TRACE(::testing::Message()
+                     << kind.bpp << " bits of type " << kind.type << ", " << w << " x " << h << ", orientation " << k);
         Image seen(ZEM_Orient(stored.get(), k));
         ASSERT_TRUE(seen);
         ASSERT_EQ(FreeImage_GetImageType(seen.get()), kind.type);
@@ -57,9 +56,7 @@ TEST(Orient, EveryOrientationOfEveryTypeMovesPixelsAsItsDefinitionSays) {
             EXPECT_TRUE(same) << "pixel " << x << ", " << y;
           }
         }
-        if (k != 1) {
-          EXPECT_TRUE(fixtures::PaddingIsZero(seen.get()));
-        }
+        if (k != 1) { EXPECT_TRUE(fixtures::PaddingIsZero(seen.get())); }
       }
     }
   }

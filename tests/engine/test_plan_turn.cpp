@@ -27,8 +27,8 @@ ZEM_TurnPlan PlanOf(FIBITMAP* image, double angle, const ZEM_RotateOptions* opti
 // odd; at 45 degrees either way the engine's own split decides.
 TEST(PlanTurn, SidesExchangeAfterAnOddQuarterTurn) {
   Image wide = fixtures::RandomImage(40, 10, 8, 2);
-  for (double angle : {-315.0, -271.0, -225.0, -135.0, -90.0, -46.0, -45.0, -44.0, 0.5, 30.0, 44.0, 45.0, 46.0,
-                       90.0, 134.0, 135.0, 136.0, 180.0, 226.0, 270.0, 314.0, 316.0, 720.0 + 90.0}) {
+  for (double angle : {-315.0, -271.0, -225.0, -135.0, -90.0, -46.0, -45.0, -44.0, 0.5,   30.0,  44.0,        45.0,
+                       46.0,   90.0,   134.0,  135.0,  136.0, 180.0, 226.0, 270.0, 314.0, 316.0, 720.0 + 90.0}) {
     SCOPED_TRACE(angle);
     Image turned(ZEM_RotateClassic(wide.get(), angle));
     ASSERT_TRUE(turned);
@@ -63,8 +63,8 @@ TEST(PlanTurn, SaysTheSizeWindowAndMemoryOfTheTurnMade) {
       {8, -77, ZEM_FILTER_CLASSIC, ZEM_CROP_SAME},    {24, 270, ZEM_FILTER_CLASSIC, ZEM_CROP_LARGEST},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.bpp << " bits, " << c.angle << " degrees, filter " << c.filter
-                                      << ", crop " << c.crop);
+    SCOPED_TRACE(::testing::Message() << c.bpp << " bits, " << c.angle << " degrees, filter " << c.filter << ", crop "
+                                      << c.crop);
     Image source = fixtures::RandomImage(61, 37, c.bpp, 4);
     ZEM_RotateOptions options{};
     options.filter = c.filter;
@@ -109,12 +109,9 @@ TEST(Status, EachRefusalIsNamedByEveryCall) {
     const ZEM_RotateOptions* options;
     ZEM_Status status;
   } cases[] = {
-      {nullptr, 30, nullptr, ZEM_STATUS_BAD_ARGUMENT},
-      {fourBits.get(), 30, nullptr, ZEM_STATUS_TYPE},
-      {complex.get(), 30, nullptr, ZEM_STATUS_NEEDS_SHEARS},
-      {colour.get(), kInf, nullptr, ZEM_STATUS_INFINITE},
-      {wide.get(), 30, nullptr, ZEM_STATUS_TOO_LARGE},
-      {palette.get(), 30, &onClear, ZEM_STATUS_NO_CLEAR_ENTRY},
+      {nullptr, 30, nullptr, ZEM_STATUS_BAD_ARGUMENT},       {fourBits.get(), 30, nullptr, ZEM_STATUS_TYPE},
+      {complex.get(), 30, nullptr, ZEM_STATUS_NEEDS_SHEARS}, {colour.get(), kInf, nullptr, ZEM_STATUS_INFINITE},
+      {wide.get(), 30, nullptr, ZEM_STATUS_TOO_LARGE},       {palette.get(), 30, &onClear, ZEM_STATUS_NO_CLEAR_ENTRY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

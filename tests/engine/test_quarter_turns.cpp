@@ -1,7 +1,7 @@
 // Whole quarter turns through the public call: exact pixel moves, checked
 // against a per-pixel model, for every depth and awkward sizes.
-#include "support/fixtures.h"
 #include "exact_turns.h"
+#include "support/fixtures.h"
 #include "zem_rotate.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ const Size kSizes[] = {{1, 1}, {2, 1}, {13, 7}, {64, 64}, {70, 67}, {65, 130}, {
 const unsigned kDepths[] = {1, 8, 24, 32};
 
 // User angles that are whole quarter turns, and how many counter-clockwise.
-const std::pair<double, int> kQuarterAngles[] = {
-    {90, 1}, {-90, 3}, {180, 2}, {-180, 2}, {270, 3}, {-270, 1}, {450, 1}, {-630, 1}, {1e6 * 90, 0}};
+const std::pair<double, int> kQuarterAngles[] = {{90, 1},   {-90, 3}, {180, 2},  {-180, 2},    {270, 3},
+                                                 {-270, 1}, {450, 1}, {-630, 1}, {1e6 * 90, 0}};
 
 void ExpectTurnedBy(FIBITMAP* source, FIBITMAP* result, int quarterTurns) {
   const int w = FreeImage_GetWidth(source), h = FreeImage_GetHeight(source);
@@ -54,9 +54,7 @@ TEST_P(QuarterTurns, MovePixelsExactlyAndZeroThePadding) {
     Image result(ZEM_RotateClassic(source.get(), angle));
     ASSERT_TRUE(result);
     ExpectTurnedBy(source.get(), result.get(), turns);
-    if (turns != 0) {
-      EXPECT_TRUE(fixtures::PaddingIsZero(result.get()));
-    }
+    if (turns != 0) { EXPECT_TRUE(fixtures::PaddingIsZero(result.get())); }
     // On its side, the horizontal resolution is the source's vertical.
     const bool sideways = turns % 2 == 1;
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(result.get()), sideways ? 1234u : 3780u);

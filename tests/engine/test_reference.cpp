@@ -1,11 +1,11 @@
 // The engine against the plain model of reference_shears.cpp, on random
 // pictures of every depth and colour type, random sizes and random angles:
 // identical bytes or the test fails.
-#include "support/fixtures.h"
-#include "engine/reference_shears.h"
 #include "engine/engine_shears.h"
+#include "engine/reference_shears.h"
 #include "exact_turns.h"
 #include "rotate_shears.h"
+#include "support/fixtures.h"
 #include "transparency.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +32,29 @@ struct Kind {
 // Samples other than bytes take random bits: every integer, and for
 // floating point every value, NaN, infinities and subnormals included.
 const Kind kKinds[] = {
-    {1, 0},  {1, 1},  {1, 2},  {1, 3},  {8, 0},  {8, 1},  {8, 2},  {8, 3},  {24, 0},  {32, 0},  {32, 3},
-    {16, 0, FIT_UINT16}, {16, 0, FIT_INT16}, {32, 0, FIT_UINT32}, {32, 0, FIT_INT32}, {32, 0, FIT_FLOAT},
-    {64, 0, FIT_DOUBLE}, {48, 0, FIT_RGB16}, {64, 0, FIT_RGBA16}, {64, 3, FIT_RGBA16}, {96, 0, FIT_RGBF},
-    {128, 0, FIT_RGBAF}, {128, 3, FIT_RGBAF},
+    {1, 0},
+    {1, 1},
+    {1, 2},
+    {1, 3},
+    {8, 0},
+    {8, 1},
+    {8, 2},
+    {8, 3},
+    {24, 0},
+    {32, 0},
+    {32, 3},
+    {16, 0, FIT_UINT16},
+    {16, 0, FIT_INT16},
+    {32, 0, FIT_UINT32},
+    {32, 0, FIT_INT32},
+    {32, 0, FIT_FLOAT},
+    {64, 0, FIT_DOUBLE},
+    {48, 0, FIT_RGB16},
+    {64, 0, FIT_RGBA16},
+    {64, 3, FIT_RGBA16},
+    {96, 0, FIT_RGBF},
+    {128, 0, FIT_RGBAF},
+    {128, 3, FIT_RGBAF},
 };
 
 // The background of a shear of `kind`: a byte for bitmaps, white or
@@ -120,8 +139,8 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
       engine_shears::ShearRow(source.get(), actual.get(), 1, offset, weight, background);
     }
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << "row: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset " << offset
-        << ", weight " << weight << ", to 1 bit " << toOneBit;
+        << "row: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset "
+        << offset << ", weight " << weight << ", to 1 bit " << toOneBit;
 
     Image columnSource = RandomPicture(kind, 3, sourceWidth, random);
     Image expectedColumn = RandomPicture(kind, 3, width, random);
@@ -130,8 +149,8 @@ TEST(Reference, RowAndColumnShearsMatchThePlainModel) {
     reference::ShearColumn(columnSource.get(), expectedColumn.get(), 2, shift.offset, weight, backgrounds.plain);
     ASSERT_TRUE(engine_shears::ShearColumns(columnSource.get(), actualColumn.get(), 2, 1, &shift, background));
     ASSERT_TRUE(SameImage(actualColumn.get(), expectedColumn.get()))
-        << "column: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width << ", offset "
-        << shift.offset << ", weight " << weight;
+        << "column: " << kind.bpp << " bits of type " << kind.type << ", " << sourceWidth << " -> " << width
+        << ", offset " << shift.offset << ", weight " << weight;
   }
 }
 
@@ -174,10 +193,11 @@ TEST(Reference, ColumnBandsMatchThePlainModel) {
       reference::ShearColumn(source.get(), expected.get(), firstColumn + i, shifts[i].offset, shifts[i].weight,
                              backgrounds.plain);
     }
-    ASSERT_TRUE(engine_shears::ShearColumns(source.get(), actual.get(), firstColumn, count, shifts.data(),
-                                            backgrounds.engine));
+    ASSERT_TRUE(
+        engine_shears::ShearColumns(source.get(), actual.get(), firstColumn, count, shifts.data(), backgrounds.engine));
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << kind.bpp << " bits of type " << kind.type << ", band of " << count << " from " << firstColumn << ", " << sourceHeight << " -> " << height;
+        << kind.bpp << " bits of type " << kind.type << ", band of " << count << " from " << firstColumn << ", "
+        << sourceHeight << " -> " << height;
   }
 }
 
@@ -199,8 +219,8 @@ TEST(Reference, ThreeShearRotationMatchesThePlainModel) {
     Image actual(zem::RotateByShears(source.get(), angle));
     ASSERT_TRUE(actual);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x " << height << ", angle "
-        << angle;
+        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x "
+        << height << ", angle " << angle;
   }
 }
 
@@ -228,8 +248,8 @@ TEST(Reference, TurnedRowsMatchShearingTheTurnedImage) {
     Image actual(zem::RotateByShears(source.get(), angle, turn));
     ASSERT_TRUE(actual);
     ASSERT_TRUE(SameImage(actual.get(), expected.get()))
-        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x " << height << ", " << turn
-        << " quarter turns, then " << angle;
+        << kind.bpp << " bits of type " << kind.type << " (palette " << kind.palette << "), " << width << " x "
+        << height << ", " << turn << " quarter turns, then " << angle;
   }
 }
 

@@ -1,6 +1,6 @@
 // Three-shear rotation: canvas sizes, fills and the tiny-angle picture.
-#include "support/fixtures.h"
 #include "rotate_shears.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(RotateByShears, CanvasHoldsTheTurnedPicture) {
   const SizeCase cases[] = {
       {100, 50, 30, 113, 94}, {100, 50, -30, 113, 94}, {100, 50, 330, 113, 94},
       {1, 1, 45, 2, 2},       {1, 1, -45, 2, 2},       {5, 4, 1e-9, 6, 5},
-      {5, 4, 360, 6, 5},      {1, 300, 10, 54, 297},  {300, 1, -10, 297, 54},
+      {5, 4, 360, 6, 5},      {1, 300, 10, 54, 297},   {300, 1, -10, 297, 54},
   };
   for (const auto& c : cases) {
     for (unsigned bpp : {1u, 8u, 24u, 32u}) {

@@ -1,9 +1,9 @@
 // Pictures of samples other than bytes: the blend of each type worked out by
 // hand, what the entry gives for every type, and what ZEM_RotationPathFor
 // says of each kind of picture and angle.
-#include "support/fixtures.h"
-#include "engine/reference_shears.h"
 #include "engine/engine_shears.h"
+#include "engine/reference_shears.h"
+#include "support/fixtures.h"
 #include "transparency.h"
 #include "zem_rotate.h"
 
@@ -77,7 +77,8 @@ unsigned ChannelsOf(FIBITMAP* image) {
 // A picture of one row whose samples are `values`, pixel after pixel.
 Image RowOf(FREE_IMAGE_TYPE type, unsigned bpp, const std::vector<double>& values, unsigned channels) {
   Image image(FreeImage_AllocateT(type, int(values.size() / channels), 1, int(bpp), 0, 0, 0));
-  for (std::size_t i = 0; i < values.size(); ++i) SetSample(image.get(), int(i / channels), 0, unsigned(i % channels), values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    SetSample(image.get(), int(i / channels), 0, unsigned(i % channels), values[i]);
   return image;
 }
 
@@ -117,16 +118,37 @@ TEST(SampleTypes, EachTypeBlendsWithItsOwnArithmetic) {
     std::vector<double> expected;
   };
   const Case cases[] = {
-      {"16-bit, white 65535", FIT_UINT16, 16, 1, {1000, 60000, 65535}, 1, 128, 6,
+      {"16-bit, white 65535",
+       FIT_UINT16,
+       16,
+       1,
+       {1000, 60000, 65535},
+       1,
+       128,
+       6,
        {65535, 33267, 30500, 62768, 65535, 65535}},
       {"signed 16-bit: left(-3) at 1/2 is -2", FIT_INT16, 16, 1, {-3, 5}, 0, 128, 3, {16382, 1, 16386}},
       {"signed 16-bit extremes", FIT_INT16, 16, 1, {-32768}, 0, 255, 2, {32511, -32512}},
       {"32-bit extremes", FIT_UINT32, 32, 1, {4294967295.0, 0}, 0, 255, 3, {4294967295.0, 4278190079.0, 16777216}},
-      {"signed 32-bit extremes", FIT_INT32, 32, 1, {-2147483648.0, 2147483647}, 0, 255, 3,
+      {"signed 32-bit extremes",
+       FIT_INT32,
+       32,
+       1,
+       {-2147483648.0, 2147483647},
+       0,
+       255,
+       3,
        {2130706431, -2130706432, 2147483647}},
       {"float, NaN spreads right", FIT_FLOAT, 32, 1, {0.5, kNaN, 1}, 0, 64, 4, {0.625, kNaN, kNaN, 1}},
       {"float, infinity", FIT_FLOAT, 32, 1, {kInf, 0}, 0, 128, 3, {kNaN, kInf, 0.5}},
-      {"RGB16, each channel on its own", FIT_RGB16, 48, 3, {100, 0, 65535, 50, 200, 65535}, 1, 128, 4,
+      {"RGB16, each channel on its own",
+       FIT_RGB16,
+       48,
+       3,
+       {100, 0, 65535, 50, 200, 65535},
+       1,
+       128,
+       4,
        {65535, 65535, 65535, 32817, 32767, 65535, 75, 100, 65535, 32793, 32868, 65535}},
   };
   for (const Case& c : cases) {
@@ -165,7 +187,8 @@ TEST(SampleTypes, EveryTypeTurnsAtAnyAngle) {
         int x, y;
         fixtures::QuarterTurnSource(1, 13, 9, 4, 7, x, y);
         EXPECT_EQ(std::memcmp(FreeImage_GetScanLine(result.get(), 7) + 4 * info.bpp / 8,
-                              FreeImage_GetScanLine(source.get(), y) + x * info.bpp / 8, info.bpp / 8), 0);
+                              FreeImage_GetScanLine(source.get(), y) + x * info.bpp / 8, info.bpp / 8),
+                  0);
       }
       if (angle == 30.0) {
         for (unsigned k = 0; k < info.channels; ++k) {
@@ -253,13 +276,20 @@ TEST(SampleTypes, RotationPathForNamesEveryWay) {
     ZEM_RotationPath path;
   };
   const Case cases[] = {
-      {nullptr, 30, ZEM_REFUSE_NO_IMAGE},     {bytes.get(), 0, ZEM_ROTATE_COPY},
-      {bytes.get(), kNaN, ZEM_ROTATE_COPY},   {bytes.get(), 360, ZEM_ROTATE_COPY},
-      {bytes.get(), 90, ZEM_ROTATE_EXACT},    {bytes.get(), -180, ZEM_ROTATE_EXACT},
-      {bytes.get(), 30, ZEM_ROTATE_SHEARS},   {bytes.get(), kInf, ZEM_REFUSE_INFINITE},
-      {fourBit.get(), 0, ZEM_ROTATE_COPY},    {fourBit.get(), 90, ZEM_REFUSE_TYPE},
-      {floats.get(), 30, ZEM_ROTATE_SHEARS},  {complex.get(), 90, ZEM_ROTATE_EXACT},
-      {complex.get(), 30, ZEM_REFUSE_NEEDS_SHEARS}, {wide.get(), 30, ZEM_REFUSE_TOO_LARGE},
+      {nullptr, 30, ZEM_REFUSE_NO_IMAGE},
+      {bytes.get(), 0, ZEM_ROTATE_COPY},
+      {bytes.get(), kNaN, ZEM_ROTATE_COPY},
+      {bytes.get(), 360, ZEM_ROTATE_COPY},
+      {bytes.get(), 90, ZEM_ROTATE_EXACT},
+      {bytes.get(), -180, ZEM_ROTATE_EXACT},
+      {bytes.get(), 30, ZEM_ROTATE_SHEARS},
+      {bytes.get(), kInf, ZEM_REFUSE_INFINITE},
+      {fourBit.get(), 0, ZEM_ROTATE_COPY},
+      {fourBit.get(), 90, ZEM_REFUSE_TYPE},
+      {floats.get(), 30, ZEM_ROTATE_SHEARS},
+      {complex.get(), 90, ZEM_ROTATE_EXACT},
+      {complex.get(), 30, ZEM_REFUSE_NEEDS_SHEARS},
+      {wide.get(), 30, ZEM_REFUSE_TOO_LARGE},
       {wide.get(), 0, ZEM_ROTATE_COPY},
   };
   for (const Case& c : cases) {

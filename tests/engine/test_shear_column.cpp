@@ -1,7 +1,7 @@
 // Column shear of the second pass: worked columns, sheared as bands of one
 // column and more.
-#include "support/fixtures.h"
 #include "engine/engine_shears.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,11 @@ TEST(ShearColumn, EightBitColumns) {
       {column, 8, 2, 128, 255, {255, 255, 132, 105, 115, 143, 127, 128}},
       // The left part of source row 1 (60) reaches row 0.
       {column, 8, -2, 77, 255, {81, 188, 76, 179, 255, 255, 255, 255}},
-      {column, 6, -5, 128, 9, {5, 9, 9, 9, 9, 9}},                  // offset -Hs: only the top's share lands
-      {column, 5, 0, 1, 9, {10, 200, 30, 255, 0}},                   // weight 1 keeps every row
-      {{10, 20, 30, 40}, 3, 1, 1, 255, {255, 10, 20}},               // top rows fall off
-      {column, 7, 1, 256, 9, {9, 10, 200, 30, 255, 0, 9}},           // 256 acts as 0
-      {{1, 2, 255, 0}, 6, 0, 255, 9, {9, 1, 2, 254, 1, 9}},          // left = v - 1
+      {column, 6, -5, 128, 9, {5, 9, 9, 9, 9, 9}},           // offset -Hs: only the top's share lands
+      {column, 5, 0, 1, 9, {10, 200, 30, 255, 0}},           // weight 1 keeps every row
+      {{10, 20, 30, 40}, 3, 1, 1, 255, {255, 10, 20}},       // top rows fall off
+      {column, 7, 1, 256, 9, {9, 10, 200, 30, 255, 0, 9}},   // 256 acts as 0
+      {{1, 2, 255, 0}, 6, 0, 255, 9, {9, 1, 2, 254, 1, 9}},  // left = v - 1
   };
   for (const auto& c : cases) {
     Image source = fixtures::Column8(c.source);

@@ -1,8 +1,8 @@
 // Row shears of the last pass: worked rows of bytes, and grey levels
 // thresholded to 1 bit.
-#include "support/fixtures.h"
-#include "engine/engine_shears.h"
 #include "background.h"
+#include "engine/engine_shears.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ TEST(ShearRow, EightBitRows) {
       {{100, 200}, 4, 0, 300, 255, {126, 183, 246, 255}},           // 300 acts as 44
       // The run reaches past the right edge: dropped, no edge pixel.
       {ramp, 4, 2, 128, 255, {255, 255, 132, 15}},
-      {{10, 20, 30}, 4, 1, 1, 255, {255, 10, 20, 30}},              // xEnd == width
-      {ramp, 4, -5, 128, 9, {30, 9, 9, 9}},                         // only the last pixel's share lands
-      {ramp, 4, 3, 128, 100, {100, 100, 100, 55}},                  // only the first pixel lands
+      {{10, 20, 30}, 4, 1, 1, 255, {255, 10, 20, 30}},  // xEnd == width
+      {ramp, 4, -5, 128, 9, {30, 9, 9, 9}},             // only the last pixel's share lands
+      {ramp, 4, 3, 128, 100, {100, 100, 100, 55}},      // only the first pixel lands
   };
   for (const auto& c : cases) {
     Image source = fixtures::Row8(c.source);
@@ -114,8 +114,8 @@ TEST(SplitShift, OffsetIsTheFloorAndWeightTheFractionIn256ths) {
     int offset, weight;
   };
   const Case cases[] = {
-      {2.5, false, 2, 128},  {-0.25, false, -1, 192}, {3.0, false, 3, 1},
-      {0.999, false, 0, 255}, {-1e-20, false, 0, 1},  // d - floor(d) rounds to 1.0
+      {2.5, false, 2, 128},  {-0.25, false, -1, 192}, {3.0, false, 3, 1}, {0.999, false, 0, 255},
+      {-1e-20, false, 0, 1},  // d - floor(d) rounds to 1.0
       {2.5, true, 3, 1},     {2.49, true, 2, 1},      {-0.5, true, 0, 1}, {-0.51, true, -1, 1},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Pictures with transparency: alpha-weighted blending of 32-bit pictures,
 // transparent corners, and palette transparency tables kept.
-#include "support/fixtures.h"
 #include "engine/reference_shears.h"
+#include "support/fixtures.h"
 #include "transparency.h"
 #include "zem_rotate.h"
 
@@ -104,9 +104,7 @@ TEST(Transparency, AlphaCasesFollowTheirRule) {
       for (unsigned y = 0; y < FreeImage_GetHeight(result.get()); ++y) {
         for (unsigned x = 0; x < FreeImage_GetWidth(result.get()); ++x) {
           const std::uint32_t pixel = fixtures::PixelAt(result.get(), x, y);
-          if (pixel >> 24 == 0) {
-            ASSERT_EQ(pixel, 0x00FFFFFFu) << "fully transparent pixels are transparent white";
-          }
+          if (pixel >> 24 == 0) { ASSERT_EQ(pixel, 0x00FFFFFFu) << "fully transparent pixels are transparent white"; }
         }
       }
     }
@@ -141,7 +139,9 @@ TEST(Transparency, PalettePicturesKeepTheirTableAndIndicesOnATransparentBackgrou
       Image result(ZEM_RotateClassic(source.get(), angle));
       ASSERT_TRUE(result);
       ASSERT_EQ(FreeImage_GetTransparencyCount(result.get()), 8u);
-      EXPECT_EQ(std::memcmp(FreeImage_GetTransparencyTable(result.get()), FreeImage_GetTransparencyTable(source.get()), 8), 0);
+      EXPECT_EQ(
+          std::memcmp(FreeImage_GetTransparencyTable(result.get()), FreeImage_GetTransparencyTable(source.get()), 8),
+          0);
       std::set<int> seen;
       for (unsigned y = 0; y < FreeImage_GetHeight(result.get()); ++y) {
         for (int v : fixtures::RowValues(result.get(), y)) seen.insert(v);

@@ -65,7 +65,8 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
           Image run(ZEM_RowsPicture(plan.get(), std::min(runRows, height - top)));
           ASSERT_TRUE(run);
           // Whatever the image held before, every byte of its rows is made.
-          std::memset(FreeImage_GetBits(run.get()), 0xA5, FreeImage_GetPitch(run.get()) * FreeImage_GetHeight(run.get()));
+          std::memset(FreeImage_GetBits(run.get()), 0xA5,
+                      FreeImage_GetPitch(run.get()) * FreeImage_GetHeight(run.get()));
           ASSERT_EQ(ZEM_MakeRows(plan.get(), top, run.get()), 1);
           for (int row = 0; row < int(FreeImage_GetHeight(run.get())); ++row) {
             ASSERT_TRUE(SameRow(whole.get(), top + row, run.get(), row))
@@ -84,7 +85,8 @@ TEST(TurnRows, RunsOfEverySizeGiveTheWholeTurnsRows) {
       Image one(ZEM_RowsPicture(plan.get(), 1));
       if (FreeImage_GetPalette(whole.get())) {  // pictures deeper than 8 bits have none
         EXPECT_EQ(std::memcmp(FreeImage_GetPalette(one.get()), FreeImage_GetPalette(whole.get()),
-                              FreeImage_GetColorsUsed(whole.get()) * sizeof(RGBQUAD)), 0);
+                              FreeImage_GetColorsUsed(whole.get()) * sizeof(RGBQUAD)),
+                  0);
       }
       EXPECT_EQ(FreeImage_GetTransparencyCount(one.get()), FreeImage_GetTransparencyCount(whole.get()));
       EXPECT_EQ(FreeImage_GetDotsPerMeterX(one.get()), FreeImage_GetDotsPerMeterX(whole.get()));

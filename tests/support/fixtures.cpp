@@ -15,9 +15,7 @@ namespace {
 // unknown tags out of their output.
 const bool kQuietTiff = (TIFFSetErrorHandler(nullptr), TIFFSetWarningHandler(nullptr), true);
 
-unsigned BytesPerPixel(FIBITMAP* image) {
-  return FreeImage_GetLine(image) / FreeImage_GetWidth(image);
-}
+unsigned BytesPerPixel(FIBITMAP* image) { return FreeImage_GetLine(image) / FreeImage_GetWidth(image); }
 
 BYTE* RowOf(FIBITMAP* image, int y) { return FreeImage_GetScanLine(image, y); }
 
@@ -60,7 +58,8 @@ Image Row8(const std::vector<int>& values) {
 
 Image Column8(const std::vector<int>& values) {
   Image image(FreeImage_Allocate(1, static_cast<int>(values.size()), 8, 0, 0, 0));
-  for (std::size_t y = 0; y < values.size(); ++y) RowOf(image.get(), static_cast<int>(y))[0] = static_cast<BYTE>(values[y]);
+  for (std::size_t y = 0; y < values.size(); ++y)
+    RowOf(image.get(), static_cast<int>(y))[0] = static_cast<BYTE>(values[y]);
   return image;
 }
 
@@ -138,10 +137,22 @@ std::uint32_t ColourAt(FIBITMAP* image, int x, int y) {
 
 void QuarterTurnSource(int k, int width, int height, int xr, int yr, int& x, int& y) {
   switch (((k % 4) + 4) % 4) {
-    case 0: x = xr; y = yr; break;
-    case 1: x = yr; y = height - 1 - xr; break;                   // counter-clockwise
-    case 2: x = width - 1 - xr; y = height - 1 - yr; break;
-    default: x = width - 1 - yr; y = xr; break;                   // clockwise
+    case 0:
+      x = xr;
+      y = yr;
+      break;
+    case 1:
+      x = yr;
+      y = height - 1 - xr;
+      break;  // counter-clockwise
+    case 2:
+      x = width - 1 - xr;
+      y = height - 1 - yr;
+      break;
+    default:
+      x = width - 1 - yr;
+      y = xr;
+      break;  // clockwise
   }
 }
 
@@ -166,7 +177,9 @@ bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y, int yOfB) {
   const BYTE* right = FreeImage_GetScanLine(b, yOfB < 0 ? y : yOfB);
   const std::size_t bytes = FreeImage_GetLine(a);
   switch (FreeImage_GetImageType(a)) {
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: return SameReals<float>(left, right, bytes);
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF: return SameReals<float>(left, right, bytes);
     case FIT_DOUBLE: return SameReals<double>(left, right, bytes);
     default: return std::memcmp(left, right, bytes) == 0;
   }
@@ -174,7 +187,10 @@ bool SameRowSamples(FIBITMAP* a, FIBITMAP* b, int y, int yOfB) {
 
 bool SameSamples(FIBITMAP* a, FIBITMAP* b) {
   switch (FreeImage_GetImageType(a)) {
-    case FIT_FLOAT: case FIT_RGBF: case FIT_RGBAF: case FIT_DOUBLE:
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+    case FIT_DOUBLE:
       for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y) {
         if (!SameRowSamples(a, b, int(y))) return false;
       }
@@ -188,12 +204,27 @@ void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy) {
   sy = y;
   switch (k) {
     case 2: sx = w - 1 - x; break;
-    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+    case 3:
+      sx = w - 1 - x;
+      sy = h - 1 - y;
+      break;
     case 4: sy = h - 1 - y; break;
-    case 5: sx = y; sy = x; break;
-    case 6: sx = y; sy = h - 1 - x; break;
-    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-    case 8: sx = w - 1 - y; sy = x; break;
+    case 5:
+      sx = y;
+      sy = x;
+      break;
+    case 6:
+      sx = y;
+      sy = h - 1 - x;
+      break;
+    case 7:
+      sx = w - 1 - y;
+      sy = h - 1 - x;
+      break;
+    case 8:
+      sx = w - 1 - y;
+      sy = x;
+      break;
   }
 }
 

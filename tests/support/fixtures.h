@@ -21,8 +21,7 @@ using Image = ::Image;
 // A picture of the given size and depth whose every byte, row padding
 // included, is pseudo-random from `seed`. 1- and 8-bit pictures get a grey
 // ramp palette (black first) unless the caller sets another.
-Image RandomImage(int width, int height, unsigned bpp, std::uint32_t seed,
-                  FREE_IMAGE_TYPE type = FIT_BITMAP);
+Image RandomImage(int width, int height, unsigned bpp, std::uint32_t seed, FREE_IMAGE_TYPE type = FIT_BITMAP);
 
 // A picture whose every byte, row padding included, is `fill`.
 Image Filled(int width, int height, unsigned bpp, BYTE fill);

@@ -25,16 +25,16 @@ struct Outcome {
 };
 
 struct RunLimits {
-  long long fileSizeLimit = -1;  // bytes, RLIMIT_FSIZE; -1 for none
-  long long memoryLimit = -1;    // bytes, RLIMIT_AS (ulimit -v); -1 for none
-  bool asOtherUser = false;      // as root, run as "nobody" so folder rights apply
-  int umask = -1;                // the run's umask; -1 for the test's own
-  std::vector<int> ignoredSignals;  // ignored when the program starts (as nohup does)
+  long long fileSizeLimit = -1;                                  // bytes, RLIMIT_FSIZE; -1 for none
+  long long memoryLimit = -1;                                    // bytes, RLIMIT_AS (ulimit -v); -1 for none
+  bool asOtherUser = false;                                      // as root, run as "nobody" so folder rights apply
+  int umask = -1;                                                // the run's umask; -1 for the test's own
+  std::vector<int> ignoredSignals;                               // ignored when the program starts (as nohup does)
   std::vector<std::pair<std::string, std::string>> environment;  // variables added
-  std::string standardOutput;    // a file to open as standard output instead of the capture
-  bool closedPipeOutput = false; // standard output a pipe that nobody reads any more
-  bool stalledPipeOutput = false; // standard output a pipe held open but never read
-  std::string pipedInput;        // bytes that standard input, a pipe, carries (empty: the test's own)
+  std::string standardOutput;      // a file to open as standard output instead of the capture
+  bool closedPipeOutput = false;   // standard output a pipe that nobody reads any more
+  bool stalledPipeOutput = false;  // standard output a pipe held open but never read
+  std::string pipedInput;          // bytes that standard input, a pipe, carries (empty: the test's own)
 };
 
 std::string ReadFile(const std::string& path);

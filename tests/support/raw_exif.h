@@ -26,7 +26,13 @@ inline std::vector<BYTE> RawExif(bool littleEnd, const std::vector<ExifEntry>& e
     else block.insert(block.end(), {BYTE(v >> 8), BYTE(v)});
   };
   auto put32 = [&](unsigned v) {
-    if (littleEnd) { put16(v & 0xFFFF); put16(v >> 16); } else { put16(v >> 16); put16(v & 0xFFFF); }
+    if (littleEnd) {
+      put16(v & 0xFFFF);
+      put16(v >> 16);
+    } else {
+      put16(v >> 16);
+      put16(v & 0xFFFF);
+    }
   };
   const BYTE order = littleEnd ? 'I' : 'M';
   block.insert(block.end(), {order, order});
@@ -37,7 +43,12 @@ inline std::vector<BYTE> RawExif(bool littleEnd, const std::vector<ExifEntry>& e
     put16(entry.tag);
     put16(entry.type);
     put32(entry.count);
-    if (entry.type == 3) { put16(entry.value); put16(0); } else { put32(entry.value); }
+    if (entry.type == 3) {
+      put16(entry.value);
+      put16(0);
+    } else {
+      put32(entry.value);
+    }
   }
   put32(0);
   return block;

@@ -18,7 +18,7 @@ double WordCover(double u, double v, double halfWidth, double halfHeight, int co
   if (std::fabs(u) > halfWidth * (1 - margin) || std::fabs(v) > halfHeight * (1 - margin)) return 0;
   const int column = columns == 2 && u > 0 ? 1 : 0;
   if (columns == 2 && std::fabs(u) < halfWidth * 0.04) return 0;  // the gutter
-  const double lineOffset = column == 1 ? 9.0 : 0.0;               // the second column's lines lie lower
+  const double lineOffset = column == 1 ? 9.0 : 0.0;              // the second column's lines lie lower
   const double pitch = 22, height = 9, stroke = 5;
   const double fromTop = halfHeight - v + lineOffset + stroke;
   if (fromTop < 0) return 0;
