@@ -107,7 +107,8 @@ void CheckRuns(FIBITMAP* source, double angle, const ZEM_Colour* background, FIB
   ZEM_RotateOptions options{};
   options.background = background;
   ZEM_Rows* plan = ZEM_StartRows(source, angle, &options);
-  Check((plan != nullptr) == (ZEM_RotationPathOnBackground(source, angle, background) == ZEM_ROTATE_SHEARS));
+  // Every classic turn is made by rows: copies and quarter turns as well as the shears.
+  Check((plan != nullptr) == (ZEM_RotationPathOnBackground(source, angle, background) <= ZEM_ROTATE_SHEARS));
   if (!plan) return;
   int width = 0, height = 0;
   Check(ZEM_RowsSize(plan, &width, &height) == 1);
