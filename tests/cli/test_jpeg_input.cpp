@@ -168,7 +168,7 @@ TEST_F(JpegInput, KeepsWhatTheLibrarysReaderGivesBesideThePixels) {
   FreeImage_SetTagValue(tag, xmp);
   FreeImage_SetMetadata(FIMD_XMP, picture.get(), "XMLPacket", tag);
   FreeImage_DeleteTag(tag);
-  FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, picture.get(), "Comment", "turned by hand");
+  fixtures::SetComment(picture.get(), "turned by hand");
   Save(picture.get(), FIF_JPEG, "rich.jpg");
 
   std::string error, warning;

@@ -40,7 +40,7 @@ int Orientation(FIBITMAP* picture) {
 TEST_F(JpegLossless, QuarterTurnsMoveTheBlocksAndKeepTheMarkers) {
   fixtures::Image picture = fixtures::RandomImage(64, 48, 24, 3);
   FreeImage_CreateICCProfile(picture.get(), const_cast<BYTE*>(ProfileBytes()), 300);
-  FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, picture.get(), "Comment", "kept");
+  fixtures::SetComment(picture.get(), "kept");
   FreeImage_SetDotsPerMeterX(picture.get(), 11811);
   FreeImage_SetDotsPerMeterY(picture.get(), 3937);
   // The orientation, the angle, and what jpegtran does for the whole move.

@@ -87,7 +87,7 @@ TEST_F(JpegOutput, TheLibrarysMarkersAreWritten) {
   FreeImage_CreateICCProfile(picture.get(), profile, sizeof profile);
   FreeImage_SetDotsPerMeterX(picture.get(), 11811);
   FreeImage_SetDotsPerMeterY(picture.get(), 11811);
-  FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, picture.get(), "Comment", "kept");
+  fixtures::SetComment(picture.get(), "kept");
   fixtures::SetRawOrientation(picture.get(), 3);
   Save(picture.get(), FIF_JPEG, "photo.jpg");
   const Outcome run = Zem({"photo.jpg", "30", "-o", "out.jpg"});

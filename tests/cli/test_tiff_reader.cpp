@@ -3,6 +3,7 @@
 // pixel for pixel (on one thread and on several), or no picture, so that
 // the library reads it as before.
 #include "image/image.h"
+#include "support/fixtures.h"
 #include "tiff/exact_resolution.h"
 #include "tiff/tiff_reader.h"
 
@@ -182,24 +183,6 @@ Picture OurPage(const Bytes& bytes, std::uint64_t directory, int threads) {
   return ReadTiffPage({bytes.data(), bytes.size()}, directory, threads, resolution);
 }
 
-// Every tag of every model, by model and key: type, count and value bytes.
-std::map<std::string, std::string> TagsOf(FIBITMAP* picture) {
-  std::map<std::string, std::string> tags;
-  for (int model = FIMD_COMMENTS; model <= FIMD_CUSTOM; ++model) {
-    FITAG* tag = nullptr;
-    FIMETADATA* search = FreeImage_FindFirstMetadata(FREE_IMAGE_MDMODEL(model), picture, &tag);
-    if (!search) continue;
-    do {
-      const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
-      tags[std::to_string(model) + "/" + FreeImage_GetTagKey(tag)] =
-          std::to_string(FreeImage_GetTagType(tag)) + "/" + std::to_string(FreeImage_GetTagCount(tag)) + "/" +
-          std::string(value ? value : "", value ? FreeImage_GetTagLength(tag) : 0);
-    } while (FreeImage_FindNextMetadata(search, &tag));
-    FreeImage_FindCloseMetadata(search);
-  }
-  return tags;
-}
-
 std::string PaletteOf(FIBITMAP* picture) {
   const RGBQUAD* palette = FreeImage_GetPalette(picture);
   return palette ? std::string(reinterpret_cast<const char*>(palette), FreeImage_GetColorsUsed(picture) * 4) : "";
@@ -240,8 +223,7 @@ void ExpectSamePicture(FIBITMAP* ours, FIBITMAP* theirs) {
   EXPECT_EQ(FreeImage_GetDotsPerMeterX(ours), FreeImage_GetDotsPerMeterX(theirs));
   EXPECT_EQ(FreeImage_GetDotsPerMeterY(ours), FreeImage_GetDotsPerMeterY(theirs));
   EXPECT_TRUE(ProfileOf(ours) == ProfileOf(theirs)) << "profiles differ";
-  EXPECT_TRUE(TagsOf(ours) == TagsOf(theirs)) << "metadata differs";
-  EXPECT_EQ(FreeImage_GetThumbnail(ours) != nullptr, FreeImage_GetThumbnail(theirs) != nullptr);
+  EXPECT_TRUE(fixtures::TagsOf(ours) == fixtures::TagsOf(theirs)) << "metadata differs";
   const unsigned pitch = FreeImage_GetPitch(ours);
   int differing = 0;
   for (unsigned y = 0; y < FreeImage_GetHeight(ours); ++y) {

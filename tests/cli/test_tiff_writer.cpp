@@ -75,22 +75,6 @@ Image ReadOne(const Bytes& bytes) {
   return pages.size() == 1 ? std::move(pages[0]) : Image();
 }
 
-// Every tag the library reads, by model and key, as text.
-std::map<std::string, std::string> TagsOf(FIBITMAP* picture) {
-  std::map<std::string, std::string> tags;
-  for (int model = FIMD_COMMENTS; model <= FIMD_CUSTOM; ++model) {
-    FITAG* tag = nullptr;
-    FIMETADATA* search = FreeImage_FindFirstMetadata(FREE_IMAGE_MDMODEL(model), picture, &tag);
-    if (!search) continue;
-    do {
-      tags[std::to_string(model) + "/" + FreeImage_GetTagKey(tag)] =
-          FreeImage_TagToString(FREE_IMAGE_MDMODEL(model), tag, nullptr);
-    } while (FreeImage_FindNextMetadata(search, &tag));
-    FreeImage_FindCloseMetadata(search);
-  }
-  return tags;
-}
-
 std::vector<int> TableOf(FIBITMAP* picture) {
   const BYTE* table = FreeImage_GetTransparencyTable(picture);
   return std::vector<int>(table, table + FreeImage_GetTransparencyCount(picture));
@@ -126,10 +110,16 @@ void ExpectSameReading(FIBITMAP* ours, FIBITMAP* own) {
   EXPECT_EQ(FreeImage_GetDotsPerMeterX(ours), FreeImage_GetDotsPerMeterX(own));
   EXPECT_EQ(FreeImage_GetDotsPerMeterY(ours), FreeImage_GetDotsPerMeterY(own));
   EXPECT_EQ(ProfileOf(ours), ProfileOf(own));
-  const auto ourTags = TagsOf(ours);
-  for (const auto& [key, value] : TagsOf(own)) {
+  const auto ourTags = fixtures::TagsOf(ours);
+  for (const auto& [key, value] : fixtures::TagsOf(own)) {
+    // The library's writer cuts the raw IPTC record short (its keywords and
+    // title are lost); ours stores it whole, and the IPTC tags read from it
+    // are compared with the rest.
+    if (key == std::to_string(FIMD_EXIF_MAIN) + "/IPTC/NAA") continue;
     const auto found = ourTags.find(key);
-    EXPECT_TRUE(found != ourTags.end() && found->second == value) << key << " = " << value;
+    EXPECT_TRUE(found != ourTags.end() && found->second == value)
+        << key << " = " << value << " in the library's file, " << (found != ourTags.end() ? found->second : "none")
+        << " in ours";
   }
 }
 
@@ -342,11 +332,9 @@ TEST(TiffWriter, TheCamerasTagsAreKept) {
   const Bytes bytes = OurTiff({picture.get()});
   Image back = ReadOne(bytes);
   ASSERT_TRUE(back);
-  const auto tags = TagsOf(back.get());
-  const std::string main = std::to_string(FIMD_EXIF_MAIN) + "/", exif = std::to_string(FIMD_EXIF_EXIF) + "/";
-  EXPECT_EQ(tags.at(main + "Make"), "Camera maker");
-  EXPECT_EQ(tags.at(main + "Model"), "Model 7");
-  EXPECT_EQ(tags.at(exif + "DateTimeOriginal"), "2021:02:03 04:05:06");
+  EXPECT_EQ(fixtures::TagText(back.get(), FIMD_EXIF_MAIN, "Make"), "Camera maker");
+  EXPECT_EQ(fixtures::TagText(back.get(), FIMD_EXIF_MAIN, "Model"), "Model 7");
+  EXPECT_EQ(fixtures::TagText(back.get(), FIMD_EXIF_EXIF, "DateTimeOriginal"), "2021:02:03 04:05:06");
   // The library misreads rationals of a TIFF's EXIF directory and reads no
   // GPS directory of a TIFF; libtiff reads what was written.
   float seconds = 0;
@@ -354,8 +342,10 @@ TEST(TiffWriter, TheCamerasTagsAreKept) {
   ReadCameraDirectories(bytes, seconds, latitudeRef);
   EXPECT_FLOAT_EQ(seconds, 0.004f);
   EXPECT_EQ(latitudeRef, "N");
-  EXPECT_EQ(tags.at(exif + "ISOSpeedRatings"), "400");
-  EXPECT_EQ(tags.count(main + "Orientation") ? tags.at(main + "Orientation") : "top, left side", "top, left side");
+  EXPECT_EQ(fixtures::TagShort(back.get(), FIMD_EXIF_EXIF, "ISOSpeedRatings"), 400);
+  // The picture is stored as seen: orientation 1 ("top, left side"), or none.
+  const int stored = fixtures::TagShort(back.get(), FIMD_EXIF_MAIN, "Orientation");
+  EXPECT_TRUE(stored == -1 || stored == 1) << stored;
 }
 
 TEST(TiffWriter, TheChosenCompressionIsWritten) {

@@ -252,4 +252,50 @@ Image AccuratelyDecoded(const std::string& path) {
   return picture;
 }
 
+void SetComment(FIBITMAP* image, const std::string& text) {
+  FITAG* tag = FreeImage_CreateTag();
+  const DWORD bytes = DWORD(text.size() + 1);  // with its closing NUL
+  FreeImage_SetTagKey(tag, "Comment");
+  FreeImage_SetTagType(tag, FIDT_ASCII);
+  FreeImage_SetTagCount(tag, bytes);
+  FreeImage_SetTagLength(tag, bytes);
+  FreeImage_SetTagValue(tag, text.c_str());
+  FreeImage_SetMetadata(FIMD_COMMENTS, image, "Comment", tag);
+  FreeImage_DeleteTag(tag);
+}
+
+std::map<std::string, std::string> TagsOf(FIBITMAP* picture) {
+  std::map<std::string, std::string> tags;
+  for (int model = FIMD_COMMENTS; model <= FIMD_CUSTOM; ++model) {
+    FITAG* tag = nullptr;
+    FIMETADATA* search = FreeImage_FindFirstMetadata(FREE_IMAGE_MDMODEL(model), picture, &tag);
+    if (!search) continue;
+    do {
+      const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
+      tags[std::to_string(model) + "/" + FreeImage_GetTagKey(tag)] =
+          std::to_string(FreeImage_GetTagType(tag)) + "/" + std::to_string(FreeImage_GetTagCount(tag)) + "/" +
+          std::string(value ? value : "", value ? FreeImage_GetTagLength(tag) : 0);
+    } while (FreeImage_FindNextMetadata(search, &tag));
+    FreeImage_FindCloseMetadata(search);
+  }
+  return tags;
+}
+
+std::string TagText(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(model, picture, key, &tag) || FreeImage_GetTagType(tag) != FIDT_ASCII) return "";
+  const char* value = static_cast<const char*>(FreeImage_GetTagValue(tag));
+  const std::string text(value ? value : "", value ? FreeImage_GetTagLength(tag) : 0);
+  return text.substr(0, text.find('\0'));
+}
+
+int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(model, picture, key, &tag) || FreeImage_GetTagType(tag) != FIDT_SHORT ||
+      FreeImage_GetTagCount(tag) < 1) {
+    return -1;
+  }
+  return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+}
+
 }  // namespace fixtures

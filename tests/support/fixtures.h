@@ -8,6 +8,7 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,19 @@ void StoredFor(int k, int w, int h, int x, int y, int& sx, int& sy);
 // The JPEG file at `path` as libjpeg's accurate decoding gives it
 // (djpeg -dct int): 24-bit colour or 8-bit grey. None when djpeg fails.
 Image AccuratelyDecoded(const std::string& path);
+
+// Every tag of every model, by model number and key ("2/Make"): its type,
+// count and stored bytes, so that two pictures' metadata can be compared.
+std::map<std::string, std::string> TagsOf(FIBITMAP* picture);
+
+// The text of an ASCII tag, without its closing NUL; empty when absent.
+std::string TagText(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key);
+
+// The first value of a SHORT tag; -1 when absent or of another type.
+int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key);
+
+// `text` as the picture's comment (the Comments model's "Comment" tag).
+void SetComment(FIBITMAP* image, const std::string& text);
 
 }  // namespace fixtures
 
