@@ -136,29 +136,19 @@ const unsigned kPixelXDimension = 40962, kPixelYDimension = 40963;
 const unsigned kShort = 3, kLong = 4;
 const unsigned char kPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
 
-// The block as it is edited: the same reads, and writes.
-struct Editor {
-  unsigned char* bytes;
-  std::size_t size;
-  bool littleEnd;
+// The block as it is edited: the reader's reads, and writes through
+// `out`, the same bytes.
+struct Editor : Reader {
+  unsigned char* out;
 
-  bool Fits(std::size_t at, std::size_t length) const { return at <= size && length <= size - at; }
-  unsigned Short(std::size_t at) const {
-    return littleEnd ? bytes[at] | bytes[at + 1] << 8 : bytes[at] << 8 | bytes[at + 1];
-  }
-  std::size_t Long(std::size_t at) const {
-    return littleEnd ? std::size_t(bytes[at]) | std::size_t(bytes[at + 1]) << 8 | std::size_t(bytes[at + 2]) << 16 |
-                           std::size_t(bytes[at + 3]) << 24
-                     : std::size_t(bytes[at]) << 24 | std::size_t(bytes[at + 1]) << 16 |
-                           std::size_t(bytes[at + 2]) << 8 | std::size_t(bytes[at + 3]);
-  }
+  Editor(unsigned char* block, std::size_t length, bool little) : Reader{block, length, little}, out(block) {}
   void SetShort(std::size_t at, unsigned value) {
-    bytes[at + (littleEnd ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
-    bytes[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8 & 0xFF);
+    out[at + (littleEnd ? 0 : 1)] = static_cast<unsigned char>(value & 0xFF);
+    out[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8 & 0xFF);
   }
   void SetLong(std::size_t at, std::size_t value) {
     for (int k = 0; k < 4; ++k)
-      bytes[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
+      out[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
   }
   // The entry for `id` in the directory at `directory`, whose entries have
   // been checked to fit; 0 for none.
@@ -193,7 +183,7 @@ bool SetCount(Editor& tiff, std::size_t entry, unsigned value) {
 void ExchangeResolutions(Editor& tiff, std::size_t directory) {
   const std::size_t x = tiff.Entry(directory, kXResolution), y = tiff.Entry(directory, kYResolution);
   if (!x || !y) return;
-  for (std::size_t k = 2; k < 12; ++k) std::swap(tiff.bytes[x + k], tiff.bytes[y + k]);
+  for (std::size_t k = 2; k < 12; ++k) std::swap(tiff.out[x + k], tiff.out[y + k]);
 }
 
 // The EXIF directory's pixel dimensions made the result's. False when the
@@ -215,7 +205,7 @@ bool Prefixed(const unsigned char* block, std::size_t size) {
 
 bool MendExifBlock(unsigned char* block, std::size_t size, const TurnedFacts& facts) {
   const std::size_t start = Prefixed(block, size) ? sizeof kPrefix : 0;
-  Editor tiff{block + start, size - start, true};
+  Editor tiff(block + start, size - start, true);
   if (!tiff.Fits(0, 8)) return false;
   if (std::memcmp(tiff.bytes, "II", 2) != 0 && std::memcmp(tiff.bytes, "MM", 2) != 0) return false;
   tiff.littleEnd = tiff.bytes[0] == 'I';
