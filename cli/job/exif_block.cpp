@@ -147,8 +147,7 @@ struct Editor : Reader {
     out[at + (littleEnd ? 1 : 0)] = static_cast<unsigned char>(value >> 8 & 0xFF);
   }
   void SetLong(std::size_t at, std::size_t value) {
-    for (int k = 0; k < 4; ++k)
-      out[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
+    for (int k = 0; k < 4; ++k) out[at + (littleEnd ? k : 3 - k)] = static_cast<unsigned char>(value >> (8 * k) & 0xFF);
   }
   // The entry for `id` in the directory at `directory`, whose entries have
   // been checked to fit; 0 for none.

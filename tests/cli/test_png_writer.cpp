@@ -40,14 +40,11 @@ Bytes OurPng(FIBITMAP* picture, int threads) {
   return bytes;
 }
 
+// The image library's own file of `picture`, in memory; empty when it
+// could not write one.
 Bytes LibraryPng(FIBITMAP* picture) {
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, picture, memory, 0));
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &data, &size);
-  Bytes bytes(data, data + size);
-  FreeImage_CloseMemory(memory);
+  Bytes bytes = fixtures::LibraryFile(FIF_PNG, picture);
+  EXPECT_FALSE(bytes.empty());
   return bytes;
 }
 

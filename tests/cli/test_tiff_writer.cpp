@@ -44,15 +44,11 @@ Bytes OurTiff(const std::vector<OutputPage>& pages, int threads = 1,
   return bytes;
 }
 
-// The image library's own TIFF of `picture`, in memory.
+// The image library's own file of `picture`, in memory; empty when it
+// could not write one.
 Bytes LibraryTiff(FIBITMAP* picture) {
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  EXPECT_TRUE(FreeImage_SaveToMemory(FIF_TIFF, picture, memory, 0));
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &data, &size);
-  Bytes bytes(data, data + size);
-  FreeImage_CloseMemory(memory);
+  Bytes bytes = fixtures::LibraryFile(FIF_TIFF, picture);
+  EXPECT_FALSE(bytes.empty());
   return bytes;
 }
 

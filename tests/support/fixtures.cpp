@@ -298,4 +298,17 @@ int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key) {
   return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
 }
 
+std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  std::vector<std::uint8_t> bytes;
+  if (FreeImage_SaveToMemory(fif, picture, memory, 0)) {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    bytes.assign(data, data + size);
+  }
+  FreeImage_CloseMemory(memory);
+  return bytes;
+}
+
 }  // namespace fixtures

@@ -91,6 +91,10 @@ std::string TagText(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key
 // The first value of a SHORT tag; -1 when absent or of another type.
 int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key);
 
+// The file the image library writes of `picture` in format `fif`, with
+// its default flags.
+std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture);
+
 // `text` as the picture's comment (the Comments model's "Comment" tag).
 void SetComment(FIBITMAP* image, const std::string& text);
 
