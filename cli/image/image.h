@@ -10,8 +10,12 @@
 #include <memory>
 #include <vector>
 
+// FreeImage_Unload, and the pixels too of a picture whose pixels the
+// program allocated itself (image/picture_memory.h).
+void ReleasePicture(FIBITMAP* picture);
+
 struct ImageRelease {
-  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+  void operator()(FIBITMAP* image) const { ReleasePicture(image); }
 };
 struct MultiPageRelease {
   void operator()(FIMULTIBITMAP* book) const { FreeImage_CloseMultiBitmap(book, 0); }

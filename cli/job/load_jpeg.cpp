@@ -1,5 +1,6 @@
 #include "job/load_jpeg.h"
 
+#include "image/picture_memory.h"
 #include "job/exif_block.h"
 #include "job/library_messages.h"
 #include "jpeg/jpeg_decoder.h"
@@ -38,8 +39,9 @@ void Declare(FIBITMAP* header, Progress& progress) {
 // metadata, resolution and colour profile; none when memory runs out.
 Image PictureFor(FIBITMAP* header, const JpegHeader& jpeg) {
   const bool grey = jpeg.colours == JpegColours::kGrey;
-  Image picture(FreeImage_Allocate(int(jpeg.width), int(jpeg.height), grey ? 8 : 24, FI_RGBA_RED_MASK,
-                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+  // Every row is written by the decoder, or the picture dropped.
+  Image picture(UnclearedPicture(FIT_BITMAP, jpeg.width, jpeg.height, grey ? 8 : 24, FI_RGBA_RED_MASK,
+                                 FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
   if (!picture) return picture;
   if (grey) {
     RGBQUAD* palette = FreeImage_GetPalette(picture.get());

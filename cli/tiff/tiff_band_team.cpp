@@ -1,5 +1,6 @@
 #include "tiff/tiff_band_team.h"
 
+#include "image/picture_memory.h"
 #include "tiff/tiff_band_reader.h"
 
 #include <algorithm>
@@ -19,13 +20,13 @@ namespace {
 const std::uint64_t kPixelBytesPerThread = std::uint64_t(1) << 18;
 const std::uint64_t kRunBytes = std::uint64_t(1) << 18;
 
-// The picture of `plan`, or none when memory runs out (or the library
-// would make it of another size).
+// The picture of `plan`, its rows untouched until the decoding threads
+// fill them, or none when memory runs out (or the library would make it of
+// another size).
 Image Allocate(const TiffReadPlan& plan) {
   const bool colour = plan.type == FIT_BITMAP && plan.bpp >= 24;
-  Image picture(FreeImage_AllocateT(plan.type, int(plan.width), int(plan.height), int(plan.bpp),
-                                    colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
-                                    colour ? FI_RGBA_BLUE_MASK : 0));
+  Image picture(UnclearedPicture(plan.type, plan.width, plan.height, plan.bpp, colour ? FI_RGBA_RED_MASK : 0,
+                                 colour ? FI_RGBA_GREEN_MASK : 0, colour ? FI_RGBA_BLUE_MASK : 0));
   if (picture &&
       (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {
     picture.reset();
@@ -201,8 +202,6 @@ Image DecodePage(const TiffReading& first, TiffBytes bytes, std::uint64_t direct
   bands.run = RunFor(plan, bands.count, helpers + 1);
   std::vector<std::thread> team;
   StartHelpers(team, helpers, bytes, directory, plan, bands);
-  // The library clears the new picture, on this thread: the helpers
-  // decode their first bands meanwhile.
   Image picture = Allocate(plan);
   if (!picture) bands.failed = true;
   bands.Made(picture.get());
