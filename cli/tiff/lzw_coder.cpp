@@ -49,31 +49,40 @@ class LzwStrings {
 
 namespace {
 
-// Codes written from the most significant bit into `coded`, grown once to
-// hold the most a strip can take.
+// At most 12 bits a code, one code a byte and two more, and a Clear code
+// for every 3836 others.
+std::size_t MostBytes(std::size_t count) { return (count + 2) * 3 / 2 + count / 2048 + 16; }
+
+// Codes written from the most significant bit, four bytes at a time, into
+// room for the most a strip can take.
 class CodeWriter {
  public:
-  CodeWriter(std::vector<std::uint8_t>& coded, std::size_t codes) : coded_(coded), size_(coded.size()) {
-    // At most 12 bits a code, and a Clear code for every 3836 others.
-    coded_.resize(size_ + codes * 3 / 2 + codes / 2048 + 16);
-  }
+  explicit CodeWriter(std::uint8_t* room) : start_(room), at_(room) {}
   void Put(unsigned code) {
     pending_ = pending_ << bits | code;
     pendingBits_ += bits;
-    while (pendingBits_ >= 8) {
-      pendingBits_ -= 8;
-      coded_[size_++] = std::uint8_t(pending_ >> pendingBits_);
+    if (pendingBits_ >= 32) {
+      pendingBits_ -= 32;
+      const auto word = std::uint32_t(pending_ >> pendingBits_);
+      at_[0] = std::uint8_t(word >> 24);
+      at_[1] = std::uint8_t(word >> 16);
+      at_[2] = std::uint8_t(word >> 8);
+      at_[3] = std::uint8_t(word);
+      at_ += 4;
     }
   }
-  void Finish() {
-    if (pendingBits_ > 0) coded_[size_++] = std::uint8_t(pending_ << (8 - pendingBits_));
-    coded_.resize(size_);
+  // The bytes written, the last padded with zero bits.
+  std::size_t Finish() {
+    for (; pendingBits_ >= 8; pendingBits_ -= 8) *at_++ = std::uint8_t(pending_ >> (pendingBits_ - 8));
+    if (pendingBits_ > 0) *at_++ = std::uint8_t(pending_ << (8 - pendingBits_));
+    pendingBits_ = 0;
+    return std::size_t(at_ - start_);
   }
   unsigned bits = kMinBits;
 
  private:
-  std::vector<std::uint8_t>& coded_;
-  std::size_t size_;
+  std::uint8_t* start_;
+  std::uint8_t* at_;
   std::uint64_t pending_ = 0;
   unsigned pendingBits_ = 0;
 };
@@ -99,9 +108,15 @@ LzwCoder::~LzwCoder() = default;
 
 void LzwCoder::Code(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& coded) {
   if (!strings_) strings_.reset(new LzwStrings);
+  if (roomBytes_ < MostBytes(count)) {
+    room_.reset();
+    roomBytes_ = 0;
+    room_.reset(new std::uint8_t[MostBytes(count)]);
+    roomBytes_ = MostBytes(count);
+  }
   LzwStrings* strings = strings_.get();
   strings->Clear();
-  CodeWriter out(coded, count + 2);
+  CodeWriter out(room_.get());
   out.Put(kClear);
   unsigned current = bytes[0], next = kFirstFree;
   for (std::size_t i = 1; i < count; ++i) {
@@ -123,5 +138,5 @@ void LzwCoder::Code(const std::uint8_t* bytes, std::size_t count, std::vector<st
   ++next;
   AfterAdding(next, out, nullptr);
   out.Put(kEnd);
-  out.Finish();
+  coded.insert(coded.end(), room_.get(), room_.get() + out.Finish());
 }

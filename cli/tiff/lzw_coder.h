@@ -19,7 +19,10 @@
 
 class LzwStrings;
 
-// One thread's coder, its table kept from strip to strip.
+// One thread's coder, its table and its room for the codes kept from strip
+// to strip: `coded` grows by the codes alone, not by room for the most a
+// strip could take, so that the strips waiting to be written hold little
+// fresh memory.
 class LzwCoder {
  public:
   LzwCoder();
@@ -30,6 +33,8 @@ class LzwCoder {
 
  private:
   std::unique_ptr<LzwStrings> strings_;
+  std::unique_ptr<std::uint8_t[]> room_;
+  std::size_t roomBytes_ = 0;
 };
 
 #endif

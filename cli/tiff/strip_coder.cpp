@@ -71,7 +71,9 @@ bool CodeStrip(FIBITMAP* picture, PageRows& pixels, const TiffLayout& layout, st
   try {
     if (rows.bytes.size() < bytes) rows.bytes.resize(bytes);
     coded.file.bytes.clear();
-    coded.file.bytes.reserve(bytes + bytes / 2 + 1024);  // LZW's most
+    // Room for what libtiff's coders give at most; the program's LZW coder
+    // adds its codes alone.
+    if (layout.compression != COMPRESSION_LZW) coded.file.bytes.reserve(bytes + bytes / 2 + 1024);
   } catch (const std::bad_alloc&) {
     reason = "there is not enough memory to code the picture";
     return false;
