@@ -44,8 +44,10 @@ constexpr std::uint64_t kStripBytes = 256 * 1024;
 // Rows of a turn that a coding thread makes at once, at least: enough that
 // the column shear's bands spread over them cost little (a band's rows
 // spread over at most 91 rows more), few enough that every thread's run
-// stays a few MB.
-constexpr std::uint32_t kRunRows = 128;
+// stays a MB or two and that a picture's runs spread evenly over the
+// threads, the first ready to write soon and the last not long after the
+// others (bench/README.md: 64 rows took 2 to 8 % less time than 128).
+constexpr std::uint32_t kRunRows = 64;
 
 // The layout `page` is written in with `compression`: a turn's page in
 // runs of whole strips of at least kRunRows rows, a whole picture a strip
