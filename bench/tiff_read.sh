@@ -3,8 +3,9 @@
 # job, in paired alternating runs (bench/paired_runs.sh): a 6000 x 4000
 # 24-bit picture, uncompressed and LZW-coded with the horizontal predictor
 # (as libvips writes it, 128 rows a strip), each turned by 30 degrees into an
-# LZW TIFF, and the LZW one copied at angle 0. With ZEM_BASE set to another
-# zem_rot binary, that one is timed against the new one on the same jobs.
+# LZW TIFF, the LZW one copied at angle 0 and the uncompressed one turned by
+# 90 degrees. With ZEM_BASE set to another zem_rot binary, that one is timed
+# against the new one on the same jobs.
 #
 #   bash bench/tiff_read.sh [pairs]
 #
@@ -39,8 +40,10 @@ out="out.tif[compression=lzw,predictor=horizontal]"
 row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "vips rotate" "vips rotate lzw.tif '$out' 330"
 row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "vips rotate" "vips rotate plain.tif '$out' 330"
 row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "vips copy" "vips copy lzw.tif '$out'"
+row "uncompressed TIFF -> LZW TIFF, 90 degrees" "$zem_rot plain.tif 90" "vips rot d90" "vips rot plain.tif '$out' d90"
 if [[ -n "${ZEM_BASE:-}" ]]; then
   row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "ZEM_BASE" "$ZEM_BASE lzw.tif 30"
   row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "ZEM_BASE" "$ZEM_BASE plain.tif 30"
   row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "ZEM_BASE" "$ZEM_BASE lzw.tif 0"
+  row "uncompressed TIFF -> LZW TIFF, 90 degrees" "$zem_rot plain.tif 90" "ZEM_BASE" "$ZEM_BASE plain.tif 90"
 fi

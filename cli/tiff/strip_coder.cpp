@@ -1,6 +1,7 @@
 #include "tiff/strip_coder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -23,11 +24,23 @@ void DescribeStrip(TIFF* tiff, const TiffLayout& layout, std::uint32_t rows) {
 }
 
 // TIFF's horizontal predictor on one row: every sample less the same
-// sample of the pixel on its left, in the sample's own width.
+// sample of the pixel on its left, in the sample's own width. From the
+// row's end, 64 bytes at a time (each block and the samples `step` before
+// it read before the block is written, so that the compiler may take it
+// whole), then a sample at a time.
 template <class Sample>
 void Difference(std::uint8_t* row, std::uint64_t bytes, unsigned step) {
+  const std::uint64_t kBlock = 64 / sizeof(Sample);
+  std::uint64_t end = bytes / sizeof(Sample);
+  for (; end >= step + kBlock; end -= kBlock) {
+    Sample left[kBlock], here[kBlock];
+    std::memcpy(left, row + (end - kBlock - step) * sizeof(Sample), sizeof left);
+    std::memcpy(here, row + (end - kBlock) * sizeof(Sample), sizeof here);
+    for (std::uint64_t k = 0; k < kBlock; ++k) here[k] = Sample(here[k] - left[k]);
+    std::memcpy(row + (end - kBlock) * sizeof(Sample), here, sizeof here);
+  }
   Sample* samples = reinterpret_cast<Sample*>(row);
-  for (std::uint64_t i = bytes / sizeof(Sample); i-- > step;) samples[i] = Sample(samples[i] - samples[i - step]);
+  for (std::uint64_t i = end; i-- > step;) samples[i] = Sample(samples[i] - samples[i - step]);
 }
 
 void Predict(const TiffLayout& layout, std::uint8_t* rows, std::uint32_t count) {
