@@ -1,0 +1,145 @@
+#include "job/gif_frames.h"
+
+#include "job/carry_over.h"
+#include "job/output_format.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const BYTE kOpaque = 128;  // the least alpha a GIF shows as a colour
+const BYTE kLeaveInPlace = 1, kClearToBackground = 2;
+
+std::uint32_t ColourOf(const BYTE* pixel) {
+  return std::uint32_t(pixel[FI_RGBA_RED]) << 16 | std::uint32_t(pixel[FI_RGBA_GREEN]) << 8 | pixel[FI_RGBA_BLUE];
+}
+
+RGBQUAD Entry(std::uint32_t colour) {
+  RGBQUAD entry{};
+  entry.rgbRed = BYTE(colour >> 16);
+  entry.rgbGreen = BYTE(colour >> 8);
+  entry.rgbBlue = BYTE(colour);
+  return entry;
+}
+
+// Gives `frame` a transparency table that makes entry `clear` see-through
+// and every other opaque.
+void MakeSeeThrough(FIBITMAP* frame, unsigned clear) {
+  std::vector<BYTE> table(clear + 1, 255);
+  table[clear] = 0;
+  FreeImage_SetTransparencyTable(frame, table.data(), int(table.size()));
+}
+
+// The colours of `composed`'s shown pixels in the order they are first
+// met, each with its entry; false when there are more than `most`.
+bool ShownColours(FIBITMAP* composed, unsigned most, std::unordered_map<std::uint32_t, BYTE>& entries,
+                  std::vector<std::uint32_t>& order) {
+  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
+    const BYTE* row = FreeImage_GetScanLine(composed, int(y));
+    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
+      const BYTE* pixel = row + 4 * x;
+      if (pixel[FI_RGBA_ALPHA] < kOpaque) continue;
+      const std::uint32_t colour = ColourOf(pixel);
+      if (entries.count(colour)) continue;
+      if (order.size() == most) return false;
+      entries.emplace(colour, BYTE(order.size()));
+      order.push_back(colour);
+    }
+  }
+  return true;
+}
+
+bool HasClearPixels(FIBITMAP* composed) {
+  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
+    const BYTE* row = FreeImage_GetScanLine(composed, int(y));
+    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
+      if (row[4 * x + FI_RGBA_ALPHA] < kOpaque) return true;
+    }
+  }
+  return false;
+}
+
+// The frame with a palette of exactly its shown colours (and a clear
+// entry after them when `clear`), or none when they do not fit.
+Image ExactFrame(FIBITMAP* composed, bool clear) {
+  std::unordered_map<std::uint32_t, BYTE> entries;
+  std::vector<std::uint32_t> order;
+  if (!ShownColours(composed, clear ? 255 : 256, entries, order)) return nullptr;
+  const unsigned width = FreeImage_GetWidth(composed), height = FreeImage_GetHeight(composed);
+  Image frame(FreeImage_Allocate(int(width), int(height), 8));
+  if (!frame) return nullptr;
+  RGBQUAD* palette = FreeImage_GetPalette(frame.get());
+  for (std::size_t i = 0; i < order.size(); ++i) palette[i] = Entry(order[i]);
+  const BYTE clearEntry = BYTE(order.size());
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* from = FreeImage_GetScanLine(composed, int(y));
+    BYTE* to = FreeImage_GetScanLine(frame.get(), int(y));
+    for (unsigned x = 0; x < width; ++x) {
+      const BYTE* pixel = from + 4 * x;
+      to[x] = pixel[FI_RGBA_ALPHA] < kOpaque ? clearEntry : entries[ColourOf(pixel)];
+    }
+  }
+  if (clear) MakeSeeThrough(frame.get(), clearEntry);
+  return frame;
+}
+
+// The frame through the library's colour quantization, to 255 colours
+// and a clear last entry when `clear`.
+Image QuantizedFrame(FIBITMAP* composed, bool clear) {
+  const Image colour(FreeImage_ConvertTo24Bits(composed));
+  if (!colour) return nullptr;
+  Image frame(FreeImage_ColorQuantizeEx(colour.get(), FIQ_WUQUANT, clear ? 255 : 256, 0, nullptr));
+  if (!frame || !clear) return frame;
+  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
+    const BYTE* from = FreeImage_GetScanLine(composed, int(y));
+    BYTE* to = FreeImage_GetScanLine(frame.get(), int(y));
+    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
+      if (from[4 * x + FI_RGBA_ALPHA] < kOpaque) to[x] = 255;
+    }
+  }
+  FreeImage_GetPalette(frame.get())[255] = Entry(0);
+  MakeSeeThrough(frame.get(), 255);
+  return frame;
+}
+
+void SetByte(FIBITMAP* frame, const char* key, BYTE value) {
+  FITAG* tag = FreeImage_CreateTag();
+  if (!tag) return;
+  FreeImage_SetTagKey(tag, key);
+  FreeImage_SetTagType(tag, FIDT_BYTE);
+  FreeImage_SetTagCount(tag, 1);
+  FreeImage_SetTagLength(tag, 1);
+  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetMetadata(FIMD_ANIMATION, frame, key, tag);
+  FreeImage_DeleteTag(tag);
+}
+
+}  // namespace
+
+Image PaletteFrame(FIBITMAP* composed, bool seeThrough) {
+  const bool clear = seeThrough || HasClearPixels(composed);
+  Image frame = ExactFrame(composed, clear);
+  if (!frame) frame = QuantizedFrame(composed, clear);
+  if (frame) CarryDescription(composed, frame.get());
+  return frame;
+}
+
+bool MakeGifFrames(Pages& composed, const Pages& stored) {
+  for (std::size_t i = 0; i < composed.size(); ++i) {
+    const bool seeThrough = i < stored.size() && HasTransparency(stored[i].get());
+    composed[i] = PaletteFrame(composed[i].get(), seeThrough);
+    if (!composed[i]) return false;
+  }
+  for (std::size_t i = 0; i < composed.size(); ++i) {
+    const bool nextSeeThrough = HasTransparency(composed[(i + 1) % composed.size()].get());
+    SetByte(composed[i].get(), "DisposalMethod", nextSeeThrough ? kClearToBackground : kLeaveInPlace);
+  }
+  FITAG* loop = nullptr;
+  if (!composed.empty() && !stored.empty() && FreeImage_GetMetadata(FIMD_ANIMATION, stored[0].get(), "Loop", &loop) &&
+      loop) {
+    FreeImage_SetMetadata(FIMD_ANIMATION, composed[0].get(), "Loop", loop);
+  }
+  return true;
+}
