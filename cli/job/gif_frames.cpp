@@ -3,6 +3,7 @@
 #include "job/carry_over.h"
 #include "job/output_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,8 @@ void MakeSeeThrough(FIBITMAP* frame, unsigned clear) {
 }
 
 // The colours of `composed`'s shown pixels in the order they are first
-// met, each with its entry; false when there are more than `most`.
+// met, after those `order` holds already, each with its entry; false when
+// there are more than `most`.
 bool ShownColours(FIBITMAP* composed, unsigned most, std::unordered_map<std::uint32_t, BYTE>& entries,
                   std::vector<std::uint32_t>& order) {
   for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
@@ -61,16 +63,27 @@ bool HasClearPixels(FIBITMAP* composed) {
   return false;
 }
 
-// The frame with a palette of exactly its shown colours (and a clear
-// entry after them when `clear`), or none when they do not fit.
-Image ExactFrame(FIBITMAP* composed, bool clear) {
+std::uint32_t ColourOf(const RGBQUAD& entry) {
+  return std::uint32_t(entry.rgbRed) << 16 | std::uint32_t(entry.rgbGreen) << 8 | entry.rgbBlue;
+}
+
+// The frame with a palette of exactly `also` (when given) and its shown
+// colours, and a clear entry after them when `clear`; none when they do
+// not fit.
+Image ExactFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
   std::unordered_map<std::uint32_t, BYTE> entries;
   std::vector<std::uint32_t> order;
+  if (also) {
+    entries.emplace(ColourOf(*also), 0);
+    order.push_back(ColourOf(*also));
+  }
   if (!ShownColours(composed, clear ? 255 : 256, entries, order)) return nullptr;
   const unsigned width = FreeImage_GetWidth(composed), height = FreeImage_GetHeight(composed);
   Image frame(FreeImage_Allocate(int(width), int(height), 8));
   if (!frame) return nullptr;
+  // Entries left unused are black, not the grey ramp of a new picture.
   RGBQUAD* palette = FreeImage_GetPalette(frame.get());
+  std::fill(palette, palette + 256, RGBQUAD{});
   for (std::size_t i = 0; i < order.size(); ++i) palette[i] = Entry(order[i]);
   const BYTE clearEntry = BYTE(order.size());
   for (unsigned y = 0; y < height; ++y) {
@@ -85,13 +98,17 @@ Image ExactFrame(FIBITMAP* composed, bool clear) {
   return frame;
 }
 
-// The frame through the library's colour quantization, to 255 colours
-// and a clear last entry when `clear`.
-Image QuantizedFrame(FIBITMAP* composed, bool clear) {
+// The frame through the library's colour quantization, leaving the last
+// entries for `also` (when given) and a clear one (when `clear`).
+Image QuantizedFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
   const Image colour(FreeImage_ConvertTo24Bits(composed));
   if (!colour) return nullptr;
-  Image frame(FreeImage_ColorQuantizeEx(colour.get(), FIQ_WUQUANT, clear ? 255 : 256, 0, nullptr));
-  if (!frame || !clear) return frame;
+  const int kept = 256 - (clear ? 1 : 0) - (also ? 1 : 0);
+  Image frame(FreeImage_ColorQuantizeEx(colour.get(), FIQ_WUQUANT, kept, 0, nullptr));
+  if (!frame) return nullptr;
+  RGBQUAD* palette = FreeImage_GetPalette(frame.get());
+  if (also) palette[kept] = *also;
+  if (!clear) return frame;
   for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
     const BYTE* from = FreeImage_GetScanLine(composed, int(y));
     BYTE* to = FreeImage_GetScanLine(frame.get(), int(y));
@@ -99,9 +116,20 @@ Image QuantizedFrame(FIBITMAP* composed, bool clear) {
       if (from[4 * x + FI_RGBA_ALPHA] < kOpaque) to[x] = 255;
     }
   }
-  FreeImage_GetPalette(frame.get())[255] = Entry(0);
+  palette[255] = Entry(0);
   MakeSeeThrough(frame.get(), 255);
   return frame;
+}
+
+// Whether the animation shows or stores anything see-through.
+bool AnySeeThrough(const Pages& composed, const Pages& stored) {
+  for (const Image& frame : stored) {
+    if (HasTransparency(frame.get())) return true;
+  }
+  for (const Image& frame : composed) {
+    if (HasClearPixels(frame.get())) return true;
+  }
+  return false;
 }
 
 void SetByte(FIBITMAP* frame, const char* key, BYTE value) {
@@ -118,19 +146,26 @@ void SetByte(FIBITMAP* frame, const char* key, BYTE value) {
 
 }  // namespace
 
-Image PaletteFrame(FIBITMAP* composed, bool seeThrough) {
-  const bool clear = seeThrough || HasClearPixels(composed);
-  Image frame = ExactFrame(composed, clear);
-  if (!frame) frame = QuantizedFrame(composed, clear);
+Image PaletteFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
+  clear = clear || HasClearPixels(composed);
+  Image frame = ExactFrame(composed, clear, also);
+  if (!frame) frame = QuantizedFrame(composed, clear, also);
   if (frame) CarryDescription(composed, frame.get());
   return frame;
 }
 
-bool MakeGifFrames(Pages& composed, const Pages& stored) {
-  for (std::size_t i = 0; i < composed.size(); ++i) {
-    const bool seeThrough = i < stored.size() && HasTransparency(stored[i].get());
-    composed[i] = PaletteFrame(composed[i].get(), seeThrough);
-    if (!composed[i]) return false;
+bool MakeGifFrames(Pages& composed, const Pages& stored, const ZEM_Colour* background, bool corners) {
+  const bool clearCorners = corners && (background ? background->alpha == 0 : AnySeeThrough(composed, stored));
+  RGBQUAD cornerColour = Entry(0xFFFFFF);  // a picture's own corners, when it shows nothing see-through
+  if (background) {
+    cornerColour.rgbRed = background->red;
+    cornerColour.rgbGreen = background->green;
+    cornerColour.rgbBlue = background->blue;
+  }
+  const RGBQUAD* also = corners && !clearCorners ? &cornerColour : nullptr;
+  for (Image& frame : composed) {
+    frame = PaletteFrame(frame.get(), clearCorners, also);
+    if (!frame) return false;
   }
   for (std::size_t i = 0; i < composed.size(); ++i) {
     const bool nextSeeThrough = HasTransparency(composed[(i + 1) % composed.size()].get());

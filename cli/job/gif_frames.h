@@ -5,25 +5,30 @@
 
 #include "image/image.h"
 
+#include "zem_rotate.h"
+
 #include <FreeImage.h>
 
-// A 32-bit composed frame as an 8-bit palette picture: its colours kept
-// exactly when they are 256 at most (a see-through entry counted among
-// them), otherwise the closest 255 or 256 the image library's colour
-// quantization chooses. It has a see-through entry when `seeThrough` asks
-// or its alpha is below 128 somewhere, where its pixels then take it. Its
-// profile, metadata and resolution are kept. None when memory runs out.
-Image PaletteFrame(FIBITMAP* composed, bool seeThrough);
+// A 32-bit composed frame as an 8-bit palette picture of the colours it
+// shows, with `also` among them when given (first), and a see-through entry
+// when `clear` asks or its alpha is below 128 somewhere (where its pixels
+// then take it). The colours are kept exactly when they fit in 256 entries;
+// otherwise the shown colours are the closest the image library's colour
+// quantization chooses to leave room for the others. Its profile, metadata
+// and resolution are kept. None when memory runs out.
+Image PaletteFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also);
 
 // Makes `composed`, every frame of a GIF composed as shown (32 bits each),
 // into palette frames that a GIF shows as they are, `stored` being the
-// GIF's frames as stored. Each frame has a see-through entry where it
-// shows see-through pixels or its stored frame has one (so that a turn's
-// corners are as they would be for that frame alone); each is cleared
-// away once shown ("background") when the frame after it (the first,
-// after the last) has a see-through entry, and left in place ("none")
-// otherwise; the first gets the loop count of the stored first frame.
-// Each keeps its delay. False when memory runs out.
-bool MakeGifFrames(Pages& composed, const Pages& stored);
+// GIF's frames as stored. When they are to be turned with `corners`, every
+// frame's palette holds the colour the corners take, the same in every
+// frame: `background` (see-through when its alpha is 0) when given, else
+// see-through when the animation shows or stores anything see-through, and
+// white otherwise. Each frame is cleared away once shown ("background")
+// when the frame after it (the first, after the last) has a see-through
+// entry, and left in place ("none") otherwise; the first gets the loop
+// count of the stored first frame. Each keeps its delay. False when memory
+// runs out.
+bool MakeGifFrames(Pages& composed, const Pages& stored, const ZEM_Colour* background, bool corners);
 
 #endif

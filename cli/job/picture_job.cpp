@@ -20,6 +20,8 @@
 #include "text/progress_report.h"
 #include "text/report.h"
 
+#include "zem_rotate.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,17 +79,25 @@ bool FramesFillTheScreen(const Pages& frames) {
   return true;
 }
 
+// Whether the turn `options` ask for gives `picture` corners: a turn by
+// the shears, or one straightening it, by an angle not known before.
+bool TurnHasCorners(FIBITMAP* picture, const RunOptions& options) {
+  return options.skew == SkewUse::kStraighten || ZEM_RotationPathFor(picture, options.angle) == ZEM_ROTATE_SHEARS;
+}
+
 // The frames of an animated GIF composed as shown, in place of the stored
 // frames `pictures` holds (some smaller than the screen), made into full
-// palette frames that show the same (see MakeGifFrames). False with
-// `reason` set when they cannot be read or memory runs out.
-bool ComposeGifFrames(DescriptorStream& input, Progress& progress, Pages& pictures, std::string& reason,
-                      std::string& warning, int threads) {
+// palette frames that show the same, with the colour the turn `options`
+// ask for gives their corners (see MakeGifFrames). False with `reason` set
+// when they cannot be read or memory runs out.
+bool ComposeGifFrames(DescriptorStream& input, const RunOptions& options, Progress& progress, Pages& pictures,
+                      std::string& reason, std::string& warning) {
   const Pages stored = std::move(pictures);
   pictures.clear();
   input.Rewind();
+  const int threads = ThreadCount(options.threads);
   if (!LoadPages(input, FIF_GIF, true, pictures, progress, reason, warning, threads)) return false;
-  if (MakeGifFrames(pictures, stored)) return true;
+  if (MakeGifFrames(pictures, stored, options.Corners(), TurnHasCorners(stored[0].get(), options))) return true;
   reason = "there is not enough memory to make the animation's frames; try a smaller picture";
   return false;
 }
@@ -128,7 +138,7 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
   }
   AddWhatTheReaderLeft(input, fif, pictures);
   if (every && sameAnimation && !FramesFillTheScreen(pictures) &&
-      !ComposeGifFrames(input, progress, pictures, reason, warning, threads)) {
+      !ComposeGifFrames(input, *job.options, progress, pictures, reason, warning)) {
     ReportFailure(job.inputName, reason);
     return false;
   }

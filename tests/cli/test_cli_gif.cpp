@@ -52,10 +52,22 @@ RGBQUAD Colour(BYTE red, BYTE green, BYTE blue) {
 const RGBQUAD kPalette[8] = {Colour(200, 30, 30),  Colour(30, 160, 40), Colour(20, 40, 200),  Colour(230, 210, 40),
                              Colour(120, 60, 150), Colour(10, 10, 10),  Colour(90, 200, 210), Colour(0, 0, 0)};
 
+// An animation of the frames above: stored as they are or each as the
+// full screen it shows; see-through here and there, or opaque throughout
+// (its frames then cover what they do not change, and the one that would
+// clear the background puts back what was there instead).
+struct Animation {
+  bool subFrames, seeThrough;
+};
+
+Disposal DisposalOf(const Frame& frame, const Animation& animation) {
+  return animation.seeThrough || frame.disposal != kBackground ? frame.disposal : kPrevious;
+}
+
 // The entry frame `f` has at (x, y) of its own rectangle; the first frame
-// is opaque, the others clear here and there.
-BYTE EntryOf(std::size_t f, unsigned x, unsigned y) {
-  return f == 0 ? BYTE((x + 2 * y) % 7) : BYTE((x + 2 * y + f) % 8);
+// is opaque, the others of a see-through animation clear here and there.
+BYTE EntryOf(std::size_t f, unsigned x, unsigned y, const Animation& animation) {
+  return f == 0 ? BYTE((x + 2 * y) % 7) : BYTE((x + 2 * y + f) % (animation.seeThrough ? 8 : 7));
 }
 
 // Entries of the screen, row by row from the top.
@@ -64,7 +76,7 @@ using Screen = std::vector<BYTE>;
 // What a viewer shows after each of the first `count` frames: the screen
 // clear at first, each frame's opaque pixels laid over it, then the frame
 // left, cleared or put back as its disposal says.
-std::vector<Screen> Shown(std::size_t count) {
+std::vector<Screen> Shown(std::size_t count, const Animation& animation) {
   std::vector<Screen> shown;
   Screen screen(kWidth * kHeight, kClear);
   for (std::size_t f = 0; f < count; ++f) {
@@ -73,13 +85,14 @@ std::vector<Screen> Shown(std::size_t count) {
     for (unsigned y = 0; y < frame.height; ++y) {
       for (unsigned x = 0; x < frame.width; ++x) {
         BYTE& pixel = screen[(frame.top + y) * kWidth + frame.left + x];
-        const BYTE entry = EntryOf(f, x, y);
+        const BYTE entry = EntryOf(f, x, y, animation);
         if (entry != kClear) pixel = entry;
       }
     }
     shown.push_back(screen);
-    if (frame.disposal == kPrevious) screen = before;
-    for (unsigned y = 0; frame.disposal == kBackground && y < frame.height; ++y) {
+    const Disposal disposal = DisposalOf(frame, animation);
+    if (disposal == kPrevious) screen = before;
+    for (unsigned y = 0; disposal == kBackground && y < frame.height; ++y) {
       for (unsigned x = 0; x < frame.width; ++x) screen[(frame.top + y) * kWidth + frame.left + x] = kClear;
     }
   }
@@ -87,14 +100,19 @@ std::vector<Screen> Shown(std::size_t count) {
 }
 
 // A palette picture of `entries` (row by row from the top) with the
-// palette above, its entry kClear see-through.
-Image PalettePicture(unsigned width, unsigned height, const Screen& entries) {
+// palette above, its entry kClear see-through, or white when `seeThrough`
+// is false.
+Image PalettePicture(unsigned width, unsigned height, const Screen& entries, bool seeThrough) {
   Image picture(FreeImage_Allocate(int(width), int(height), 8));
   for (unsigned y = 0; y < height; ++y) {
     BYTE* row = FreeImage_GetScanLine(picture.get(), int(height - 1 - y));
     for (unsigned x = 0; x < width; ++x) row[x] = entries[y * width + x];
   }
   std::copy(kPalette, kPalette + 8, FreeImage_GetPalette(picture.get()));
+  if (!seeThrough) {
+    FreeImage_GetPalette(picture.get())[kClear] = Colour(255, 255, 255);
+    return picture;
+  }
   BYTE table[8] = {255, 255, 255, 255, 255, 255, 255, 255};
   table[kClear] = 0;
   FreeImage_SetTransparencyTable(picture.get(), table, 8);
@@ -123,30 +141,30 @@ void SetTiming(FIBITMAP* frame, std::size_t f, unsigned left, unsigned top, Disp
   if (f == 0) SetTag(frame, "Loop", FIDT_LONG, DWORD(3));
 }
 
-// Writes the animation of one frame per delay (in centiseconds) to `path`:
-// its frames as they are above, or each stored as the full screen it shows,
-// cleared before the next.
-bool WriteAnimation(const std::string& path, const std::vector<unsigned>& delays, bool subFrames) {
-  FIMULTIBITMAP* animation = FreeImage_OpenMultiBitmap(FIF_GIF, path.c_str(), TRUE, FALSE, FALSE, 0);
-  if (!animation) return false;
-  const std::vector<Screen> shown = Shown(delays.size());
+// Writes `animation`, one frame per delay (in centiseconds), to `path`; a
+// full frame is cleared before the next.
+bool WriteAnimation(const std::string& path, const std::vector<unsigned>& delays, const Animation& animation) {
+  FIMULTIBITMAP* book = FreeImage_OpenMultiBitmap(FIF_GIF, path.c_str(), TRUE, FALSE, FALSE, 0);
+  if (!book) return false;
+  const std::vector<Screen> shown = Shown(delays.size(), animation);
   for (std::size_t f = 0; f < delays.size(); ++f) {
     const Frame& frame = kFrames[f];
     Image stored;
-    if (subFrames) {
+    if (animation.subFrames) {
       Screen entries;
       for (unsigned y = 0; y < frame.height; ++y) {
-        for (unsigned x = 0; x < frame.width; ++x) entries.push_back(EntryOf(f, x, y));
+        for (unsigned x = 0; x < frame.width; ++x) entries.push_back(EntryOf(f, x, y, animation));
       }
-      stored = PalettePicture(frame.width, frame.height, entries);
-      SetTiming(stored.get(), f, frame.left, frame.top, frame.disposal, delays[f]);
+      // The opaque first frame without a see-through entry, as optimisers store it.
+      stored = PalettePicture(frame.width, frame.height, entries, animation.seeThrough && f > 0);
+      SetTiming(stored.get(), f, frame.left, frame.top, DisposalOf(frame, animation), delays[f]);
     } else {
-      stored = PalettePicture(kWidth, kHeight, shown[f]);
+      stored = PalettePicture(kWidth, kHeight, shown[f], animation.seeThrough);
       SetTiming(stored.get(), f, 0, 0, kBackground, delays[f]);
     }
-    FreeImage_AppendPage(animation, stored.get());
+    FreeImage_AppendPage(book, stored.get());
   }
-  return FreeImage_CloseMultiBitmap(animation, 0) != 0;
+  return FreeImage_CloseMultiBitmap(book, 0) != 0;
 }
 
 // A pixel as a viewer shows it: 0 where see-through, else opaque RGB.
@@ -176,9 +194,9 @@ std::vector<std::uint32_t> Shades(FIBITMAP* picture) {
 
 // The shades of `screen` turned by `angle`: a quarter turn by moving each
 // pixel where it goes, any other angle as the engine turns the palette
-// picture (by whole pixels, its corners see-through).
-std::vector<std::uint32_t> Turned(const Screen& screen, int angle, unsigned& width, unsigned& height) {
-  const Image picture = PalettePicture(kWidth, kHeight, screen);
+// picture (by whole pixels, its corners see-through, or white).
+std::vector<std::uint32_t> Turned(const Screen& screen, bool seeThrough, int angle, unsigned& width, unsigned& height) {
+  const Image picture = PalettePicture(kWidth, kHeight, screen, seeThrough);
   if (angle % 90 != 0) {
     const Image turned(ZEM_RotateClassic(picture.get(), angle));
     width = FreeImage_GetWidth(turned.get());
@@ -246,10 +264,11 @@ bool Installed(const std::string& program) {
 TEST_F(CliGif, EveryFrameIsTurnedAsShownWithItsDelayAndTheLoopCount) {
   const bool gifsicle = Installed("gifsicle"), identify = Installed("identify");
   const std::vector<std::vector<unsigned>> timings = {{20, 7, 30}, {7, 10, 20, 30, 10}};  // centiseconds
-  for (const bool subFrames : {false, true}) {
+  const Animation animations[] = {{false, true}, {true, true}, {true, false}};
+  for (const Animation& animation : animations) {
     for (const std::vector<unsigned>& delays : timings) {
-      ASSERT_TRUE(WriteAnimation(Path("moving.gif"), delays, subFrames));
-      const std::vector<Screen> shown = Shown(delays.size());
+      ASSERT_TRUE(WriteAnimation(Path("moving.gif"), delays, animation));
+      const std::vector<Screen> shown = Shown(delays.size(), animation);
       std::string info = "loop count 2\n", times;
       for (unsigned delay : delays) {
         std::ostringstream seconds;
@@ -259,8 +278,8 @@ TEST_F(CliGif, EveryFrameIsTurnedAsShownWithItsDelayAndTheLoopCount) {
         times += std::to_string(delay) + " ";
       }
       for (const int angle : {0, 15, 90}) {
-        SCOPED_TRACE(std::to_string(delays.size()) + (subFrames ? " sub-frames" : " full frames") + " turned by " +
-                     std::to_string(angle));
+        SCOPED_TRACE(std::to_string(delays.size()) + (animation.subFrames ? " sub-frames" : " full frames") +
+                     (animation.seeThrough ? " see-through" : " opaque") + ", turned by " + std::to_string(angle));
         const Outcome run = Zem({"-o", "turned.gif", "moving.gif", std::to_string(angle)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
@@ -269,7 +288,7 @@ TEST_F(CliGif, EveryFrameIsTurnedAsShownWithItsDelayAndTheLoopCount) {
         for (std::size_t f = 0; f < delays.size(); ++f) {
           SCOPED_TRACE("frame " + std::to_string(f + 1));
           unsigned width = 0, height = 0;
-          const std::vector<std::uint32_t> expected = Turned(shown[f], angle, width, height);
+          const std::vector<std::uint32_t> expected = Turned(shown[f], animation.seeThrough, angle, width, height);
           ASSERT_TRUE(played[f]);
           EXPECT_EQ(FreeImage_GetWidth(played[f].get()), width);
           EXPECT_EQ(FreeImage_GetHeight(played[f].get()), height);
