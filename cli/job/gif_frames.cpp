@@ -25,38 +25,20 @@ RGBQUAD Entry(std::uint32_t colour) {
   return entry;
 }
 
-// Gives `frame` a transparency table that makes entry `clear` see-through
+// Gives `frame` a transparency table that makes its last entry see-through
 // and every other opaque.
-void MakeSeeThrough(FIBITMAP* frame, unsigned clear) {
-  std::vector<BYTE> table(clear + 1, 255);
-  table[clear] = 0;
-  FreeImage_SetTransparencyTable(frame, table.data(), int(table.size()));
-}
-
-// The colours of `composed`'s shown pixels in the order they are first
-// met, after those `order` holds already, each with its entry; false when
-// there are more than `most`.
-bool ShownColours(FIBITMAP* composed, unsigned most, std::unordered_map<std::uint32_t, BYTE>& entries,
-                  std::vector<std::uint32_t>& order) {
-  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
-    const BYTE* row = FreeImage_GetScanLine(composed, int(y));
-    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
-      const BYTE* pixel = row + 4 * x;
-      if (pixel[FI_RGBA_ALPHA] < kOpaque) continue;
-      const std::uint32_t colour = ColourOf(pixel);
-      if (entries.count(colour)) continue;
-      if (order.size() == most) return false;
-      entries.emplace(colour, BYTE(order.size()));
-      order.push_back(colour);
-    }
-  }
-  return true;
+void MakeLastEntrySeeThrough(FIBITMAP* frame) {
+  BYTE table[256];
+  std::fill(table, table + 255, BYTE(255));
+  table[255] = 0;
+  FreeImage_SetTransparencyTable(frame, table, 256);
 }
 
 bool HasClearPixels(FIBITMAP* composed) {
-  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
+  const unsigned width = FreeImage_GetWidth(composed), height = FreeImage_GetHeight(composed);
+  for (unsigned y = 0; y < height; ++y) {
     const BYTE* row = FreeImage_GetScanLine(composed, int(y));
-    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
+    for (unsigned x = 0; x < width; ++x) {
       if (row[4 * x + FI_RGBA_ALPHA] < kOpaque) return true;
     }
   }
@@ -67,34 +49,66 @@ std::uint32_t ColourOf(const RGBQUAD& entry) {
   return std::uint32_t(entry.rgbRed) << 16 | std::uint32_t(entry.rgbGreen) << 8 | entry.rgbBlue;
 }
 
-// The frame with a palette of exactly `also` (when given) and its shown
-// colours, and a clear entry after them when `clear`; none when they do
-// not fit.
-Image ExactFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
-  std::unordered_map<std::uint32_t, BYTE> entries;
-  std::vector<std::uint32_t> order;
-  if (also) {
-    entries.emplace(ColourOf(*also), 0);
-    order.push_back(ColourOf(*also));
+// The entries of a palette being made, each colour's the first time it is
+// met, up to `most` of them; the clear entry is the last of all 256.
+class PaletteMaker {
+ public:
+  explicit PaletteMaker(unsigned most) : most_(most) { entries_.reserve(2 * most); }
+  // The entry of `colour`, made when it is new; false when there is no
+  // room for it.
+  bool EntryFor(std::uint32_t colour, BYTE& entry) {
+    if (colour == lastColour_ && !order_.empty()) {
+      entry = lastEntry_;
+      return true;
+    }
+    auto found = entries_.find(colour);
+    if (found == entries_.end()) {
+      if (order_.size() == most_) return false;
+      found = entries_.emplace(colour, BYTE(order_.size())).first;
+      order_.push_back(colour);
+    }
+    lastColour_ = colour;
+    lastEntry_ = entry = found->second;
+    return true;
   }
-  if (!ShownColours(composed, clear ? 255 : 256, entries, order)) return nullptr;
+  void Fill(RGBQUAD* palette) const {
+    std::fill(palette, palette + 256, RGBQUAD{});  // unused entries black, not a new picture's grey ramp
+    for (std::size_t i = 0; i < order_.size(); ++i) palette[i] = Entry(order_[i]);
+  }
+
+ private:
+  std::unordered_map<std::uint32_t, BYTE> entries_;
+  std::vector<std::uint32_t> order_;
+  std::size_t most_;
+  std::uint32_t lastColour_ = 0;
+  BYTE lastEntry_ = 0;
+};
+
+// The frame with a palette of exactly `also` (when given) and its shown
+// colours, and a clear last entry when `clear`; none when they do not fit.
+Image ExactFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
   const unsigned width = FreeImage_GetWidth(composed), height = FreeImage_GetHeight(composed);
   Image frame(FreeImage_Allocate(int(width), int(height), 8));
   if (!frame) return nullptr;
-  // Entries left unused are black, not the grey ramp of a new picture.
-  RGBQUAD* palette = FreeImage_GetPalette(frame.get());
-  std::fill(palette, palette + 256, RGBQUAD{});
-  for (std::size_t i = 0; i < order.size(); ++i) palette[i] = Entry(order[i]);
-  const BYTE clearEntry = BYTE(order.size());
+  PaletteMaker maker(clear ? 255 : 256);
+  BYTE entry = 0;
+  if (also) maker.EntryFor(ColourOf(*also), entry);
   for (unsigned y = 0; y < height; ++y) {
     const BYTE* from = FreeImage_GetScanLine(composed, int(y));
     BYTE* to = FreeImage_GetScanLine(frame.get(), int(y));
     for (unsigned x = 0; x < width; ++x) {
       const BYTE* pixel = from + 4 * x;
-      to[x] = pixel[FI_RGBA_ALPHA] < kOpaque ? clearEntry : entries[ColourOf(pixel)];
+      if (pixel[FI_RGBA_ALPHA] < kOpaque) {
+        to[x] = 255;
+      } else if (maker.EntryFor(ColourOf(pixel), entry)) {
+        to[x] = entry;
+      } else {
+        return nullptr;
+      }
     }
   }
-  if (clear) MakeSeeThrough(frame.get(), clearEntry);
+  maker.Fill(FreeImage_GetPalette(frame.get()));
+  if (clear) MakeLastEntrySeeThrough(frame.get());
   return frame;
 }
 
@@ -109,15 +123,16 @@ Image QuantizedFrame(FIBITMAP* composed, bool clear, const RGBQUAD* also) {
   RGBQUAD* palette = FreeImage_GetPalette(frame.get());
   if (also) palette[kept] = *also;
   if (!clear) return frame;
-  for (unsigned y = 0; y < FreeImage_GetHeight(composed); ++y) {
+  const unsigned width = FreeImage_GetWidth(composed), height = FreeImage_GetHeight(composed);
+  for (unsigned y = 0; y < height; ++y) {
     const BYTE* from = FreeImage_GetScanLine(composed, int(y));
     BYTE* to = FreeImage_GetScanLine(frame.get(), int(y));
-    for (unsigned x = 0; x < FreeImage_GetWidth(composed); ++x) {
+    for (unsigned x = 0; x < width; ++x) {
       if (from[4 * x + FI_RGBA_ALPHA] < kOpaque) to[x] = 255;
     }
   }
   palette[255] = Entry(0);
-  MakeSeeThrough(frame.get(), 255);
+  MakeLastEntrySeeThrough(frame.get());
   return frame;
 }
 
