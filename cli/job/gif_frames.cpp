@@ -50,7 +50,7 @@ std::uint32_t ColourOf(const RGBQUAD& entry) {
 }
 
 // The entries of a palette being made, each colour's the first time it is
-// met, up to `most` of them; the clear entry is the last of all 256.
+// met, up to `most` of them (a see-through entry is kept apart, the last).
 class PaletteMaker {
  public:
   explicit PaletteMaker(unsigned most) : most_(most) { entries_.reserve(2 * most); }
