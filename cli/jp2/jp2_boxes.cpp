@@ -52,6 +52,20 @@ Bytes ProfileColour(const Bytes& profile) {
   return body;
 }
 
+// The channel definitions of red, green, blue and alpha: each channel's
+// number, its type (0 a colour, 1 opacity) and the colour it is (alpha:
+// 0, the whole picture's).
+Bytes AlphaChannels() {
+  Bytes body;
+  PutBigEnd(body, 4, 2);
+  for (std::uint32_t channel = 0; channel < 4; ++channel) {
+    PutBigEnd(body, channel, 2);
+    PutBigEnd(body, channel == 3 ? 1 : 0, 2);
+    PutBigEnd(body, channel == 3 ? 0 : channel + 1, 2);
+  }
+  return body;
+}
+
 // One resolution as the resolution box stores it, in grid points a metre:
 // a 16-bit numerator over a denominator of 1, times a power of ten.
 struct Resolution {
@@ -105,6 +119,7 @@ bool PutHeader(const Bytes& file, const Box& header, const Jp2Description& descr
       body.insert(body.end(), file.begin() + long(box.start), file.begin() + long(box.end));
     }
   }
+  if (description.alpha) PutBox(body, "cdef", AlphaChannels());
   if (description.dotsPerMetreX > 0 && description.dotsPerMetreY > 0) {
     PutBox(body, "res ", ResolutionBox(description.dotsPerMetreX, description.dotsPerMetreY));
   }

@@ -15,12 +15,14 @@ struct Jp2Description {
   std::uint32_t dotsPerMetreX = 0, dotsPerMetreY = 0;
   std::string xmp;                 // an XMP packet
   std::vector<std::uint8_t> exif;  // a TIFF-structured EXIF block, from its byte order on
+  bool alpha = false;              // the last of four channels is opacity
 };
 
 // The boxes of `file`, a JP2 file as EncodeJp2 writes it, that go before
 // its codestream, with `description` added: the profile as the colour box
-// (method 2, in place of the enumerated colour space), the resolution as a
-// default display resolution box, both in the JP2 header; the EXIF block
+// (method 2, in place of the enumerated colour space), a channel
+// definition box naming an alpha channel, the resolution as a default
+// display resolution box, all in the JP2 header; the EXIF block
 // and the XMP packet in uuid boxes of their own after it. `codestream` is
 // set to where the codestream box starts in `file`: it and what follows it
 // are written as they are. False, with `reason` set, when `file` does not

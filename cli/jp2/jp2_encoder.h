@@ -19,8 +19,7 @@ int Jp2Resolutions(unsigned side);
 // quality layer at `ratio`:1 (1: lossless), the colour transform for RGB
 // alone, Jp2Resolutions of the smaller side. `threads` code the blocks:
 // the same bytes for any count. The file is the signature, file type, JP2
-// header (image header, enumerated colour box, channel definitions for
-// alpha) and codestream boxes. False, with `reason` set, on failure.
+// header (image header and enumerated colour box) and codestream boxes. False, with `reason` set, on failure.
 bool EncodeJp2(opj_image_t* image, int ratio, int threads, std::vector<std::uint8_t>& file, std::string& reason);
 
 #endif

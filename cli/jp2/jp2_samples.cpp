@@ -59,7 +59,6 @@ Jp2Image Jp2ImageOf(FIBITMAP* picture, const Jp2Layout& layout) {
   if (!image) return image;
   image->x1 = width;
   image->y1 = height;
-  if (layout.components == 4) image->comps[3].alpha = 1;
   for (unsigned top = 0; top < height; ++top) CopyRow(picture, layout, height - 1 - top, top, image.get());
   return image;
 }

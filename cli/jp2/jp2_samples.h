@@ -25,8 +25,9 @@ struct Jp2ImageRelease {
 };
 using Jp2Image = std::unique_ptr<opj_image_t, Jp2ImageRelease>;
 
-// OpenJPEG's image of `picture`'s samples in `layout`, an alpha channel
-// marked as one; empty when memory runs out.
+// OpenJPEG's image of `picture`'s samples in `layout`; empty when memory
+// runs out. An alpha channel is left unmarked: marked, OpenJPEG would code
+// it otherwise than the library's writer does (jp2_boxes.h names it).
 Jp2Image Jp2ImageOf(FIBITMAP* picture, const Jp2Layout& layout);
 
 #endif

@@ -25,8 +25,9 @@ std::vector<std::uint8_t> ExifOf(FIBITMAP* picture) {
   return {block, block + length};
 }
 
-Jp2Description DescriptionOf(FIBITMAP* picture) {
+Jp2Description DescriptionOf(FIBITMAP* picture, const Jp2Layout& layout) {
   Jp2Description description;
+  description.alpha = layout.components == 4;
   const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture);
   if (profile && profile->data && profile->size > 0) {
     const auto* bytes = static_cast<const std::uint8_t*>(profile->data);
@@ -65,7 +66,7 @@ bool Coded(FIBITMAP* picture, int ratio, int threads, std::vector<std::uint8_t>&
     return false;
   }
   return EncodeJp2(image.get(), ratio, threads, file, reason) &&
-         Jp2FrontBoxes(file, DescriptionOf(picture), front, codestream, reason);
+         Jp2FrontBoxes(file, DescriptionOf(picture, layout), front, codestream, reason);
 }
 
 }  // namespace
