@@ -139,8 +139,8 @@ const Kind kKinds[] = {
 bool Grey(const Kind& kind) { return kind.bpp == 8 || kind.type == FIT_UINT16; }
 bool Alpha(const Kind& kind) { return kind.bpp == 32 || kind.type == FIT_RGBA16; }
 
-Image Make(const Kind& kind, int width, int height, std::uint32_t seed = 77) {
-  Image picture = fixtures::RandomImage(width, height, kind.bpp, seed, kind.type);
+Image Make(const Kind& kind, int width, int height) {
+  Image picture = fixtures::RandomImage(width, height, kind.bpp, 77, kind.type);
   if (kind.bpp == 8) fixtures::SetGreyPalette(picture.get(), false);
   return picture;
 }
@@ -170,6 +170,7 @@ TEST(Jp2Writer, EveryKindReadsBackLosslesslyWithItsProfileAtAnySize) {
       EXPECT_EQ(boxes.count("jp2h/cdef"), Alpha(kind) ? 1u : 0u);
       const Bytes& channels = boxes["jp2h/cdef"];
       if (Alpha(kind)) {
+        ASSERT_EQ(channels.size(), 2u + 4 * 6);
         EXPECT_EQ(Bytes(channels.end() - 6, channels.end()), Bytes({0, 3, 0, 1, 0, 0}));
       }
     }
