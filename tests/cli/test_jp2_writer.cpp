@@ -306,8 +306,8 @@ std::string Output(const std::string& command) {
 using CliJp2 = ProgramFolder;
 
 // Through the program: each kind from a TIFF with its profile, turned by
-// 0, comes back with the same pixels and profile, and exiftool reads the
-// profile without a warning.
+// 0, comes back with the same pixels and profile, read by the program
+// itself and by exiftool, without a warning.
 TEST_F(CliJp2, ResultsKeepTheirPixelsAndProfileAsOtherReadersSeeThem) {
   const bool exiftool = !Output("command -v exiftool 2>&1").empty();
   for (const Kind& kind : kKinds) {
@@ -322,6 +322,14 @@ TEST_F(CliJp2, ResultsKeepTheirPixelsAndProfileAsOtherReadersSeeThem) {
     Image back(FreeImage_Load(FIF_JP2, Path("out.jp2").c_str(), 0));
     ASSERT_TRUE(back);
     EXPECT_TRUE(SamePixels(back.get(), picture.get()));
+    // The program reads its own profile back.
+    ASSERT_EQ(Zem({"-o", "again.tif", "out.jp2", "0"}).status, 0);
+    Image again(FreeImage_Load(FIF_TIFF, Path("again.tif").c_str(), 0));
+    ASSERT_TRUE(again);
+    const FIICCPROFILE* kept = FreeImage_GetICCProfile(again.get());
+    EXPECT_EQ(Bytes(static_cast<const std::uint8_t*>(kept->data),
+                    static_cast<const std::uint8_t*>(kept->data) + kept->size),
+              profile);
     if (!exiftool) continue;
     const std::string saved = Path("profile.icc");
     Output("exiftool -b -ICC_Profile '" + Path("out.jp2") + "' > '" + saved + "'");
