@@ -4,25 +4,20 @@
 #include "jp2/jp2_encoder.h"
 #include "jp2/jp2_samples.h"
 
+#include "image/raw_exif.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace {
 
-// The raw EXIF block without its "Exif\0\0" mark, from its byte order on;
-// empty when there is none.
+// The raw EXIF block as the EXIF box holds it; empty when there is none.
 std::vector<std::uint8_t> ExifOf(FIBITMAP* picture) {
-  FITAG* tag = nullptr;
-  if (!FreeImage_GetMetadata(FIMD_EXIF_RAW, picture, "ExifRaw", &tag) || !tag || !FreeImage_GetTagValue(tag)) return {};
-  const auto* block = static_cast<const std::uint8_t*>(FreeImage_GetTagValue(tag));
-  std::size_t length = FreeImage_GetTagLength(tag);
-  if (length >= 6 && std::memcmp(block, "Exif\0\0", 6) == 0) {
-    block += 6;
-    length -= 6;
-  }
-  if (length < 8 || (std::memcmp(block, "II*\0", 4) != 0 && std::memcmp(block, "MM\0*", 4) != 0)) return {};
-  return {block, block + length};
+  std::size_t size = 0;
+  const unsigned char* block = RawExifTiff(picture, size);
+  if (!block) return {};
+  return {block, block + size};
 }
 
 Jp2Description DescriptionOf(FIBITMAP* picture, const Jp2Layout& layout) {
