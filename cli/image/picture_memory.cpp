@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
 
 const std::size_t kHugePage = std::size_t(2) << 20;
+// Smaller pictures are the library's own: clearing them costs little, and
+// memory of their own would take a whole huge page each.
+const std::uint64_t kLeastOwnBytes = std::uint64_t(4) << 20;
 
 // A piece of memory of the program's own, at whole huge pages.
 struct Pixels {
@@ -31,7 +33,8 @@ Owned& Registry() {
 }
 
 // `bytes` rounded up to whole huge pages, at a huge page's boundary (so
-// that the system can back it by huge pages), untouched.
+// that the system can back it by huge pages), untouched: the system gives
+// fresh anonymous pages as zeros when they are first touched.
 Pixels Map(std::size_t bytes) {
   Pixels pixels;
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -52,11 +55,14 @@ Pixels Map(std::size_t bytes) {
 
 }  // namespace
 
-Image UnclearedPicture(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsigned bpp, unsigned red_mask,
+Image UntouchedPicture(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsigned bpp, unsigned red_mask,
                        unsigned green_mask, unsigned blue_mask) {
   const std::uint64_t pitch = (std::uint64_t(width) * bpp + 31) / 32 * 4;
   const std::uint64_t bytes = pitch * height;
   if (width == 0 || height == 0 || pitch > 0x7FFFFFFF || height > 0x7FFFFFFF || bytes > SIZE_MAX / 2) return nullptr;
+  if (bytes < kLeastOwnBytes) {
+    return Image(FreeImage_AllocateT(type, int(width), int(height), int(bpp), red_mask, green_mask, blue_mask));
+  }
   const Pixels pixels = Map(std::size_t(bytes));
   if (!pixels.start) return nullptr;
   Image picture(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pixels.start), type, int(width),
@@ -76,11 +82,6 @@ Image UnclearedPicture(FREE_IMAGE_TYPE type, unsigned width, unsigned height, un
     munmap(pixels.start, pixels.bytes);
   }
   return picture;
-}
-
-void ClearRowEnd(FIBITMAP* picture, unsigned line, unsigned written) {
-  const unsigned pitch = FreeImage_GetPitch(picture);
-  if (written < pitch) std::memset(FreeImage_GetScanLine(picture, int(line)) + written, 0, pitch - written);
 }
 
 void ReleasePicture(FIBITMAP* picture) {

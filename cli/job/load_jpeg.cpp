@@ -39,8 +39,7 @@ void Declare(FIBITMAP* header, Progress& progress) {
 // metadata, resolution and colour profile; none when memory runs out.
 Image PictureFor(FIBITMAP* header, const JpegHeader& jpeg) {
   const bool grey = jpeg.colours == JpegColours::kGrey;
-  // Every row is written by the decoder, or the picture dropped.
-  Image picture(UnclearedPicture(FIT_BITMAP, jpeg.width, jpeg.height, grey ? 8 : 24, FI_RGBA_RED_MASK,
+  Image picture(UntouchedPicture(FIT_BITMAP, jpeg.width, jpeg.height, grey ? 8 : 24, FI_RGBA_RED_MASK,
                                  FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
   if (!picture) return picture;
   if (grey) {

@@ -1,7 +1,5 @@
 #include "jpeg/jpeg_decoder.h"
 
-#include "image/picture_memory.h"
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -73,7 +71,6 @@ bool DecodeInto(JpegDecoder::State& state, FIBITMAP* picture) {
     std::snprintf(state.message, sizeof state.message, "the decoded picture is not of the size its header declares");
     return false;
   }
-  const unsigned rowBytes = info.output_width * unsigned(info.output_components);
   JSAMPROW rows[kRowsPerRead];
   while (info.output_scanline < height) {
     const unsigned first = info.output_scanline, count = std::min(kRowsPerRead, height - first);
@@ -82,7 +79,6 @@ bool DecodeInto(JpegDecoder::State& state, FIBITMAP* picture) {
       std::snprintf(state.message, sizeof state.message, "the decoder stopped before the last row");
       return false;
     }
-    for (unsigned i = 0; i < count; ++i) ClearRowEnd(picture, height - 1 - (first + i), rowBytes);
   }
   jpeg_finish_decompress(&info);
   return true;

@@ -35,8 +35,7 @@ class JpegDecoder {
 
   // After ReadHeader, for grey or colour: decodes every row into `picture`,
   // an 8-bit (grey) or 24-bit bitmap of the header's size, straight into its
-  // rows (bottom-up, samples in the bitmap's own order), each written to its
-  // pitch, so that it may come uncleared (image/picture_memory.h). A picture cut
+  // rows (bottom-up, samples in the bitmap's own order). A picture cut
   // short is completed by the codec, with a warning. False with `error`
   // set when the codec gives up (or the file holds more scans than any
   // picture needs), the picture then partly written.

@@ -1,7 +1,5 @@
 #include "tiff/tiff_band_reader.h"
 
-#include "image/picture_memory.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -105,7 +103,6 @@ bool BandReader::DecodeTiles(std::uint32_t band, std::uint32_t rows) {
 void BandReader::PutRow(FIBITMAP* picture, std::uint32_t y, std::uint32_t row) const {
   std::uint8_t* to = FreeImage_GetScanLine(picture, int(plan_.height - 1 - y));
   const std::uint8_t* from = rows_.get() + plan_.rowBytes * row;
-  std::uint64_t written = std::uint64_t(plan_.width) * plan_.samples * plan_.sampleBytes;
   if (plan_.planes) {
     const std::uint8_t* planes[4];
     for (unsigned s = 0; s < plan_.samples; ++s) planes[s] = from + plan_.rowBytes * plan_.bandRows * s;
@@ -113,8 +110,6 @@ void BandReader::PutRow(FIBITMAP* picture, std::uint32_t y, std::uint32_t row) c
   } else if (plan_.order == SampleOrder::kSwapRedBlue) {
     SwapRedBlue(from, plan_.samples, plan_.width, to);
   } else {
-    written = std::min<std::uint64_t>(plan_.rowBytes, FreeImage_GetLine(picture));
-    std::memcpy(to, from, written);
+    std::memcpy(to, from, std::min<std::uint64_t>(plan_.rowBytes, FreeImage_GetLine(picture)));
   }
-  ClearRowEnd(picture, plan_.height - 1 - y, unsigned(written));
 }

@@ -25,7 +25,7 @@ const std::uint64_t kRunBytes = std::uint64_t(1) << 18;
 // another size).
 Image Allocate(const TiffReadPlan& plan) {
   const bool colour = plan.type == FIT_BITMAP && plan.bpp >= 24;
-  Image picture(UnclearedPicture(plan.type, plan.width, plan.height, plan.bpp, colour ? FI_RGBA_RED_MASK : 0,
+  Image picture(UntouchedPicture(plan.type, plan.width, plan.height, plan.bpp, colour ? FI_RGBA_RED_MASK : 0,
                                  colour ? FI_RGBA_GREEN_MASK : 0, colour ? FI_RGBA_BLUE_MASK : 0));
   if (picture &&
       (FreeImage_GetWidth(picture.get()) != plan.width || FreeImage_GetHeight(picture.get()) != plan.height)) {

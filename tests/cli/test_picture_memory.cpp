@@ -1,6 +1,6 @@
 // Pictures with pixels of the program's own against the image library's
-// own pictures of the same kind: the same header, palette and, once every
-// row is written, the same bytes; and released without a trace (the
+// own pictures of the same kind: the same header, palette and bytes, rows
+// that the library's own calls take; released without a trace (the
 // sanitizer build sees any leak).
 #include "image/picture_memory.h"
 
@@ -15,21 +15,27 @@ struct Kind {
   FREE_IMAGE_TYPE type;
   unsigned bpp;
   unsigned width;  // odd widths leave padding at the end of each row
+  unsigned height;
 };
 
+// Small pictures (the library's own memory) and large ones (the program's).
 const Kind kKinds[] = {
-    {FIT_BITMAP, 1, 37},  {FIT_BITMAP, 4, 13},  {FIT_BITMAP, 8, 37},  {FIT_BITMAP, 24, 37}, {FIT_BITMAP, 24, 64},
-    {FIT_BITMAP, 32, 5},  {FIT_UINT16, 16, 7},  {FIT_INT32, 32, 3},   {FIT_FLOAT, 32, 9},   {FIT_DOUBLE, 64, 2},
-    {FIT_RGB16, 48, 11},  {FIT_RGBA16, 64, 3},  {FIT_RGBF, 96, 5},    {FIT_RGBAF, 128, 1},  {FIT_COMPLEX, 128, 2},
+    {FIT_BITMAP, 1, 37, 6},       {FIT_BITMAP, 4, 13, 6},     {FIT_BITMAP, 8, 37, 6},    {FIT_BITMAP, 24, 37, 6},
+    {FIT_BITMAP, 32, 5, 6},       {FIT_UINT16, 16, 7, 6},     {FIT_RGBAF, 128, 1, 6},    {FIT_COMPLEX, 128, 2, 6},
+    {FIT_BITMAP, 1, 40001, 900},  {FIT_BITMAP, 4, 9999, 900}, {FIT_BITMAP, 8, 4099, 1100}, {FIT_BITMAP, 24, 1501, 1000},
+    {FIT_BITMAP, 24, 2048, 1024}, {FIT_BITMAP, 32, 1025, 1100}, {FIT_UINT16, 16, 2049, 1100}, {FIT_INT32, 32, 1023, 1100},
+    {FIT_FLOAT, 32, 1025, 1100},  {FIT_DOUBLE, 64, 513, 1100}, {FIT_RGB16, 48, 683, 1100}, {FIT_RGBA16, 64, 513, 1100},
+    {FIT_RGBF, 96, 343, 1100},    {FIT_RGBAF, 128, 257, 1100}, {FIT_COMPLEX, 128, 257, 1100},
 };
 
 unsigned Mask(const Kind& kind, unsigned mask) { return kind.type == FIT_BITMAP && kind.bpp >= 24 ? mask : 0; }
 
-TEST(PictureMemory, MakesThePictureTheLibraryMakesOnceEveryRowIsWritten) {
+TEST(PictureMemory, MakesThePictureTheLibraryMakes) {
   for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(std::to_string(int(kind.type)) + " at " + std::to_string(kind.bpp) + " bits");
-    const unsigned height = 6;
-    const Image ours = UnclearedPicture(kind.type, kind.width, height, kind.bpp, Mask(kind, FI_RGBA_RED_MASK),
+    SCOPED_TRACE(std::to_string(int(kind.type)) + " at " + std::to_string(kind.bpp) + " bits, " +
+                 std::to_string(kind.width) + " wide");
+    const unsigned height = kind.height;
+    const Image ours = UntouchedPicture(kind.type, kind.width, height, kind.bpp, Mask(kind, FI_RGBA_RED_MASK),
                                         Mask(kind, FI_RGBA_GREEN_MASK), Mask(kind, FI_RGBA_BLUE_MASK));
     const Image theirs(FreeImage_AllocateT(kind.type, int(kind.width), int(height), int(kind.bpp),
                                            Mask(kind, FI_RGBA_RED_MASK), Mask(kind, FI_RGBA_GREEN_MASK),
@@ -37,6 +43,11 @@ TEST(PictureMemory, MakesThePictureTheLibraryMakesOnceEveryRowIsWritten) {
     ASSERT_TRUE(ours && theirs);
     FIBITMAP* a = ours.get();
     FIBITMAP* b = theirs.get();
+    // A large picture's rows start on a huge page's boundary.
+    const std::uint64_t bytes = std::uint64_t(FreeImage_GetPitch(b)) * height;
+    if (bytes >= (std::uint64_t(4) << 20)) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(FreeImage_GetBits(a)) % (2 << 20), 0u);
+    }
     EXPECT_EQ(FreeImage_GetImageType(a), FreeImage_GetImageType(b));
     EXPECT_EQ(FreeImage_GetBPP(a), FreeImage_GetBPP(b));
     EXPECT_EQ(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
@@ -58,15 +69,12 @@ TEST(PictureMemory, MakesThePictureTheLibraryMakesOnceEveryRowIsWritten) {
       EXPECT_EQ(0, std::memcmp(FreeImage_GetPalette(a), FreeImage_GetPalette(b),
                                FreeImage_GetColorsUsed(a) * sizeof(RGBQUAD)));
     }
-    // Rows written to their last pixel's byte, the rest of each cleared.
     const unsigned line = FreeImage_GetLine(a), pitch = FreeImage_GetPitch(a);
+    EXPECT_EQ(0, std::memcmp(FreeImage_GetBits(a), FreeImage_GetBits(b), std::size_t(pitch) * height));
     for (unsigned y = 0; y < height; ++y) {
-      std::memset(FreeImage_GetScanLine(a, int(y)), 0xA5, pitch);  // what the memory might hold
-      for (unsigned i = 0; i < line; ++i) {
-        FreeImage_GetScanLine(a, int(y))[i] = FreeImage_GetScanLine(b, int(y))[i] = std::uint8_t(i * 7 + y);
-      }
-      ClearRowEnd(a, y, line);
-      EXPECT_EQ(0, std::memcmp(FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), pitch)) << y;
+      BYTE* ours_row = FreeImage_GetScanLine(a, int(y));
+      BYTE* theirs_row = FreeImage_GetScanLine(b, int(y));
+      for (unsigned i = 0; i < line; ++i) ours_row[i] = theirs_row[i] = std::uint8_t(i * 7 + y);
     }
     // The library's own calls take it as one of theirs.
     const Image copy(FreeImage_Clone(a));
@@ -76,8 +84,8 @@ TEST(PictureMemory, MakesThePictureTheLibraryMakesOnceEveryRowIsWritten) {
 }
 
 TEST(PictureMemory, RefusesWhatNoMemoryHolds) {
-  EXPECT_FALSE(UnclearedPicture(FIT_BITMAP, 0, 5, 24, 0, 0, 0));
-  EXPECT_FALSE(UnclearedPicture(FIT_RGBAF, 0xFFFFFFFF, 0xFFFFFFFF, 128, 0, 0, 0));
+  EXPECT_FALSE(UntouchedPicture(FIT_BITMAP, 0, 5, 24, 0, 0, 0));
+  EXPECT_FALSE(UntouchedPicture(FIT_RGBAF, 0xFFFFFFFF, 0xFFFFFFFF, 128, 0, 0, 0));
 }
 
 }  // namespace

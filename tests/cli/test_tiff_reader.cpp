@@ -359,12 +359,14 @@ TEST(TiffReader, GivesTheLibrarysPictureOfEveryKindItTakes) {
 }
 
 // Pictures large enough to be read on several threads (a thread for each
-// 256 KB), each band of rows decoded by whichever thread takes it.
+// 256 KB), each band of rows decoded by whichever thread takes it; the
+// colour ones large enough (over 4 MB) to be decoded into memory of the
+// program's own, touched first by the decoding threads.
 TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
   for (const char* name : {"rgb 8 lzw predictor", "rgb 8 tiled lzw", "rgb 8 planes", "bilevel g4", "rgb 8 jpeg",
                            "ycbcr jpeg", "rgba float planes lzw", "grey 16 bigtiff big-endian tiled"}) {
     SCOPED_TRACE(name);
-    Bytes bytes = Written({Named(name)}, nullptr, Size{613, 419});
+    Bytes bytes = Written({Named(name)}, nullptr, Size{1231, 1201});
     const Picture theirs = LibraryPage(bytes, 0);
     for (int threads : {1, 2, 7, 16}) {
       SCOPED_TRACE(threads);
