@@ -69,9 +69,9 @@ double Banding(const std::vector<std::vector<double>>& profiles) {
 const double kLeanRatio = 1.3;
 const double kLeastReach = 0.01;  // of the band's ink, on the side it leans to
 struct Lean {
-  int up = 0, down = 0;          // lines that lean up, down
-  int reaching = 0;              // lines with kLeastReach beyond their bands
-  double above = 0, below = 0;   // their ink above and below their bands
+  int up = 0, down = 0;         // lines that lean up, down
+  int reaching = 0;             // lines with kLeastReach beyond their bands
+  double above = 0, below = 0;  // their ink above and below their bands
 };
 
 struct Band {
