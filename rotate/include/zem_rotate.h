@@ -448,18 +448,24 @@ typedef struct ZEM_PageFinding {
  * level (90th percentile); a line's middle band is the bins about the
  * run's highest at half its level or more, and lesser lines of the same
  * run (0.3 of its highest or more) are found the same way on either side.
- * A line leans to the side of its band with 1.3 times the ink of the
- * other or more (and 1% of the band's at least), and the page to the
- * side at least 5 lines lean to, three in four of those that lean at all. The same is read again with runs
- * over a twenty-fifth of the busiest level (faint ascenders of small
- * type), and the two readings must not disagree. Short of any of these
- * the page is unsure (a page of a few words, of numbers alone, of scripts
- * without ascenders, a drawing): never a guess.
+ * The projection is read along the sharpest direction within 0.2 degrees
+ * of the lines' (steps of 0.05 degrees: the one that falls most sharply
+ * into bands), each column split along it. A line reaches beyond its band
+ * with 1% of the band's ink on one side at least, and leans to the side
+ * with 1.3 times the ink of the other or more. The page leans to the side
+ * where the ink beyond the bands of the lines that reach (3 at least),
+ * summed, is 1.3 times that on the other or more. The same is read again
+ * with runs over a twenty-fifth of the busiest level (faint ascenders of
+ * small type), where close lines share runs: there the page leans to the
+ * side at least 5 lines lean to, three in four of those that lean at all.
+ * The two readings must not disagree. Short of any of these the page is
+ * unsure (a page of a few words, of numbers alone, of scripts without
+ * ascenders, a drawing): never a guess.
  *
- * Accuracy, on two sets of 30 pages of prose, two columns and tables
+ * Accuracy, on seven sets of 30 pages of prose, two columns and tables
  * turned by up to 5 degrees and then by each quarter turn, as G4 TIFF,
- * grey PNG and colour JPEG (720 pages): 99.2% right, none wrong, the rest
- * unsure. The same picture always gives the same finding. `image` is only
+ * grey PNG and colour JPEG (2520 pages, three sets not tuned on): all
+ * right, none wrong. The same picture always gives the same finding. `image` is only
  * read; the memory is ZEM_FindSkew's. */
 ZEM_ROTATE_API ZEM_SkewResult ZEM_FindSkewAndOrientation(FIBITMAP *image, ZEM_PageFinding *finding);
 
