@@ -6,8 +6,74 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+
+// fdatasync of one descriptor on a thread of its own, once more each time
+// it is asked; the thread starts with the first request.
+class DescriptorStream::EarlySync {
+ public:
+  explicit EarlySync(int fd) : fd_(fd) {}
+  ~EarlySync() { Stop(); }
+  EarlySync(const EarlySync&) = delete;
+  EarlySync& operator=(const EarlySync&) = delete;
+
+  // Asks for an fdatasync after the one under way, if any. Without a
+  // thread (none could be started) nothing is done early.
+  void Ask() {
+    if (!thread_.joinable() && !unstartable_) {
+      try {
+        thread_ = std::thread(&EarlySync::Run, this);
+      } catch (const std::system_error&) { unstartable_ = true; }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++asked_;
+    }
+    changed_.notify_one();
+  }
+
+  // Waits for the fdatasync under way, ends the thread and gives the
+  // errno of the first that failed, or 0. Requests not yet taken are
+  // dropped: the fsync that ends the save makes the file durable.
+  int Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || asked_ != synced_; });
+      if (stopping_) return;
+      const unsigned asked = asked_;
+      lock.unlock();
+      const int failed = fdatasync(fd_) != 0 ? (errno ? errno : EIO) : 0;
+      lock.lock();
+      if (failed && error_ == 0) error_ = failed;
+      synced_ = asked;
+    }
+  }
+
+  const int fd_;
+  std::thread thread_;
+  bool unstartable_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  unsigned asked_ = 0, synced_ = 0;
+  bool stopping_ = false;
+  int error_ = 0;
+};
 
 DescriptorStream::DescriptorStream(int fd, const char* mode) : writes_(std::strpbrk(mode, "wa+") != nullptr) {
   const int own = dup(fd);
@@ -27,6 +93,7 @@ DescriptorStream::DescriptorStream(int fd, const char* mode) : writes_(std::strp
 }
 
 DescriptorStream::~DescriptorStream() {
+  earlySync_.reset();  // before its descriptor closes
   if (file_) std::fclose(file_);
 }
 
@@ -39,7 +106,16 @@ bool DescriptorStream::Rewind() { return Seek(this, 0, SEEK_SET) == 0; }
 
 bool DescriptorStream::Flush() {
   if (std::fflush(file_) != 0 && writeError_ == 0) writeError_ = errno ? errno : EIO;
-  if (writes_) StartWriteback();
+  if (writes_) {
+    // Failures are left to the fsync that follows, which reports them.
+    sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    unstarted_ = 0;
+  }
+  if (earlySync_) {
+    const int failed = earlySync_->Stop();
+    earlySync_.reset();
+    if (failed && writeError_ == 0) writeError_ = failed;
+  }
   return writeError_ == 0;
 }
 
@@ -53,6 +129,8 @@ void DescriptorStream::StartWriteback() {
   // Failures are left to the fsync that follows, which reports them.
   sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
   unstarted_ = 0;
+  if (!earlySync_) earlySync_.reset(new (std::nothrow) EarlySync(fileno(file_)));
+  if (earlySync_) earlySync_->Ask();
 }
 
 unsigned DescriptorStream::Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {

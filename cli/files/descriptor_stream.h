@@ -19,9 +19,12 @@
 //
 // A stream that writes asks the kernel to start writing its bytes back to
 // disk every kWritebackBytes, and once more for the rest when flushed, so
-// that the fsync that makes the file durable finds little left to write.
-// That request is only a head start: it changes no byte and makes nothing
-// durable by itself.
+// that the fsync that makes the file durable finds little left to write;
+// after each such request a thread of the stream's own calls fdatasync, so
+// that the disk makes the bytes durable while the rest are coded rather
+// than all after the last (Flush waits for the one under way). Both are
+// only a head start: they change no byte, and the fsync that ends a save
+// is still made; a failed fdatasync is a failed write.
 class DescriptorStream {
  public:
   // `mode` is "rb" to read, "wb" to write from the descriptor's start, or
@@ -78,6 +81,9 @@ class DescriptorStream {
   void KeepWritingBack();
   // Starts writing back every dirty page of the file, without waiting.
   void StartWriteback();
+
+  class EarlySync;  // the thread that calls fdatasync
+  std::unique_ptr<EarlySync> earlySync_;
 
   std::unique_ptr<char[]> buffer_;  // the stream's, released after it is closed
   std::FILE* file_ = nullptr;
