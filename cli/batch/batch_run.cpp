@@ -64,11 +64,12 @@ class Batch {
   int Run(int signals);
 
  private:
-  void StartAhead();
+  bool StartAhead();
   void GrantWhatFits();
   int ThreadsFor(const PictureSlot& slot) const;
-  // Waits for news; false when a terminating signal came (in `signal`).
-  bool Wait(int signals, int& signal);
+  // Waits for news, not at all when `hurry`; false when a terminating
+  // signal came (in `signal`).
+  bool Wait(int signals, bool hurry, int& signal);
   void Reap(int signals);
   void Finish(std::size_t index, const Ending& ending, int signals);
   void WatchBounds(int signals);
@@ -92,11 +93,13 @@ class Batch {
 int Batch::Run(int signals) {
   signals_ = signals;
   while (next_ < items_.size() || !slots_.empty()) {
-    StartAhead();
+    // The pictures that can go first: a worker that ended leaves its
+    // threads to one that waits, and only then are more workers started.
     GrantWhatFits();
+    const bool more = StartAhead();
     if (slots_.empty()) continue;
     int signal = 0;
-    if (!Wait(signals, signal)) {
+    if (!Wait(signals, more, signal)) {
       StopAll();
       if (signal == SIGPIPE) return failed_ + ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE)");
       DieOf(signal);
@@ -107,13 +110,16 @@ int Batch::Run(int signals) {
   return failed_;
 }
 
-// Starts workers for the next pictures while fewer than a few wait for
-// their turn, so that one is ready whenever another ends.
-void Batch::StartAhead() {
-  const std::size_t ahead = std::size_t(std::max(2, threads_ / 4));
+// Starts the worker of the next picture while fewer wait for their turn
+// than there are threads, so that one is ready whenever another ends, even
+// when several end at once; a worker takes a few milliseconds to start and
+// read its picture's header. True when another may be started at once.
+bool Batch::StartAhead() {
+  const std::size_t ahead = std::size_t(std::max(2, threads_));
   std::size_t waiting = 0;
   for (const auto& slot : slots_) waiting += slot->granted ? 0 : 1;
-  while (waiting < ahead && next_ < items_.size() && slots_.size() < std::size_t(threads_) + ahead) {
+  const auto room = [&] { return waiting < ahead && next_ < items_.size(); };
+  while (room()) {
     auto slot = std::make_unique<PictureSlot>();
     slot->item = items_[next_++];
     std::vector<int> others = {signals_};
@@ -125,7 +131,9 @@ void Batch::StartAhead() {
     }
     slots_.push_back(std::move(slot));
     ++waiting;
+    break;  // the others after a look at the workers
   }
+  return room();
 }
 
 int Batch::ThreadsFor(const PictureSlot& slot) const {
@@ -152,12 +160,12 @@ void Batch::GrantWhatFits() {
   }
 }
 
-bool Batch::Wait(int signals, int& signal) {
+bool Batch::Wait(int signals, bool hurry, int& signal) {
   std::vector<pollfd> ready{{signals, POLLIN, 0}};
   for (const auto& slot : slots_) {
     if (!slot->told) ready.push_back({slot->gate, POLLIN, 0});
   }
-  int timeout = kStopCheckMilliseconds;
+  int timeout = hurry ? 0 : kStopCheckMilliseconds;
   for (const auto& slot : slots_) {
     const double bound =
         slot->granted && slot->progress->stage <= Progress::kReading ? slot->clock->Bound(*slot->progress) : 0;
