@@ -8,6 +8,7 @@
 #include "job/output_format.h"
 #include "job/thread_count.h"
 #include "process/run_limits.h"
+#include "process/sandbox.h"
 #include "process/signals.h"
 #include "text/report.h"
 #include "text/shown_text.h"
@@ -297,6 +298,7 @@ int RunBatch(const RunOptions& run) {
   const int signals = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals < 0) return ReportFailure(run.outDir, std::string("cannot watch the run: ") + std::strerror(errno));
   PictureCount count(run.progress, isatty(STDERR_FILENO) == 1, int(items.size()));
+  PrepareWorkerFilter();
   Batch batch(std::move(items), setting, ThreadCount(run.threads), MemoryBudget(run.memory), total > 1, count);
   const int failed = batch.Run(signals);
   count.EndLine();
