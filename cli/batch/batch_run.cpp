@@ -85,7 +85,8 @@ class Batch {
   int signals_ = -1;  // the supervisor's, which no worker keeps
   std::size_t next_ = 0;
   std::deque<std::unique_ptr<PictureSlot>> slots_;  // in the order of the list
-  int threadsInUse_ = 0;
+  int threadsInUse_ = 0;  // of the granted pictures that still use them
+  int atWork_ = 0;        // granted pictures not yet ended
   std::uint64_t memoryInUse_ = 0;
   int failed_ = 0;
   std::chrono::steady_clock::time_point lastStopCheck_ = std::chrono::steady_clock::now();
@@ -153,18 +154,24 @@ void Batch::GrantWhatFits() {
     if (!slot->told) return;
     const int threads = ThreadsFor(*slot);
     const std::uint64_t charge = ChargeFor(slot->need.bytes, slot->input.Bytes());
-    const bool alone = threadsInUse_ == 0;
+    const bool alone = atWork_ == 0;
     if (!alone && (threadsInUse_ + threads > threads_ || memoryInUse_ + charge > budget_)) return;
     Grant(*slot, threads, charge);
     threadsInUse_ += threads;
     memoryInUse_ += charge;
+    ++atWork_;
   }
 }
 
 bool Batch::Wait(int signals, bool hurry, int& signal) {
+  // The gates that have news to tell: a worker's need, or that a granted
+  // worker is done with its threads.
   std::vector<pollfd> ready{{signals, POLLIN, 0}};
+  std::vector<PictureSlot*> telling;
   for (const auto& slot : slots_) {
-    if (!slot->told) ready.push_back({slot->gate, POLLIN, 0});
+    if (slot->told && (!slot->granted || slot->threadsBack)) continue;
+    ready.push_back({slot->gate, POLLIN, 0});
+    telling.push_back(slot.get());
   }
   int timeout = hurry ? 0 : kStopCheckMilliseconds;
   for (const auto& slot : slots_) {
@@ -186,10 +193,15 @@ bool Batch::Wait(int signals, bool hurry, int& signal) {
       return false;
     }
   }
-  std::size_t k = 1;
-  for (auto& slot : slots_) {
-    if (slot->told) continue;
-    if (ready[k++].revents & (POLLIN | POLLHUP)) ReadNeed(*slot);
+  for (std::size_t k = 0; k < telling.size(); ++k) {
+    PictureSlot& slot = *telling[k];
+    if (!(ready[k + 1].revents & (POLLIN | POLLHUP))) continue;
+    if (!slot.told) {
+      ReadNeed(slot);
+    } else {
+      ReadThreadsBack(slot);
+      threadsInUse_ -= slot.threads;
+    }
   }
   return true;
 }
@@ -216,8 +228,9 @@ void Batch::Finish(std::size_t index, const Ending& ending, int signals) {
   const bool failed = FinishPicture(slot, ending, prefix, signals) != 0;
   failed_ += failed ? 1 : 0;
   if (slot.granted) {
-    threadsInUse_ -= slot.threads;
+    threadsInUse_ -= slot.threadsBack ? 0 : slot.threads;
     memoryInUse_ -= slot.charged;
+    --atWork_;
   }
   slots_.erase(slots_.begin() + std::ptrdiff_t(index));
   count_.Done(failed);

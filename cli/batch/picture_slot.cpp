@@ -103,6 +103,14 @@ void Grant(PictureSlot& slot, int threads, std::uint64_t charge) {
   }
 }
 
+void ReadThreadsBack(PictureSlot& slot) {
+  char done = 0;
+  if (read(slot.gate, &done, sizeof done) != 1) {
+    // The worker is gone, and its threads with it.
+  }
+  slot.threadsBack = true;
+}
+
 int FinishPicture(PictureSlot& slot, const Ending& ending, const std::string& prefix, int signals) {
   const bool done = ending.kind == Ending::kExited && ending.code == 0 && slot.progress->status == 0;
   if (done) {

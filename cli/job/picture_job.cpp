@@ -254,10 +254,13 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
 // The end of a run that wrote its result: what standard output holds
 // flushed, the writing done. In a run of many the result goes to disk here,
 // on every core at once, so that the supervisor naming it does not wait for
-// the disk.
+// the disk; the picture's threads go to another picture meanwhile.
 int Finish(const PictureJob& job) {
-  if (job.gate >= 0 && fsync(job.outputFd) != 0) {
-    return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
+  if (job.gate >= 0) {
+    GiveBackThreads(job.gate);
+    if (fsync(job.outputFd) != 0) {
+      return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
+    }
   }
   std::string reason;
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
