@@ -132,11 +132,18 @@ PreparedProgram& Prepared() {
 // of processors, read from a file, and a thread's own arena, when it gives
 // memory back, reads /proc/sys/vm/overcommit_memory: files the filter does
 // not let it open. The main arena grows and shrinks with brk alone.
-void FixAllocatorArenas() { mallopt(M_ARENA_MAX, 1); }
+// Set once: a worker forked after its supervisor set it has it already (and
+// setting it again would go through the heap the two share, copying it).
+void FixAllocatorArenas() {
+  static bool fixed = false;
+  if (!fixed) mallopt(M_ARENA_MAX, 1);
+  fixed = true;
+}
 
 }  // namespace
 
 bool PrepareWorkerFilter() {
+  FixAllocatorArenas();
   PreparedProgram& prepared = Prepared();
   prepared.program = MakeProgram(kPidMark);
   std::size_t marks = 0;

@@ -28,7 +28,8 @@ bool ConfineWorker(std::string& reason);
 // Makes the filter once, before workers are forked, so that each of them
 // only installs it (a run of many starts hundreds); without it, or when it
 // returns false, each makes its own. Either way a worker installs the same
-// filter.
+// filter. The allocator is set up here as ConfineWorker sets it up, once
+// for all the workers.
 bool PrepareWorkerFilter();
 
 // The filter that ConfineWorker installs in the process `pid`, as the
