@@ -115,9 +115,11 @@ int Batch::Run(int signals) {
 // Starts the worker of the next picture while fewer wait for their turn
 // than there are threads, so that one is ready whenever another ends, even
 // when several end at once; a worker takes a few milliseconds to start and
-// read its picture's header. True when another may be started at once.
+// read its picture's header. A small budget has fewer wait, each counted
+// as a worker's own memory. True when another may be started at once.
 bool Batch::StartAhead() {
-  const std::size_t ahead = std::size_t(std::max(2, threads_));
+  const std::uint64_t workers = budget_ / kWorkerBytes;
+  const std::size_t ahead = std::size_t(std::max<std::uint64_t>(2, std::min<std::uint64_t>(threads_, workers)));
   std::size_t waiting = 0;
   for (const auto& slot : slots_) waiting += slot->granted ? 0 : 1;
   const auto room = [&] { return waiting < ahead && next_ < items_.size(); };
