@@ -150,10 +150,10 @@ int Batch::ThreadsFor(const PictureSlot& slot) const {
 
 // Lets the waiting pictures go, in the list's order, while each fits
 // beside those at work; one that fits nothing goes when none is at work.
+// A worker that has not told its need yet holds up none after it.
 void Batch::GrantWhatFits() {
   for (auto& slot : slots_) {
-    if (slot->granted) continue;
-    if (!slot->told) return;
+    if (slot->granted || !slot->told) continue;
     const int threads = ThreadsFor(*slot);
     const std::uint64_t charge = ChargeFor(slot->need.bytes, slot->input.Bytes());
     const bool alone = atWork_ == 0;
