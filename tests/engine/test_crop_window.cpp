@@ -213,6 +213,55 @@ TEST(CropWindow, LargestHoldsNoBackgroundForSmallPicturesAtAnyAngle) {
   }
 }
 
+// A filter's kernel reaches a few pixels, but the background's part
+// through its faintest taps is too small to show in 8-bit samples: such a
+// picture's window is found on black and on white alike, shows neither
+// (the same pixels on both; a picture of one colour stays that colour),
+// and comes as near the closed form as that of float samples, which take
+// no part of the background at all, as pictures with an alpha channel do
+// not; nearer on some.
+TEST(CropWindow, FilteredWindowsCountOnlyTheTapsThatShow) {
+  struct Case {
+    int width, height;
+    double angle;
+  };
+  const Case cases[] = {{7, 734, 0.5}, {9, 900, -0.3}, {160, 90, 10}, {70, 120, -33}, {300, 41, 2.5}, {90, 400, 100.7}};
+  for (ZEM_Filter filter : {ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST}) {
+    const Kind grey{"grey", 8, false, filter, 0};
+    bool nearer = false;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ZEM_FilterName(filter)) + " " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + " at " + std::to_string(c.angle));
+      Image picture = RandomPicture(grey, c.width, c.height, 7);
+      Image floats = fixtures::RandomImage(c.width, c.height, 32, 7, FIT_FLOAT);
+      Image withAlpha = fixtures::RandomImage(c.width, c.height, 32, 7);
+      const ZEM_RotateOptions onBlack = OptionsOf(grey, &kBlack), onWhite = OptionsOf(grey, &kWhite);
+      ZEM_Window window{}, onWhiteWindow{}, strict{}, alpha{};
+      const int found = ZEM_CropWindowWith(picture.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &window);
+      ASSERT_EQ(ZEM_CropWindowWith(picture.get(), c.angle, &onWhite, ZEM_CROP_LARGEST, &onWhiteWindow), found);
+      const int strictFound = ZEM_CropWindowWith(floats.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &strict);
+      ASSERT_EQ(ZEM_CropWindowWith(withAlpha.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &alpha), strictFound);
+      int closedWidth = 0, closedHeight = 0;
+      ClosedForm(c.width, c.height, c.angle, closedWidth, closedHeight);
+      auto shortBy = [&](const ZEM_Window& w) { return std::max(closedWidth - w.width, closedHeight - w.height); };
+      if (strictFound) {
+        ASSERT_EQ(found, 1);
+        EXPECT_TRUE(alpha.width == strict.width && alpha.height == strict.height && alpha.right == strict.right &&
+                    alpha.down == strict.down);
+        EXPECT_LE(shortBy(window), shortBy(strict));
+      }
+      if (!found) continue;
+      nearer = nearer || !strictFound || shortBy(window) < shortBy(strict);
+      EXPECT_TRUE(window.width == onWhiteWindow.width && window.height == onWhiteWindow.height &&
+                  window.right == onWhiteWindow.right && window.down == onWhiteWindow.down);
+      EXPECT_EQ(BackgroundDependent(picture.get(), c.angle, grey, window), 0);
+      Image uniform = UniformPicture(grey, c.width, c.height);
+      EXPECT_EQ(NotTheColour(uniform.get(), c.angle, grey, window), 0);
+    }
+    EXPECT_TRUE(nearer) << ZEM_FilterName(filter);
+  }
+}
+
 // Same: the picture's own size, centred on the turn; what lies beyond the
 // turned canvas is background.
 TEST(CropWindow, SameKeepsThePicturesSizeCentredOnTheTurn) {
