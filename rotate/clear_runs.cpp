@@ -49,7 +49,7 @@ class FirstBounds {
     sums_.resize(rows * std::size_t(taps_ + 1));
     for (std::size_t r = 0; r < rows; ++r) {
       double* sums = &sums_[r * std::size_t(taps_ + 1)];
-      const float* m = &pass.magnitudes[r * std::size_t(taps_)];
+      const float* m = &pass.weights[r * std::size_t(taps_)];
       sums[0] = 0;
       for (int i = 0; i < taps_; ++i) sums[i + 1] = sums[i] + m[i];
     }
@@ -98,7 +98,7 @@ class SecondRow {
     const long long s = second_.first[std::size_t(c)] + current_;
     const int taps = second_.taps;
     if (s + taps - 1 < 0 || s >= second_.sourceLength) return 1;
-    const float* m = &second_.magnitudes[std::size_t(c) * std::size_t(taps)];
+    const float* m = &second_.weights[std::size_t(c) * std::size_t(taps)];
     double sum = 0;
     for (int k = 0; k < taps; ++k) sum += m[k] * first_.At(s + k, c);
     return sum;
@@ -191,10 +191,10 @@ class RowRun {
     const long long s = start_ + x;
     const int taps = last_.taps;
     if (s + taps - 1 < 0 || s >= last_.sourceLength) return false;
-    const float* m = &last_.magnitudes[std::size_t(row_) * std::size_t(taps)];
+    const float* m = &last_.weights[std::size_t(row_) * std::size_t(taps)];
     double sum = 0;
-    for (int k = 0; k < taps && sum <= share_; ++k) sum += m[k] * second_.At(s + k);
-    return sum <= share_;
+    for (int k = 0; k < taps; ++k) sum += m[k] * second_.At(s + k);
+    return std::fabs(sum) <= share_;
   }
 
   const PassTable& last_;

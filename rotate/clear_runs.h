@@ -25,13 +25,13 @@ namespace zem {
 
 // One pass of the filtered shears: output sample j of line l takes source
 // samples first[l] + j to first[l] + j + taps - 1, of a line sourceLength
-// long, into a line outputLength long, with the |weights| `magnitudes`
-// (`taps` a line, the line's own: ShiftWeights).
+// long, into a line outputLength long, with `weights` (`taps` a line, the
+// line's own: ShiftWeights).
 struct PassTable {
   std::vector<long long> first;
   int taps;
   long long sourceLength, outputLength;
-  std::vector<float> magnitudes;
+  std::vector<float> weights;
 };
 
 // The largest part of the background that a pixel of `image` turned by a

@@ -47,22 +47,18 @@ bool ClassicPasses(const ShearGeometry& geometry, bool wholePixels, Pass (&passe
   return true;
 }
 
-// A filtered pass's lines, and with `weighted` the |weights| of each (the
+// A filtered pass's lines, and with `weighted` the weights of each (the
 // filtered shears' own, ShiftWeights).
 template <class Start>
 void FromStarts(const FilterRow& filter, bool weighted, long long lines, Start start, Pass& pass) {
   pass.first.resize(std::size_t(lines));
   pass.taps = 2 * filter.radius;
-  if (weighted) pass.magnitudes.resize(std::size_t(lines) * std::size_t(pass.taps));
-  std::vector<float> weights(std::size_t(pass.taps));
+  if (weighted) pass.weights.resize(std::size_t(lines) * std::size_t(pass.taps));
   for (long long l = 0; l < lines; ++l) {
     const double at = start(l);
     pass.first[l] = FirstTap(filter.radius, at);
     if (!weighted) continue;
-    ShiftWeights(filter, at - std::floor(at), weights.data());
-    for (int i = 0; i < pass.taps; ++i) {
-      pass.magnitudes[std::size_t(l) * std::size_t(pass.taps) + std::size_t(i)] = std::fabs(weights[std::size_t(i)]);
-    }
+    ShiftWeights(filter, at - std::floor(at), &pass.weights[std::size_t(l) * std::size_t(pass.taps)]);
   }
 }
 

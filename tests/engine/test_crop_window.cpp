@@ -117,8 +117,11 @@ ZEM_RotateOptions OptionsOf(const Kind& kind, const ZEM_Colour* background) {
 }
 
 // How many pixels of the window of `picture`'s turn differ between a black
-// and a white background: any pixel that takes part of the background
-// does, unless that part is too small to change it.
+// and a white background. None may with the classic shears, whose window
+// pixels take no part of the background at all. A filter's may take a part
+// of it too small to show, under half a level, which can still tip their
+// rounding one way on black and the other on white: they may differ by a
+// level, and no more.
 int BackgroundDependent(FIBITMAP* picture, double angle, const Kind& kind, const ZEM_Window& window) {
   const ZEM_RotateOptions onBlack = OptionsOf(kind, &kBlack), onWhite = OptionsOf(kind, &kWhite);
   Image black(ZEM_RotateWindow(picture, angle, &onBlack, &window));
@@ -127,7 +130,14 @@ int BackgroundDependent(FIBITMAP* picture, double angle, const Kind& kind, const
   int differ = 0;
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
-      differ += fixtures::PixelAt(black.get(), x, y) != fixtures::PixelAt(white.get(), x, y);
+      if (kind.filter == ZEM_FILTER_CLASSIC) {
+        differ += fixtures::PixelAt(black.get(), x, y) != fixtures::PixelAt(white.get(), x, y);
+        continue;
+      }
+      const std::vector<int> a = fixtures::BytesAt(black.get(), x, y), b = fixtures::BytesAt(white.get(), x, y);
+      bool far = false;
+      for (std::size_t i = 0; i < a.size(); ++i) far = far || std::abs(a[i] - b[i]) > 1;
+      differ += far;
     }
   }
   return differ;
@@ -213,13 +223,36 @@ TEST(CropWindow, LargestHoldsNoBackgroundForSmallPicturesAtAnyAngle) {
   }
 }
 
+// The background's part in a pixel of a filtered turn, as a turn of a
+// float picture of zeros on a background of ones shows it: the largest in
+// `window`, over the background's own value.
+double LargestPart(int width, int height, double angle, ZEM_Filter filter, const ZEM_Window& window) {
+  Image zeros(FreeImage_AllocateT(FIT_FLOAT, width, height, 32));
+  for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<float*>(FreeImage_GetScanLine(zeros.get(), y)), width, 0.0f);
+  ZEM_RotateOptions options{};
+  options.filter = filter;
+  options.background = &kWhite;
+  Image whole(ZEM_RotateWith(zeros.get(), angle, &options));
+  Image cut(ZEM_RotateWindow(zeros.get(), angle, &options, &window));
+  if (!whole || !cut) return 1;
+  const double background = reinterpret_cast<const float*>(FreeImage_GetScanLine(whole.get(), 0))[0];
+  double largest = 0;
+  for (int y = 0; y < window.height; ++y) {
+    const float* row = reinterpret_cast<const float*>(FreeImage_GetScanLine(cut.get(), y));
+    for (int x = 0; x < window.width; ++x) largest = std::max(largest, std::fabs(row[x] / background));
+  }
+  return largest;
+}
+
 // A filter's kernel reaches a few pixels, but the background's part
-// through its faintest taps is too small to show in 8-bit samples: such a
-// picture's window is found on black and on white alike, shows neither
-// (the same pixels on both; a picture of one colour stays that colour),
-// and comes as near the closed form as that of float samples, which take
-// no part of the background at all, as pictures with an alpha channel do
-// not; nearer on some.
+// through its faintest taps is too small to show in 8-bit samples, under
+// half a level: such a picture's window is found on black and on white
+// alike, takes no more of the background than that (a picture of one
+// colour stays that colour; a picture's pixels on black and on white differ
+// by a level at most, where that part tips their rounding), and comes as
+// near the closed form as that of float samples, which take no part of
+// the background at all, as pictures with an alpha channel do not; nearer
+// on some.
 TEST(CropWindow, FilteredWindowsCountOnlyTheTapsThatShow) {
   struct Case {
     int width, height;
@@ -254,6 +287,7 @@ TEST(CropWindow, FilteredWindowsCountOnlyTheTapsThatShow) {
       nearer = nearer || !strictFound || shortBy(window) < shortBy(strict);
       EXPECT_TRUE(window.width == onWhiteWindow.width && window.height == onWhiteWindow.height &&
                   window.right == onWhiteWindow.right && window.down == onWhiteWindow.down);
+      EXPECT_LE(LargestPart(c.width, c.height, c.angle, filter, window) * 255, 0.5 - 1.0 / 16 + 1e-4);
       EXPECT_EQ(BackgroundDependent(picture.get(), c.angle, grey, window), 0);
       Image uniform = UniformPicture(grey, c.width, c.height);
       EXPECT_EQ(NotTheColour(uniform.get(), c.angle, grey, window), 0);
