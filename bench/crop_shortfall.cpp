@@ -8,6 +8,9 @@
 //
 //   crop_shortfall [CASES [SEED [BPP]]]
 //
+// BPP is 24 (the default) or 8 (grey) for pictures of bytes, or "float"
+// for pictures of floating-point samples, whose windows keep clear of
+// every tap of a kernel.
 // Sizes are drawn log-uniformly from 64 to 2000 pixels a side, angles
 // log-uniformly from 0.2 to 45 degrees, either sense, plus a quarter turn
 // now and then. The window is computed from the picture's type, depth and
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,7 +62,8 @@ long Percentile(std::vector<long> values, double share) {
 int main(int argc, char** argv) {
   const int cases = argc > 1 ? std::atoi(argv[1]) : 400;
   const unsigned seed = argc > 2 ? unsigned(std::atoi(argv[2])) : 1;
-  const int bpp = argc > 3 ? std::atoi(argv[3]) : 24;
+  const bool floats = argc > 3 && std::string(argv[3]) == "float";
+  const int bpp = floats ? 32 : argc > 3 ? std::atoi(argv[3]) : 24;
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<Case> all;
@@ -70,13 +75,15 @@ int main(int argc, char** argv) {
     if (unit(random) < 0.2) c.angle += 90;
     all.push_back(c);
   }
-  std::printf("%d cases, seed %u, %d bits: sides 64 to 2000, angles 0.2 to 45 degrees\n", cases, seed, bpp);
+  std::printf("%d cases, seed %u, %s: sides 64 to 2000, angles 0.2 to 45 degrees\n", cases, seed,
+              floats ? "float" : bpp == 8 ? "8-bit grey" : "24-bit");
   std::printf("| filter | median | p95 | max | refused |\n|---|---|---|---|---|\n");
   for (int f = 0; f < ZEM_FilterCount(); ++f) {
     std::vector<long> shortfalls;
     int refused = 0;
     for (const Case& c : all) {
-      FIBITMAP* picture = FreeImage_Allocate(c.width, c.height, bpp);
+      FIBITMAP* picture = floats ? FreeImage_AllocateT(FIT_FLOAT, c.width, c.height, 32)
+                                 : FreeImage_Allocate(c.width, c.height, bpp);
       if (!picture) return 1;
       if (bpp == 8) {
         RGBQUAD* palette = FreeImage_GetPalette(picture);

@@ -10,7 +10,7 @@
 # Runs BUILD_DIR/bench/crop_shortfall (default build/, 400 cases, seed 1)
 # on pictures of 64 to 2000 pixels a side turned by 0.2 to 45 degrees
 # either way (a fifth of them a quarter turn more), 24-bit, and on the same
-# cases 8-bit grey. The windows depend on the picture's type, depth and
+# cases 8-bit grey and float (whose windows keep clear of every tap). The windows depend on the picture's type, depth and
 # size alone, so the table is the same on any machine; only the time it
 # takes is not.
 set -euo pipefail
@@ -27,5 +27,6 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /
 start=$EPOCHREALTIME
 "$tool" "$cases" "$seed" 24
 "$tool" "$cases" "$seed" 8
+"$tool" "$cases" "$seed" float
 end=$EPOCHREALTIME
 echo "$(echo "$end - $start" | bc) s"
