@@ -75,15 +75,15 @@ int main(int argc, char** argv) {
     if (unit(random) < 0.2) c.angle += 90;
     all.push_back(c);
   }
-  std::printf("%d cases, seed %u, %s: sides 64 to 2000, angles 0.2 to 45 degrees\n", cases, seed,
-              floats ? "float" : bpp == 8 ? "8-bit grey" : "24-bit");
+  const char* kind = floats ? "float" : bpp == 8 ? "8-bit grey" : "24-bit";
+  std::printf("%d cases, seed %u, %s: sides 64 to 2000, angles 0.2 to 45 degrees\n", cases, seed, kind);
   std::printf("| filter | median | p95 | max | refused |\n|---|---|---|---|---|\n");
   for (int f = 0; f < ZEM_FilterCount(); ++f) {
     std::vector<long> shortfalls;
     int refused = 0;
     for (const Case& c : all) {
-      FIBITMAP* picture = floats ? FreeImage_AllocateT(FIT_FLOAT, c.width, c.height, 32)
-                                 : FreeImage_Allocate(c.width, c.height, bpp);
+      FIBITMAP* picture =
+          floats ? FreeImage_AllocateT(FIT_FLOAT, c.width, c.height, 32) : FreeImage_Allocate(c.width, c.height, bpp);
       if (!picture) return 1;
       if (bpp == 8) {
         RGBQUAD* palette = FreeImage_GetPalette(picture);

@@ -51,6 +51,20 @@ const Kind kKinds[] = {
     {FIT_COMPLEX, 128}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96},   {FIT_RGBAF, 128},
 };
 
+// The bytes of an integer sample of `type`; 0 for floating point.
+unsigned IntegerSampleBytes(FREE_IMAGE_TYPE type) {
+  switch (type) {
+    case FIT_BITMAP: return 1;
+    case FIT_UINT16:
+    case FIT_INT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return 2;
+    case FIT_UINT32:
+    case FIT_INT32: return 4;
+    default: return 0;
+  }
+}
+
 // Whether two rows of integer samples of `bytes` bytes each (signed or
 // not) differ by at most one step anywhere.
 bool WithinAStep(const BYTE* a, const BYTE* b, unsigned rowBytes, unsigned bytes, bool isSigned) {
@@ -110,13 +124,8 @@ void CheckCropWindow(FIBITMAP* source, double angle, ZEM_Filter filter) {
   // Samples of a kernel's turn that may differ by a step: integers, not
   // palette indices (whose pictures are moved by whole pixels).
   const FREE_IMAGE_TYPE type = FreeImage_GetImageType(a);
-  unsigned step = 0;
-  if (filter != ZEM_FILTER_CLASSIC && !(type == FIT_BITMAP && FreeImage_GetColorType(a) == FIC_PALETTE)) {
-    step = type == FIT_BITMAP ? 1
-           : type == FIT_UINT16 || type == FIT_INT16 || type == FIT_RGB16 || type == FIT_RGBA16 ? 2
-           : type == FIT_UINT32 || type == FIT_INT32 ? 4
-                                                      : 0;
-  }
+  const bool palette = type == FIT_BITMAP && FreeImage_GetColorType(a) == FIC_PALETTE;
+  const unsigned step = filter != ZEM_FILTER_CLASSIC && !palette ? IntegerSampleBytes(type) : 0;
   const bool isSigned = type == FIT_INT16 || type == FIT_INT32;
   for (int y = 0; y < window.height; ++y) {
     const BYTE* rowA = FreeImage_GetScanLine(a, y);

@@ -1,5 +1,5 @@
-// Bounds on the background's part in a filtered turn's pixels, pass by
-// pass, near the picture's edges.
+// The background's share in a filtered turn's pixels, pass by pass, near
+// the picture's edges.
 #include "clear_runs.h"
 
 #include "samples.h"
@@ -40,11 +40,11 @@ class RunTable {
   std::vector<std::vector<int>> table_;
 };
 
-// The bound of a first-pass sample, row r (of the picture) and column c:
-// the |weights| of the taps that fall outside the picture's row.
-class FirstBounds {
+// The share of a first-pass sample, row r (of the picture) and column c:
+// the weights of the taps that fall outside the picture's row.
+class FirstShares {
  public:
-  explicit FirstBounds(const PassTable& pass) : pass_(pass), taps_(pass.taps) {
+  explicit FirstShares(const PassTable& pass) : pass_(pass), taps_(pass.taps) {
     const std::size_t rows = pass.first.size();
     sums_.resize(rows * std::size_t(taps_ + 1));
     for (std::size_t r = 0; r < rows; ++r) {
@@ -58,7 +58,7 @@ class FirstBounds {
   double At(long long r, long long c) const {
     if (r < 0 || r >= static_cast<long long>(pass_.first.size())) return 1;
     const long long t = pass_.first[std::size_t(r)] + c;
-    const long long below = std::clamp(-t, 0LL, (long long)taps_);               // taps before the row
+    const long long below = std::clamp(-t, 0LL, (long long)taps_);                       // taps before the row
     const long long inside = std::clamp(pass_.sourceLength - t, 0LL, (long long)taps_);  // taps up to its end
     if (below >= inside) return 1;
     if (below == 0 && inside == taps_) return 0;
@@ -72,14 +72,18 @@ class FirstBounds {
   std::vector<double> sums_;
 };
 
-// The bounds of a row of the second pass, column by column as they are
+// The shares of a row of the second pass, column by column as they are
 // asked for, kept for the row.
 class SecondRow {
  public:
-  SecondRow(const PassTable& second, const FirstBounds& first, const std::vector<int>& lowest,
+  SecondRow(const PassTable& second, const FirstShares& first, const std::vector<int>& lowest,
             const std::vector<int>& highest)
-      : second_(second), first_(first), lowest_(lowest), highest_(highest),
-        value_(lowest.size()), row_(lowest.size(), -1) {}
+      : second_(second),
+        first_(first),
+        lowest_(lowest),
+        highest_(highest),
+        value_(lowest.size()),
+        row_(lowest.size(), -1) {}
 
   void Start(long long row) { current_ = row; }
 
@@ -88,13 +92,13 @@ class SecondRow {
     const std::size_t k = std::size_t(c);
     if (row_[k] != current_) {
       row_[k] = current_;
-      value_[k] = lowest_[k] <= current_ && current_ <= highest_[k] ? 0 : Bound(c);
+      value_[k] = lowest_[k] <= current_ && current_ <= highest_[k] ? 0 : Share(c);
     }
     return value_[k];
   }
 
  private:
-  double Bound(long long c) const {
+  double Share(long long c) const {
     const long long s = second_.first[std::size_t(c)] + current_;
     const int taps = second_.taps;
     if (s + taps - 1 < 0 || s >= second_.sourceLength) return 1;
@@ -105,14 +109,16 @@ class SecondRow {
   }
 
   const PassTable& second_;
-  const FirstBounds& first_;
+  const FirstShares& first_;
   const std::vector<int>&lowest_, &highest_;
   std::vector<double> value_;
   std::vector<long long> row_;
   long long current_ = -1;
 };
 
-// The clear run of one row of the result.
+// The clear run of one row of the result: from the clear pixel nearest the
+// middle column, each way while its pixels stay clear, over the pixels
+// untouched by the background a run at a time.
 class RowRun {
  public:
   RowRun(const PassTable& last, double share, const RunTable& lowest, const RunTable& highest, SecondRow& second)
@@ -227,7 +233,7 @@ bool ClearRuns(const PassTable (&passes)[3], double share, const std::vector<int
                const std::vector<int>& highest, std::vector<long long>& from, std::vector<long long>& to) {
   try {
     const RunTable lowestRuns(lowest, false), highestRuns(highest, true);
-    const FirstBounds first(passes[0]);
+    const FirstShares first(passes[0]);
     SecondRow second(passes[1], first, lowest, highest);
     RowRun run(passes[2], share, lowestRuns, highestRuns, second);
     const std::size_t rows = passes[2].first.size();

@@ -3,14 +3,14 @@
 //
 // A pixel of the filtered shears is a sum of weights times samples of the
 // second pass, each a sum of weights times samples of the first, each of
-// weights times the picture's samples and the background's. The part of
-// the background in a sample is at most: nothing in the picture, all of
-// it in the background (and in a pass's output whose every tap falls
-// outside its line, which the pass makes the background), and otherwise
-// the sum over its taps of |weight| x the part in the sample taken. Those
-// bounds are found for the samples near the picture's edges only: where
-// every tap of every pass falls inside the picture (the strict region,
-// pure_region.h) the part is nothing.
+// weights times the picture's samples and the background's. So every
+// sample is a part of the picture plus a share of the background: none in
+// the picture, all of it (1) in the background and in a pass's output whose
+// every tap falls outside its line (which the pass makes the background),
+// and otherwise the sum over its taps of weight x the share in the sample
+// taken. Those shares are found, exactly, for the samples near the
+// picture's edges only: where every tap of every pass falls inside the
+// picture (the strict region, pure_region.h) there is none.
 //
 //   ClearShare  how much of the background may be in a pixel unseen
 //   ClearRuns   each row's run of pixels with no more than that
@@ -34,7 +34,7 @@ struct PassTable {
   std::vector<float> weights;
 };
 
-// The largest part of the background that a pixel of `image` turned by a
+// The largest share of the background that a pixel of `image` turned by a
 // filter may take and still be the picture's alone at its precision:
 // under half a step of the sample type when the background and the
 // picture differ by the type's whole range, less a sixteenth of a step
@@ -45,7 +45,8 @@ struct PassTable {
 double ClearShare(FIBITMAP* image);
 
 // For each row of the result of `passes` (stored rows, bottom first), the
-// run of its pixels whose part of the background is at most `share`,
+// run of its pixels whose share of the background is at most `share` either
+// way (the weights may be negative),
 // about the canvas's middle column: [from[r], to[r]], from > to for none.
 // `lowest` and `highest` are the strict region's rows of the second pass,
 // column by column (lowest > highest: none). False when memory runs out.

@@ -228,7 +228,8 @@ TEST(CropWindow, LargestHoldsNoBackgroundForSmallPicturesAtAnyAngle) {
 // `window`, over the background's own value.
 double LargestPart(int width, int height, double angle, ZEM_Filter filter, const ZEM_Window& window) {
   Image zeros(FreeImage_AllocateT(FIT_FLOAT, width, height, 32));
-  for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<float*>(FreeImage_GetScanLine(zeros.get(), y)), width, 0.0f);
+  for (int y = 0; y < height; ++y)
+    std::fill_n(reinterpret_cast<float*>(FreeImage_GetScanLine(zeros.get(), y)), width, 0.0f);
   ZEM_RotateOptions options{};
   options.filter = filter;
   options.background = &kWhite;
