@@ -10,7 +10,8 @@
 # colour JPEG) unless PAGES_DIR holds them already, runs both tools once on
 # every page and prints, per tool and form, how many pages got the right
 # quarter turn, a wrong one, "unsure", or no answer, and the whole
-# process's time per page (median). Leptonica's answers come from
+# process's time per page (median); then zem_rot's pages without the right
+# answer. Leptonica's answers come from
 # bench/leptonica_pages.c, built here; set ORIENT_TOOLS=zem to run zem_rot
 # alone.
 #
@@ -70,10 +71,10 @@ for tool in ["zem", "lept"]:
         print("| %s | %s | %d | %.1f %% | %d | %d | %d | %.3f |" % (
             names[tool], "every form" if form == "all" else form, len(mine), 100.0 * right / len(mine), wrong,
             unsure, missing, statistics.median(float(r[5]) for r in mine)))
-wrong = [r for r in rows if r[0] == "zem" and r[4] not in (r[3], "unsure")]
-if wrong:
+missed = [r for r in rows if r[0] == "zem" and r[4] != r[3]]
+if missed:
     print()
-    print("zem_rot's wrong or missing answers:")
-    for r in wrong:
+    print("zem_rot's pages without the right answer:")
+    for r in missed:
         print("  %s.%s truth %s found %s" % (r[2], r[1], r[3], r[4]))
 PY

@@ -11,6 +11,9 @@ namespace {
 const double kLinesOverColumns = 1.15;  // how much more sharply the lines must fall into bands
 const int kLeastLines = 5;              // that lean one way or the other
 const double kMajority = 0.75;          // of those, that lean the same way
+const int kLeastReaching = 3;           // lines with ink beyond their bands, for the summed ink to tell
+const double kNudge = 0.05;             // degrees, a step of the search for the sharpest lines
+const int kNudges = 4;                  // steps each way
 
 // The ink across lines at `direction` degrees, one profile a column of
 // `ink` (as last split), in bins one cell wide: bin i + 1 lies further
@@ -66,7 +69,9 @@ double Banding(const std::vector<std::vector<double>>& profiles) {
 const double kLeanRatio = 1.3;
 const double kLeastReach = 0.01;  // of the band's ink, on the side it leans to
 struct Lean {
-  int up = 0, down = 0;
+  int up = 0, down = 0;         // lines that lean up, down
+  int reaching = 0;             // lines with kLeastReach beyond their bands
+  double above = 0, below = 0;  // their ink above and below their bands
 };
 
 struct Band {
@@ -119,6 +124,9 @@ void AddLeans(const std::vector<double>& profile, std::ptrdiff_t begin, std::ptr
     for (std::ptrdiff_t b = band.first - 2; b > floor && b >= band.first - height; --b)
       below += profile[std::size_t(b)];
     if (std::max(above, below) >= kLeastReach * middle) {
+      ++lean.reaching;
+      lean.above += above;
+      lean.below += below;
       if (above > kLeanRatio * below) ++lean.up;
       if (below > kLeanRatio * above) ++lean.down;
     }
@@ -153,6 +161,43 @@ Lean LeanOf(const std::vector<std::vector<double>>& profiles, double runLevel) {
   return lean;
 }
 
+// The side the lines in `lean` lean to (up 1, down -1), or 0 when they do
+// not say. With `summed`, the ink above and below all the lines that reach
+// beyond their bands decides; otherwise the lines vote one by one.
+int SideOf(const Lean& lean, bool summed) {
+  if (summed) {
+    if (lean.reaching < kLeastReaching) return 0;
+    if (lean.above > kLeanRatio * lean.below) return 1;
+    if (lean.below > kLeanRatio * lean.above) return -1;
+    return 0;
+  }
+  const int votes = lean.up + lean.down;
+  if (votes < kLeastLines || !(std::max(lean.up, lean.down) >= kMajority * votes)) return 0;
+  return lean.up > lean.down ? 1 : -1;
+}
+
+// The direction within kNudges steps of kNudge degrees of `direction`
+// (whose Banding is `banding`) in which the lines of `ink` fall most
+// sharply into bands, its columns split along it. The skew finder's angle
+// may be a little off on a page it could not part into columns, and that
+// blurs the lines' edges, which the leans are read from, more than it
+// moves their peaks.
+double SharpestNear(InkPoints& ink, double direction, double banding) {
+  double sharpest = direction, best = banding;
+  for (int step = -kNudges; step <= kNudges; ++step) {
+    if (step == 0) continue;
+    const double nudged = direction + step * kNudge;
+    SplitIntoColumns(ink, nudged);
+    const double nudgedBanding = Banding(ProfilesAcross(ink, nudged));
+    if (nudgedBanding > best) {
+      best = nudgedBanding;
+      sharpest = nudged;
+    }
+  }
+  SplitIntoColumns(ink, sharpest);
+  return sharpest;
+}
+
 }  // namespace
 
 int UprightTurn(InkPoints& ink, double lines, double angle) {
@@ -171,16 +216,24 @@ int UprightTurn(InkPoints& ink, double lines, double angle) {
   if (!(std::max(alongBanding, acrossBanding) > kLinesOverColumns * std::min(alongBanding, acrossBanding))) {
     return kUnsure;
   }
+  direction = SharpestNear(ink, direction, std::max(alongBanding, acrossBanding));
+  along = ProfilesAcross(ink, direction);
   // Lines whose ascenders are faint beside their middle bands (small
   // type, thin strokes) are cut off from them by a run level that parts
   // lines set close together: both levels are read, and must not
-  // disagree.
+  // disagree. At the higher level each line's share of the paper is its
+  // own, and the ink summed over all of them tells even where few lines
+  // lean clearly on their own (sparse cells of a table); at the lower one
+  // close lines share runs, a share may hold a neighbour's ascenders, and
+  // the lines vote.
   int leans = 0;  // up 1, down -1
-  for (double runLevel : {0.1, 0.04}) {
-    const Lean lean = LeanOf(along, runLevel);
-    const int votes = lean.up + lean.down;
-    if (votes < kLeastLines || !(std::max(lean.up, lean.down) >= kMajority * votes)) continue;
-    const int side = lean.up > lean.down ? 1 : -1;
+  const struct {
+    double level;
+    bool summed;
+  } runLevels[] = {{0.1, true}, {0.04, false}};
+  for (const auto& run : runLevels) {
+    const int side = SideOf(LeanOf(along, run.level), run.summed);
+    if (side == 0) continue;
     if (leans == -side) return kUnsure;
     leans = side;
   }

@@ -11,8 +11,9 @@ namespace zem {
 // The quarter turn (0, 90, 180 or 270 degrees counter-clockwise) that,
 // after a turn by `angle`, makes upright the text whose lines or columns
 // run at `lines` degrees in `ink` (the finest grid's, as FindLines leaves
-// it); kUnsure when the page does not say: the lines and the columns are
-// too much alike, or too few lines lean clearly enough one way.
+// it; its columns are split anew); kUnsure when the page does not say:
+// the lines and the columns are too much alike, or too little of the ink
+// beyond the lines lies on one side.
 const int kUnsure = -1;
 int UprightTurn(InkPoints& ink, double lines, double angle);
 

@@ -1,8 +1,10 @@
 // ZEM_FindSkew on pages drawn at known angles.
 #include "zem_rotate.h"
 
+#include "skew_lines.h"
 #include "support/fixtures.h"
 #include "support/skewed_page.h"
+#include "text_orientation.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,48 @@ TEST(FindSkewAndOrientation, TheQuarterTurnThatMakesTheTextUpright) {
         EXPECT_NEAR(finding.angle, -2.5, 0.05);
         EXPECT_GT(finding.confidence, 5);
       }
+    }
+  }
+}
+
+// A small table: six rows of short words in three cells each, between
+// rules. Few rows lean clearly on their own; their ink above and below
+// them, summed, still tells which way is up.
+TEST(FindSkewAndOrientation, AFewRowsOfATableTellWhichWayIsUp) {
+  Image upright = fixtures::SkewedPage(800, 1000, 0, 1, true);
+  // The page's lines have their gaps at rows 486 + 22 k: six rows of
+  // cells 140 pixels wide between rules at 486 to 618, the rest paper.
+  for (int y = 0; y < 1000; ++y) {
+    BYTE* row = FreeImage_GetScanLine(upright.get(), y);
+    for (int x = 0; x < 800; ++x) {
+      const bool inTable = y > 486 && y < 618 && x >= 100 && x < 700;
+      if (!inTable || (x - 100) % 200 >= 140) row[x] = 255;
+      if (inTable && (x - 100) % 200 == 170) row[x] = 0;
+    }
+    if (y >= 486 && y <= 618 && (y - 486) % 22 == 0) std::fill_n(row + 100, 600, BYTE(0));
+  }
+  for (int turn : {0, 90, 180, 270}) {
+    SCOPED_TRACE(turn);
+    Image page(turn == 0 ? FreeImage_Clone(upright.get()) : ZEM_RotateClassic(upright.get(), turn));
+    ZEM_PageFinding finding{kSentinel, 0, 1};
+    ASSERT_EQ(ZEM_FindSkewAndOrientation(page.get(), &finding), ZEM_SKEW_FOUND);
+    EXPECT_EQ(finding.quarter_turn, (360 - turn) % 360);
+  }
+}
+
+// Lines given a little off their direction (as the skew finder may find
+// them on a page of two columns it could not part) blur the edges of a
+// wide page's lines, which the leans are read from: the direction is
+// sharpened first.
+TEST(FindSkewAndOrientation, LinesALittleOffTheirDirectionAreSharpenedFirst) {
+  Image upright = fixtures::SkewedPage(1600, 2000, 2.5, 1, true);
+  for (int turn : {0, 90, 180, 270}) {
+    Image page(turn == 0 ? FreeImage_Clone(upright.get()) : ZEM_RotateClassic(upright.get(), turn));
+    zem::PageLines found;
+    ASSERT_EQ(zem::FindLines(page.get(), found), ZEM_SKEW_FOUND);
+    for (double off : {-0.3, 0.3}) {
+      SCOPED_TRACE("turned " + std::to_string(turn) + ", off by " + std::to_string(off));
+      EXPECT_EQ(zem::UprightTurn(found.fineInk, found.lines + off, found.angle - off), (360 - turn) % 360);
     }
   }
 }
