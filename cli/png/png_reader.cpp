@@ -1,0 +1,148 @@
+#include "png/png_reader.h"
+
+#include "png/png_read_layout.h"
+#include "png/png_row_relay.h"
+#include "tiff/library_header.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// The file's bytes as libpng reads them, and whether it had anything to
+// say short of an error.
+struct Source {
+  PngBytes bytes;
+  std::uint64_t at = 0;
+  bool warned = false;
+};
+
+void ReadData(png_structp png, png_bytep out, size_t size) {
+  Source* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (size > source->bytes.size - source->at) png_error(png, "the file ends early");
+  std::memcpy(out, source->bytes.data + source->at, size);
+  source->at += size;
+}
+
+void Warning(png_structp png, png_const_charp) { static_cast<Source*>(png_get_error_ptr(png))->warned = true; }
+
+// libpng's errors jump back to the call that set the jump; it says
+// nothing, as the library reads the file again and says what it says.
+void Error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+struct PngRead {
+  png_structp png = nullptr;
+  png_infop info = nullptr, end = nullptr;
+  ~PngRead() { png_destroy_read_struct(&png, &info, &end); }
+};
+
+// The functions that set a jump hold no object with a destructor.
+bool ReadHeader(png_structp png, png_infop info, PngReadLayout& layout) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  if (!SetPngReadLayout(png, info, layout)) return false;
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+// Every row straight into the picture: interlaced ones through libpng's
+// passes over all of `rows` (the picture's, from the top).
+bool ReadRowsInto(png_structp png, png_bytepp rows, unsigned height, bool interlaced) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  if (interlaced) {
+    png_read_image(png, rows);
+  } else {
+    for (unsigned y = 0; y < height; ++y) png_read_row(png, rows[y], nullptr);
+  }
+  return true;
+}
+
+bool ReadRowsRelayed(png_structp png, RowRelay& relay, std::size_t rowBytes, const Source& source,
+                     const std::function<void(std::uint64_t)>& decoded) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  unsigned count = 0;
+  while (std::uint8_t* rows = relay.Next(count)) {
+    for (unsigned i = 0; i < count; ++i) png_read_row(png, rows + i * rowBytes, nullptr);
+    relay.Filled();
+    if (decoded) decoded(source.at);
+  }
+  return true;
+}
+
+// The chunks after the image data, checked to the end of the file: none
+// that libpng keeps, as the library's header holds none of them.
+bool ReadEnd(png_structp png, png_infop end) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_end(png, end);
+  return png_get_valid(png, end, ~png_uint_32(0)) == 0 && png_get_text(png, end, nullptr, nullptr) == 0;
+}
+
+Image Allocate(const PngReadLayout& layout, unsigned width, unsigned height) {
+  const bool colour = layout.type == FIT_BITMAP && layout.bpp >= 24;
+  return Image(FreeImage_AllocateT(layout.type, int(width), int(height), int(layout.bpp),
+                                   colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
+                                   colour ? FI_RGBA_BLUE_MASK : 0));
+}
+
+Image ReadOnOneThread(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
+                      bool interlaced) {
+  Image picture = Allocate(layout, width, height);
+  if (!picture) return nullptr;
+  std::vector<png_bytep> rows(height);
+  for (unsigned y = 0; y < height; ++y) rows[y] = FreeImage_GetScanLine(picture.get(), int(height - 1 - y));
+  if (!ReadRowsInto(png, rows.data(), height, interlaced)) return nullptr;
+  return picture;
+}
+
+Image ReadOnTwoThreads(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
+                       std::size_t rowBytes, const Source& source,
+                       const std::function<void(std::uint64_t)>& decoded) {
+  try {
+    RowRelay relay([&] { return Allocate(layout, width, height); }, rowBytes, height);
+    const bool read = ReadRowsRelayed(png, relay, rowBytes, source, decoded);
+    Image picture = relay.Finish();
+    return read ? std::move(picture) : nullptr;
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+Image PngLibraryHeader(PngBytes bytes) {
+  const Memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data), DWORD(bytes.size)));
+  if (!memory || bytes.size != DWORD(bytes.size)) return nullptr;
+  return Image(FreeImage_LoadFromMemory(FIF_PNG, memory.get(), FIF_LOAD_NOPIXELS));
+}
+
+Image ReadPng(PngBytes bytes, FIBITMAP* header, int threads, const std::function<void(std::uint64_t)>& decoded) {
+  if (!header || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return nullptr;
+  Source source{bytes};
+  PngRead read;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, Error, Warning);
+  if (read.png) read.info = png_create_info_struct(read.png);
+  if (read.info) read.end = png_create_info_struct(read.png);
+  if (!read.end) return nullptr;
+  png_set_read_fn(read.png, &source, ReadData);
+  PngReadLayout layout;
+  if (!ReadHeader(read.png, read.info, layout) || source.warned) return nullptr;
+  const unsigned width = png_get_image_width(read.png, read.info), height = png_get_image_height(read.png, read.info);
+  const std::size_t rowBytes = png_get_rowbytes(read.png, read.info);
+  if (FreeImage_GetImageType(header) != layout.type || FreeImage_GetBPP(header) != layout.bpp ||
+      FreeImage_GetWidth(header) != width || FreeImage_GetHeight(header) != height ||
+      rowBytes != (std::size_t(width) * layout.bpp + 7) / 8) {
+    return nullptr;
+  }
+  const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+  Image picture = threads > 1 && !interlaced
+                      ? ReadOnTwoThreads(read.png, layout, width, height, rowBytes, source, decoded)
+                      : ReadOnOneThread(read.png, layout, width, height, interlaced);
+  if (!picture || !ReadEnd(read.png, read.end) || source.warned || !TakeHeader(header, picture.get())) return nullptr;
+  if (decoded) decoded(source.at);
+  return picture;
+}
