@@ -290,4 +290,121 @@ TEST(PngReader, GivesTheLibrarysPictureOfEveryKindLibpngWrites) {
   }
 }
 
+void AddTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, const void* value,
+            DWORD length) {
+  FITAG* tag = FreeImage_CreateTag();
+  FreeImage_SetTagKey(tag, key);
+  FreeImage_SetTagType(tag, type);
+  FreeImage_SetTagCount(tag, length);
+  FreeImage_SetTagLength(tag, length);
+  FreeImage_SetTagValue(tag, value);
+  FreeImage_SetMetadata(model, picture, key, tag);
+  FreeImage_DeleteTag(tag);
+}
+
+// A resolution, XMP packet, comment and EXIF block. (libpng finds the
+// small made-up profiles of the other tests "too short" as it reads them,
+// so a file with one goes to the library.)
+void AddMetadata(FIBITMAP* picture) {
+  FreeImage_SetDotsPerMeterX(picture, 11811);
+  FreeImage_SetDotsPerMeterY(picture, 5905);
+  const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
+  AddTag(picture, FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size() + 1));
+  AddTag(picture, FIMD_COMMENTS, "Comment", FIDT_ASCII, "turned", 7);
+  const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                       0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
+  AddTag(picture, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif, sizeof exif);
+}
+
+Bytes ProgramPng(FIBITMAP* picture) {
+  const int fd = memfd_create("png", 0);
+  Bytes bytes;
+  std::string reason;
+  {
+    DescriptorStream stream(fd, "w+b");
+    EXPECT_TRUE(WritePng(picture, 3, stream.IO(), stream.Handle(), reason)) << reason;
+    stream.Flush();
+  }
+  const off_t size = lseek(fd, 0, SEEK_END);
+  bytes.resize(std::size_t(size));
+  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
+  close(fd);
+  return bytes;
+}
+
+// Pictures of every kind the library and the program write, tall enough
+// to be handed over in several batches, with and without metadata.
+TEST(PngReader, GivesTheLibrarysPictureOfTheWritersFiles) {
+  struct Case {
+    const char* name;
+    FREE_IMAGE_TYPE type;
+    unsigned bpp;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {"1-bit", FIT_BITMAP, 1, false},           {"4-bit", FIT_BITMAP, 4, false},
+      {"8-bit", FIT_BITMAP, 8, false},           {"8-bit with a table", FIT_BITMAP, 8, true},
+      {"24-bit", FIT_BITMAP, 24, false},         {"32-bit", FIT_BITMAP, 32, false},
+      {"grey 16", FIT_UINT16, 16, false},        {"RGB 16", FIT_RGB16, 48, false},
+      {"RGBA 16", FIT_RGBA16, 64, false},
+  };
+  for (const Case& c : cases) {
+    for (bool metadata : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (metadata ? " with metadata" : ""));
+      Picture picture = fixtures::RandomImage(301, 1031, c.bpp, 77, c.type);
+      if (c.bpp == 4) {
+        RGBQUAD* palette = FreeImage_GetPalette(picture.get());
+        for (int i = 0; i < 16; ++i) palette[i] = {BYTE(i * 16), BYTE(255 - i), BYTE(i * 3), 0};
+      }
+      if (c.transparent) {
+        BYTE table[256];
+        for (int i = 0; i < 256; ++i) table[i] = BYTE(255 - i);
+        FreeImage_SetTransparencyTable(picture.get(), table, 200);
+      }
+      if (metadata) AddMetadata(picture.get());
+      for (int writer = 0; writer < 2; ++writer) {
+        SCOPED_TRACE(writer ? "the program's file" : "the library's file");
+        Bytes bytes = writer ? ProgramPng(picture.get()) : fixtures::LibraryFile(FIF_PNG, picture.get());
+        ASSERT_FALSE(bytes.empty());
+        ExpectTheLibrarysPicture(bytes, true);
+      }
+    }
+  }
+}
+
+// A file cut short, or with a byte of its image data or a chunk's checksum
+// changed, gives no picture: the library then reads it and says what it
+// says today.
+TEST(PngReader, GivesNoPictureOfADamagedFile) {
+  Bytes good = Written({"rgb 8", 8, kRgb}, 301, 211);
+  ASSERT_FALSE(good.empty());
+  ASSERT_TRUE(OurPicture(good, 2));
+  const std::size_t idat = 8 + 25;  // after the signature and IHDR
+  ASSERT_EQ(std::memcmp(&good[idat + 4], "IDAT", 4), 0);
+  const std::size_t idatSize = std::size_t(good[idat] << 24 | good[idat + 1] << 16 | good[idat + 2] << 8 | good[idat + 3]);
+  struct Damage {
+    const char* name;
+    std::size_t at;  // the byte changed, or where the file is cut
+    bool cut;
+  };
+  const Damage damages[] = {
+      {"cut inside the image data", idat + 8 + idatSize / 2, true},
+      {"cut before IEND", good.size() - 12, true},
+      {"cut inside IHDR", 20, true},
+      {"a changed byte of the image data", idat + 8 + idatSize / 2, false},
+      {"a changed checksum of the image data", idat + 8 + idatSize, false},
+      {"a changed checksum of IEND", good.size() - 1, false},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    Bytes bytes = good;
+    if (damage.cut) {
+      bytes.resize(damage.at);
+    } else {
+      bytes[damage.at] ^= 0x5A;
+    }
+    for (int threads : {1, 2}) EXPECT_FALSE(OurPicture(bytes, threads));
+  }
+}
+
 }  // namespace
