@@ -34,20 +34,20 @@ bool SetPalette(png_structp png, int depth, bool table, PngReadLayout& layout) {
   return true;
 }
 
-bool SetColour(png_structp png, int depth, bool alpha, PngReadLayout& layout) {
+bool SetColour(png_structp png, int depth, bool alpha, bool swapRedBlue, PngReadLayout& layout) {
   if (depth == 16) {
     png_set_swap(png);
     layout = {alpha ? FIT_RGBA16 : FIT_RGB16, alpha ? 64u : 48u};
   } else {
-    png_set_bgr(png);
-    layout = {FIT_BITMAP, alpha ? 32u : 24u};
+    if (!swapRedBlue) png_set_bgr(png);
+    layout = {FIT_BITMAP, alpha ? 32u : 24u, swapRedBlue};
   }
   return true;
 }
 
 }  // namespace
 
-bool SetPngReadLayout(png_structp png, png_infop info, PngReadLayout& layout) {
+bool SetPngReadLayout(png_structp png, png_infop info, bool swapRedBlue, PngReadLayout& layout) {
   const int depth = png_get_bit_depth(png, info);
   const int colour = png_get_color_type(png, info);
   const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -61,12 +61,12 @@ bool SetPngReadLayout(png_structp png, png_infop info, PngReadLayout& layout) {
       return SetPalette(png, depth, keyed, layout);
     case PNG_COLOR_TYPE_RGB:
       if (keyed) png_set_tRNS_to_alpha(png);
-      return SetColour(png, depth, keyed, layout);
+      return SetColour(png, depth, keyed, swapRedBlue, layout);
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       png_set_gray_to_rgb(png);
-      return SetColour(png, depth, true, layout);
+      return SetColour(png, depth, true, swapRedBlue, layout);
     case PNG_COLOR_TYPE_RGB_ALPHA:
-      return SetColour(png, depth, true, layout);
+      return SetColour(png, depth, true, swapRedBlue, layout);
     default:
       return false;
   }

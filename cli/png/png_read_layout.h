@@ -10,6 +10,9 @@
 struct PngReadLayout {
   FREE_IMAGE_TYPE type = FIT_UNKNOWN;
   unsigned bpp = 0;
+  // 8-bit colour rows left red first, for the caller to swap red and blue
+  // (only when it asked to).
+  bool redFirst = false;
 };
 
 // Sets on `png` the transforms that make its rows the library's rows (the
@@ -18,8 +21,9 @@ struct PngReadLayout {
 // stay packed; of 2 bits, or with a transparency table or colour key,
 // they are widened to 8; grey with alpha becomes RGBA; colour comes as
 // blue, green, red (and alpha); 16-bit samples in the machine's order; a
-// stored gamma other than the display's is applied. False for a kind the
-// library reads otherwise.
-bool SetPngReadLayout(png_structp png, png_infop info, PngReadLayout& layout);
+// stored gamma other than the display's is applied. With `swapRedBlue`,
+// 8-bit colour rows keep red first (layout.redFirst), for the caller to
+// swap. False for a kind the library reads otherwise.
+bool SetPngReadLayout(png_structp png, png_infop info, bool swapRedBlue, PngReadLayout& layout);
 
 #endif

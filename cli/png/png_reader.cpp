@@ -1,5 +1,6 @@
 #include "png/png_reader.h"
 
+#include "png/png_chunk_check.h"
 #include "png/png_read_layout.h"
 #include "png/png_row_relay.h"
 #include "tiff/library_header.h"
@@ -7,6 +8,8 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
+#include <new>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -41,10 +44,13 @@ struct PngRead {
 };
 
 // The functions that set a jump hold no object with a destructor.
-bool ReadHeader(png_structp png, png_infop info, PngReadLayout& layout) {
+// With `helped`, the rows of 8-bit colour that are not interlaced keep red
+// first, for the thread that puts them into the picture to swap.
+bool ReadHeader(png_structp png, png_infop info, bool helped, PngReadLayout& layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  if (!SetPngReadLayout(png, info, layout)) return false;
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (!SetPngReadLayout(png, info, helped && !interlaced, layout)) return false;
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;
@@ -99,17 +105,67 @@ Image ReadOnOneThread(png_structp png, const PngReadLayout& layout, unsigned wid
   return picture;
 }
 
+// Puts a row of red-first pixels of `step` bytes into the picture, blue
+// first.
+void PutSwapped(std::uint8_t* into, const std::uint8_t* row, std::size_t bytes, unsigned step) {
+  for (std::size_t i = 0; i + step <= bytes; i += step) {
+    into[i] = row[i + 2];
+    into[i + 1] = row[i + 1];
+    into[i + 2] = row[i];
+    if (step == 4) into[i + 3] = row[i + 3];
+  }
+}
+
 Image ReadOnTwoThreads(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
                        std::size_t rowBytes, const Source& source,
                        const std::function<void(std::uint64_t)>& decoded) {
-  try {
-    RowRelay relay([&] { return Allocate(layout, width, height); }, rowBytes, height);
-    const bool read = ReadRowsRelayed(png, relay, rowBytes, source, decoded);
-    Image picture = relay.Finish();
-    return read ? std::move(picture) : nullptr;
-  } catch (const std::system_error&) {
+  const unsigned step = layout.bpp / 8;
+  RowRelay::Put put = [rowBytes](std::uint8_t* into, const std::uint8_t* row) { std::memcpy(into, row, rowBytes); };
+  if (layout.redFirst) put = [rowBytes, step](std::uint8_t* into, const std::uint8_t* row) {
+    PutSwapped(into, row, rowBytes, step);
+  };
+  RowRelay relay([&] { return Allocate(layout, width, height); }, put, rowBytes, height);
+  const bool read = ReadRowsRelayed(png, relay, rowBytes, source, decoded);
+  Image picture = relay.Finish();
+  return read ? std::move(picture) : nullptr;
+}
+
+Image Read(PngBytes bytes, FIBITMAP* header, int threads, const std::function<void(std::uint64_t)>& decoded) {
+  if (!header || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return nullptr;
+  Source source{bytes};
+  PngRead read;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, Error, Warning);
+  if (read.png) read.info = png_create_info_struct(read.png);
+  if (read.info) read.end = png_create_info_struct(read.png);
+  if (!read.end) return nullptr;
+  png_set_read_fn(read.png, &source, ReadData);
+  // With help, the checksums of the critical chunks (the image data's
+  // among them) are checked beside the decoding instead of by it.
+  const bool helped = threads > 1;
+  std::unique_ptr<ChunkCheck> check;
+  if (helped) {
+    check.reset(new ChunkCheck(bytes));
+    png_set_crc_action(read.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
+  }
+  PngReadLayout layout;
+  if (!ReadHeader(read.png, read.info, helped, layout) || source.warned) return nullptr;
+  const unsigned width = png_get_image_width(read.png, read.info), height = png_get_image_height(read.png, read.info);
+  const std::size_t rowBytes = png_get_rowbytes(read.png, read.info);
+  if (FreeImage_GetImageType(header) != layout.type || FreeImage_GetBPP(header) != layout.bpp ||
+      FreeImage_GetWidth(header) != width || FreeImage_GetHeight(header) != height ||
+      rowBytes != (std::size_t(width) * layout.bpp + 7) / 8) {
     return nullptr;
   }
+  const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+  Image picture = helped && !interlaced
+                      ? ReadOnTwoThreads(read.png, layout, width, height, rowBytes, source, decoded)
+                      : ReadOnOneThread(read.png, layout, width, height, interlaced);
+  if (!picture || !ReadEnd(read.png, read.end) || source.warned || (check && !check->Sound()) ||
+      !TakeHeader(header, picture.get())) {
+    return nullptr;
+  }
+  if (decoded) decoded(source.at);
+  return picture;
 }
 
 }  // namespace
@@ -121,28 +177,11 @@ Image PngLibraryHeader(PngBytes bytes) {
 }
 
 Image ReadPng(PngBytes bytes, FIBITMAP* header, int threads, const std::function<void(std::uint64_t)>& decoded) {
-  if (!header || bytes.size < 8 || png_sig_cmp(bytes.data, 0, 8) != 0) return nullptr;
-  Source source{bytes};
-  PngRead read;
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, Error, Warning);
-  if (read.png) read.info = png_create_info_struct(read.png);
-  if (read.info) read.end = png_create_info_struct(read.png);
-  if (!read.end) return nullptr;
-  png_set_read_fn(read.png, &source, ReadData);
-  PngReadLayout layout;
-  if (!ReadHeader(read.png, read.info, layout) || source.warned) return nullptr;
-  const unsigned width = png_get_image_width(read.png, read.info), height = png_get_image_height(read.png, read.info);
-  const std::size_t rowBytes = png_get_rowbytes(read.png, read.info);
-  if (FreeImage_GetImageType(header) != layout.type || FreeImage_GetBPP(header) != layout.bpp ||
-      FreeImage_GetWidth(header) != width || FreeImage_GetHeight(header) != height ||
-      rowBytes != (std::size_t(width) * layout.bpp + 7) / 8) {
+  try {
+    return Read(bytes, header, threads, decoded);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::system_error&) {  // no thread could be started
     return nullptr;
   }
-  const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
-  Image picture = threads > 1 && !interlaced
-                      ? ReadOnTwoThreads(read.png, layout, width, height, rowBytes, source, decoded)
-                      : ReadOnOneThread(read.png, layout, width, height, interlaced);
-  if (!picture || !ReadEnd(read.png, read.end) || source.warned || !TakeHeader(header, picture.get())) return nullptr;
-  if (decoded) decoded(source.at);
-  return picture;
 }

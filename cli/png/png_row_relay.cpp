@@ -1,7 +1,7 @@
 #include "png/png_row_relay.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 
 namespace {
 
@@ -11,8 +11,9 @@ const std::size_t kBatchBytes = std::size_t(1) << 18;
 
 }  // namespace
 
-RowRelay::RowRelay(std::function<Image()> make, std::size_t rowBytes, unsigned height)
+RowRelay::RowRelay(std::function<Image()> make, Put put, std::size_t rowBytes, unsigned height)
     : make_(std::move(make)),
+      put_(std::move(put)),
       rowBytes_(rowBytes),
       height_(height),
       rowsPerBatch_(unsigned(std::max<std::size_t>(1, kBatchBytes / std::max<std::size_t>(1, rowBytes)))) {
@@ -50,6 +51,16 @@ void RowRelay::Filled() {
 }
 
 void RowRelay::Move() {
+  try {
+    MoveRows();
+  } catch (const std::bad_alloc&) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    picture_.reset();
+  }
+}
+
+void RowRelay::MoveRows() {
   Image picture = make_();
   std::unique_lock<std::mutex> lock(mutex_);
   if (!picture) {
@@ -64,8 +75,7 @@ void RowRelay::Move() {
     lock.unlock();
     FIBITMAP* into = picture.get();
     for (unsigned i = 0; i < batch->count; ++i) {
-      std::memcpy(FreeImage_GetScanLine(into, int(height_ - 1 - batch->first - i)), &batch->bytes[i * rowBytes_],
-                  rowBytes_);
+      put_(FreeImage_GetScanLine(into, int(height_ - 1 - batch->first - i)), &batch->bytes[i * rowBytes_]);
     }
     lock.lock();
     spare_.push_back(std::move(batch));

@@ -17,10 +17,14 @@
 
 class RowRelay {
  public:
+  // Puts a row of `rowBytes` bytes into the picture's row.
+  using Put = std::function<void(std::uint8_t* into, const std::uint8_t* row)>;
+
   // Rows of `rowBytes` bytes each, `height` of them, from the top; the
   // picture made by `make` on the second thread, which starts here (may
-  // throw std::system_error when it cannot).
-  RowRelay(std::function<Image()> make, std::size_t rowBytes, unsigned height);
+  // throw std::system_error when it cannot), and each row put into it by
+  // `put`.
+  RowRelay(std::function<Image()> make, Put put, std::size_t rowBytes, unsigned height);
   ~RowRelay();
   RowRelay(const RowRelay&) = delete;
   RowRelay& operator=(const RowRelay&) = delete;
@@ -40,8 +44,10 @@ class RowRelay {
     unsigned first = 0, count = 0;
   };
   void Move();
+  void MoveRows();
 
   std::function<Image()> make_;
+  Put put_;
   std::size_t rowBytes_;
   unsigned height_, rowsPerBatch_;
   unsigned handedOut_ = 0, filled_ = 0;

@@ -391,6 +391,7 @@ TEST(PngReader, GivesNoPictureOfADamagedFile) {
       {"cut inside the image data", idat + 8 + idatSize / 2, true},
       {"cut before IEND", good.size() - 12, true},
       {"cut inside IHDR", 20, true},
+      {"a changed checksum of IHDR", 8 + 8 + 13, false},
       {"a changed byte of the image data", idat + 8 + idatSize / 2, false},
       {"a changed checksum of the image data", idat + 8 + idatSize, false},
       {"a changed checksum of IEND", good.size() - 1, false},
