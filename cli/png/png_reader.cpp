@@ -8,9 +8,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <new>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -44,8 +44,10 @@ struct PngRead {
 };
 
 // The functions that set a jump hold no object with a destructor.
-// With `helped`, the rows of 8-bit colour that are not interlaced keep red
-// first, for the thread that puts them into the picture to swap.
+
+// The header, and the transforms that make the library's rows. With
+// `helped`, rows of 8-bit colour that are not interlaced keep red first,
+// for the thread that puts them into the picture to swap.
 bool ReadHeader(png_structp png, png_infop info, bool helped, PngReadLayout& layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
@@ -116,7 +118,8 @@ void PutSwapped(std::uint8_t* into, const std::uint8_t* row, std::size_t bytes, 
   }
 }
 
-Image ReadOnTwoThreads(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
+// Rows decoded here while helper threads make the picture and put them in.
+Image ReadWithHelp(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
                        std::size_t rowBytes, const Source& source,
                        const std::function<void(std::uint64_t)>& decoded) {
   const unsigned step = layout.bpp / 8;
@@ -158,7 +161,7 @@ Image Read(PngBytes bytes, FIBITMAP* header, int threads, const std::function<vo
   }
   const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
   Image picture = helped && !interlaced
-                      ? ReadOnTwoThreads(read.png, layout, width, height, rowBytes, source, decoded)
+                      ? ReadWithHelp(read.png, layout, width, height, rowBytes, source, decoded)
                       : ReadOnOneThread(read.png, layout, width, height, interlaced);
   if (!picture || !ReadEnd(read.png, read.end) || source.warned || (check && !check->Sound()) ||
       !TakeHeader(header, picture.get())) {
