@@ -8,6 +8,9 @@ namespace {
 // About this many bytes a batch: small enough to stay in the cache between
 // the two threads, large enough that handing over costs nothing.
 const std::size_t kBatchBytes = std::size_t(1) << 18;
+// Batches that may wait for the second thread (while it makes the
+// picture, say) before the decoding waits too: about 16 MB.
+const std::size_t kMostWaiting = 64;
 
 }  // namespace
 
@@ -25,7 +28,8 @@ RowRelay::~RowRelay() { Finish(); }
 std::uint8_t* RowRelay::Next(unsigned& count) {
   if (handedOut_ == height_) return nullptr;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || ready_.size() < kMostWaiting; });
     if (failed_) return nullptr;
     if (!spare_.empty()) {
       current_ = std::move(spare_.front());
@@ -54,9 +58,12 @@ void RowRelay::Move() {
   try {
     MoveRows();
   } catch (const std::bad_alloc&) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
-    picture_.reset();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = true;
+      picture_.reset();
+    }
+    changed_.notify_all();
   }
 }
 
@@ -65,6 +72,7 @@ void RowRelay::MoveRows() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!picture) {
     failed_ = true;
+    changed_.notify_all();
     return;
   }
   for (;;) {
@@ -79,6 +87,7 @@ void RowRelay::MoveRows() {
     }
     lock.lock();
     spare_.push_back(std::move(batch));
+    changed_.notify_all();
   }
   picture_ = std::move(picture);
 }

@@ -1,6 +1,7 @@
 // Rows handed from the thread that decodes them to a second thread that
 // makes the picture and moves them into it, in batches: the decoding
-// goes on while the picture's memory is cleared and touched.
+// goes on while the picture's memory is cleared and touched, with at most
+// about 16 MB of rows waiting.
 #ifndef ZEM_CLI_PNG_ROW_RELAY_H
 #define ZEM_CLI_PNG_ROW_RELAY_H
 
