@@ -274,6 +274,8 @@ TEST(PngReader, GivesTheLibrarysPictureOfEveryKindLibpngWrites) {
       {"rgb 8 significant bits", 8, kRgb, kSignificant},
       {"rgb 16 significant bits", 16, kRgb, kSignificant},
       {"grey 4 significant bits", 4, kGrey, kSignificant},
+      {"rgb 16 significant bits gamma 1", 16, kRgb, kSignificant | kGamma},
+      {"rgba 8 interlaced gamma 1", 8, kRgba, kInterlaced | kGamma},
       {"rgb 8 background", 8, kRgb, kBackground},
       {"grey 16 background", 16, kGrey, kBackground},
       {"palette 8 background", 8, kPalette, kBackground},
