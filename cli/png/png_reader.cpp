@@ -142,11 +142,11 @@ Image Read(PngBytes bytes, FIBITMAP* header, int threads, const std::function<vo
   if (read.info) read.end = png_create_info_struct(read.png);
   if (!read.end) return nullptr;
   png_set_read_fn(read.png, &source, ReadData);
-  // With help, the checksums of the critical chunks (the image data's
-  // among them) are checked beside the decoding instead of by it.
+  // On a third thread, the checksums of the critical chunks (the image
+  // data's among them) are checked beside the decoding instead of by it.
   const bool helped = threads > 1;
   std::unique_ptr<ChunkCheck> check;
-  if (helped) {
+  if (threads > 2) {
     check.reset(new ChunkCheck(bytes));
     png_set_crc_action(read.png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
   }

@@ -1,7 +1,7 @@
 // The program's PNG reader against the image library's: for every kind of
 // PNG (libpng's own files, interlaced ones among them, and the library's
 // and the program's PNG writers' files), either the same picture attribute
-// by attribute and pixel for pixel, on one thread and on two, or no
+// by attribute and pixel for pixel, on one, two and three threads, or no
 // picture, so that the library reads the file as before.
 #include "files/descriptor_stream.h"
 #include "png/png_reader.h"
@@ -218,7 +218,7 @@ void ExpectSamePicture(FIBITMAP* ours, FIBITMAP* theirs) {
 void ExpectTheLibrarysPicture(Bytes& bytes, bool ours) {
   const Picture theirs = LibraryPicture(bytes);
   ASSERT_TRUE(theirs) << "the library cannot read it";
-  for (int threads : {1, 2}) {
+  for (int threads : {1, 2, 3}) {
     SCOPED_TRACE(threads);
     const Picture mine = OurPicture(bytes, threads);
     if (ours) {
@@ -406,7 +406,7 @@ TEST(PngReader, GivesNoPictureOfADamagedFile) {
     } else {
       bytes[damage.at] ^= 0x5A;
     }
-    for (int threads : {1, 2}) EXPECT_FALSE(OurPicture(bytes, threads));
+    for (int threads : {1, 2, 3}) EXPECT_FALSE(OurPicture(bytes, threads));
   }
 }
 
