@@ -17,9 +17,10 @@ need=${1:-test}
 # libseccomp-dev, found through pkg-config, for the working process's
 # system call filter; zlib1g-dev for reading PNG colour profiles;
 # libfftw3-dev for the sinc filter's transforms; libjpeg62-turbo-dev to
-# decode, write and losslessly turn JPEG; libpng-dev for the PNG writer.
+# decode, write and losslessly turn JPEG; libpng-dev for the PNG writer;
+# libopenjp2-7-dev, found through pkg-config, for the JP2 writer.
 build_needs=(cmake make g++ libfreeimage-dev libtiff-dev libpng-dev zlib1g-dev libseccomp-dev pkg-config libfftw3-dev
-             libjpeg62-turbo-dev)
+             libjpeg62-turbo-dev libopenjp2-7-dev)
 # GoogleTest and Google Benchmark for the suites and benchmarks; man-db for
 # the install test, which builds against the pkg-config file and formats the
 # manual pages; dpkg-dev (dpkg-shlibdeps) and file for

@@ -3,6 +3,7 @@
 #include "job/format_from_name.h"
 #include "job/jpeg_output.h"
 #include "job/output_format.h"
+#include "jp2/jp2_writer.h"
 #include "jpeg/jpeg_writer.h"
 #include "options/option_table.h"
 #include "png/png_writer.h"
@@ -60,6 +61,18 @@ bool JpegWrite(const std::vector<OutputPage>& pages, const TiffChoices& choices,
 }
 
 const OwnWriter kJpegWriter = {JpegTakes, JpegWrite, true};
+
+bool Jp2TakesPage(const OutputPage& page, TiffCompression, std::string& reason) {
+  return Jp2Takes(page.picture, reason);
+}
+
+bool Jp2Write(const std::vector<OutputPage>& pages, const TiffChoices& choices, FreeImageIO* io, fi_handle handle,
+              std::string& reason) {
+  return WriteJp2(pages[0].picture, choices.ratio, choices.threads, io, handle, reason);
+}
+
+// Made whole first: OpenJPEG takes the picture's samples whole.
+const OwnWriter kJp2Writer = {Jp2TakesPage, Jp2Write, false};
 
 constexpr Depths kNoDepths = 0;
 
@@ -155,6 +168,13 @@ std::vector<OutputFormat> MakeTable() {
                                     kGreyAndColour16 | DepthSet({FIT_RGBA16}), DepthSet({32}));
     jpeg2000.endings = fif == FIF_J2K ? std::vector<const char*>{"j2k", "j2c"} : std::vector<const char*>{"jp2"};
     jpeg2000.quality = QualityUse::kRatio;
+    // A JP2 file is the program's own, to carry the profile and metadata;
+    // a bare codestream has no place for them and stays the library's.
+    if (fif == FIF_JP2) {
+      jpeg2000.writer = Writer::kProgram;
+      jpeg2000.own = &kJp2Writer;
+      jpeg2000.takesProfile = Jp2TakesProfile;
+    }
     table.push_back(jpeg2000);
   }
   table.push_back(Library(FIF_JNG, "JNG", {"jng"}, DepthSet({8, 24, 32}), kNoDepths, DepthSet({32})));

@@ -24,6 +24,7 @@ struct TiffChoices {
   int threads = 1;
   std::function<void(double share)> written;  // told how far the writing has come
   int quality = 90;                           // a JPEG's, 1 to 100
+  int ratio = 1;                              // a JPEG 2000 file's compression ratio, as -q gives it (1: lossless)
 };
 
 // Who writes a format.

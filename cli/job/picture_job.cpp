@@ -5,6 +5,7 @@
 #include "job/embedded_profile.h"
 #include "job/format_table.h"
 #include "job/gif_check.h"
+#include "job/gif_frames.h"
 #include "job/jpeg_quality.h"
 #include "job/load_image.h"
 #include "job/lossless_turn.h"
@@ -18,6 +19,8 @@
 #include "options/option_table.h"
 #include "text/progress_report.h"
 #include "text/report.h"
+
+#include "zem_rotate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,14 +79,37 @@ bool FramesFillTheScreen(const Pages& frames) {
   return true;
 }
 
+// Whether the turn `options` ask for gives `picture` corners: a turn by
+// the shears, or one straightening it, by an angle not known before.
+bool TurnHasCorners(FIBITMAP* picture, const RunOptions& options) {
+  return options.skew == SkewUse::kStraighten || ZEM_RotationPathFor(picture, options.angle) == ZEM_ROTATE_SHEARS;
+}
+
+// The frames of an animated GIF composed as shown, in place of the stored
+// frames `pictures` holds (some smaller than the screen), made into full
+// palette frames that show the same, with the colour the turn `options`
+// ask for gives their corners (see MakeGifFrames). False with `reason` set
+// when they cannot be read or memory runs out.
+bool ComposeGifFrames(DescriptorStream& input, const RunOptions& options, Progress& progress, Pages& pictures,
+                      std::string& reason, std::string& warning) {
+  const Pages stored = std::move(pictures);
+  pictures.clear();
+  input.Rewind();
+  const int threads = ThreadCount(options.threads);
+  if (!LoadPages(input, FIF_GIF, true, pictures, progress, reason, warning, threads)) return false;
+  if (MakeGifFrames(pictures, stored, options.Corners(), TurnHasCorners(stored[0].get(), options))) return true;
+  reason = "there is not enough memory to make the animation's frames; try a smaller picture";
+  return false;
+}
+
 // Loads the input's pictures: every page of a multi-page TIFF, every frame
 // of an animated GIF as it is shown, every picture of an icon file, when
-// the output is a TIFF that can hold them all; every stored frame of an
-// animation for an output in the same animated format (a GIF's), when
-// each covers the whole picture;
-// otherwise the one picture (the first page or frame), saying how many are
-// left out. `fif` is set to the input's format. False after reporting a
-// failure.
+// the output is a TIFF that can hold them all; for an output in the same
+// animated format (a GIF's), every stored frame when each covers the whole
+// picture, and otherwise every frame as it is shown, made a full palette
+// frame; otherwise the one picture (the first page or frame), saying how
+// many are left out. `fif` is set to the input's format. False after
+// reporting a failure.
 bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& progress, Pages& pictures,
                   FREE_IMAGE_FORMAT& fif) {
   std::string reason, warning;
@@ -111,16 +137,12 @@ bool ReadPictures(const PictureJob& job, DescriptorStream& input, Progress& prog
     return false;
   }
   AddWhatTheReaderLeft(input, fif, pictures);
-  const bool frameByFrame = every && sameAnimation && FramesFillTheScreen(pictures);
-  if (every && sameAnimation && !frameByFrame) {
-    pictures.resize(1);
-    ReportWarning(job.outputName,
-                  "the animation's frames do not each cover the whole picture, so only the first of "
-                  "its " +
-                      std::to_string(frames) +
-                      " frames is turned and written; write a TIFF to "
-                      "keep them all");
-  } else if (pictures.size() == 1 && frames > 1) {
+  if (every && sameAnimation && !FramesFillTheScreen(pictures) &&
+      !ComposeGifFrames(input, *job.options, progress, pictures, reason, warning)) {
+    ReportFailure(job.inputName, reason);
+    return false;
+  }
+  if (pictures.size() == 1 && frames > 1) {
     const std::string left = std::to_string(frames - 1) + " left out";
     if (pages == PageUse::kEvery) {
       ReportWarning(job.inputName, "only the first of its " + std::to_string(frames) + " frames is turned; " + left);

@@ -61,6 +61,7 @@ bool SavePagesToStream(const std::vector<OutputPage>& pages, FREE_IMAGE_FORMAT f
   if (format.writer == Writer::kProgram) {
     TiffChoices choices = tiff;
     if (format.quality == QualityUse::kQuality) choices.quality = flags;
+    if (format.quality == QualityUse::kRatio) choices.ratio = flags;
     written = format.own->write(pages, choices, stream.IO(), stream.Handle(), tiffReason);
   } else {
     written = pages.size() == 1 || format.pages != PageUse::kFrames

@@ -3,6 +3,8 @@
 #include "png/png_layout.h"
 #include "png/png_stream.h"
 
+#include "image/raw_exif.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -64,22 +66,6 @@ std::vector<png_text> TextsOf(FIBITMAP* picture) {
   return texts;
 }
 
-// The raw EXIF block without its "Exif\0\0" mark: a TIFF structure, as
-// eXIf holds it; null when there is none.
-const png_byte* ExifOf(FIBITMAP* picture, png_uint_32& size) {
-  FITAG* tag = nullptr;
-  if (!FreeImage_GetMetadata(FIMD_EXIF_RAW, picture, "ExifRaw", &tag) || !tag) return nullptr;
-  const png_byte* block = static_cast<const png_byte*>(FreeImage_GetTagValue(tag));
-  std::size_t length = FreeImage_GetTagLength(tag);
-  if (length >= 6 && std::memcmp(block, "Exif\0\0", 6) == 0) {
-    block += 6;
-    length -= 6;
-  }
-  if (length < 8 || (std::memcmp(block, "II*\0", 4) != 0 && std::memcmp(block, "MM\0*", 4) != 0)) return nullptr;
-  size = png_uint_32(length);
-  return block;
-}
-
 void SetPalette(png_structp png, png_infop info, FIBITMAP* picture, const PngLayout& layout) {
   const RGBQUAD* palette = FreeImage_GetPalette(picture);
   const int entries = std::min(int(FreeImage_GetColorsUsed(picture)), 1 << layout.bitDepth);
@@ -106,9 +92,9 @@ bool WriteHeader(png_structp png, png_infop info, FIBITMAP* picture, const PngLa
   const unsigned x = FreeImage_GetDotsPerMeterX(picture), y = FreeImage_GetDotsPerMeterY(picture);
   if (x > 0 && y > 0) png_set_pHYs(png, info, x, y, PNG_RESOLUTION_METER);
   if (!texts.empty()) png_set_text(png, info, texts.data(), int(texts.size()));
-  png_uint_32 exifSize = 0;
-  if (const png_byte* exif = ExifOf(picture, exifSize))
-    png_set_eXIf_1(png, info, exifSize, const_cast<png_bytep>(exif));
+  std::size_t exifSize = 0;
+  if (const unsigned char* exif = RawExifTiff(picture, exifSize))
+    png_set_eXIf_1(png, info, png_uint_32(exifSize), const_cast<png_bytep>(exif));
   png_write_info(png, info);
   return true;
 }

@@ -1,5 +1,5 @@
 // Metadata true to the turned picture, as other programs read it back:
-// exiftool for the camera's EXIF in JPEG, WebP and TIFF results, libtiff
+// exiftool for the camera's EXIF in JPEG, WebP, TIFF and JP2 results, libtiff
 // and tifffile for tifffile's shape record.
 #include "support/fixtures.h"
 #include "support/program_folder.h"
@@ -95,7 +95,7 @@ std::vector<std::string> ExifValues(const std::string& path, const std::vector<s
   return values;
 }
 
-TEST_F(CliMetadata, ExifSaysTheResultsResolutionSizeAndCameraInJpegWebpAndTiff) {
+TEST_F(CliMetadata, ExifSaysTheResultsResolutionSizeAndCameraInJpegWebpTiffAndJp2) {
   if (!Installed("exiftool")) GTEST_SKIP() << "exiftool is not installed";
   Image photo = fixtures::RandomImage(60, 40, 24, 7);
   FreeImage_SetDotsPerMeterX(photo.get(), unsigned(std::lround(300 / 0.0254)));
@@ -117,7 +117,7 @@ TEST_F(CliMetadata, ExifSaysTheResultsResolutionSizeAndCameraInJpegWebpAndTiff) 
     // Shown upright (orientation 6) the picture lies on its side of the
     // stored one; a quarter turn puts it back.
     const bool onItsSide = std::string(angle) != "90";
-    for (const char* ending : {"jpg", "webp", "tif"}) {
+    for (const char* ending : {"jpg", "webp", "tif", "jp2"}) {
       const std::string name = std::string("out.") + ending;
       SCOPED_TRACE(name + " turned by " + angle);
       const Outcome run = Zem({"-o", name, "camera.jpg", angle});

@@ -66,6 +66,7 @@ class CliNames : public ProgramFolder {
     Save(Image(FreeImage_AllocateT(FIT_FLOAT, 24, 16)).get(), FIF_TIFF, "float.tif");
     WriteText("zero.gif", Gif(4, {{0, 0, 4, 4}, {0, 0, 0, 0}, {0, 0, 4, 4}}));
     WriteText("large.gif", Gif(20, {{0, 0, 20, 20}, {0, 0, 300, 300}}));
+    WriteText("edge.gif", Gif(20, {{0, 0, 20, 20}, {15, 12, 6, 4}}));
   }
 };
 
@@ -120,6 +121,10 @@ TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
        1,
        "zem_rot: large.gif: is a GIF whose frame 2 (300 x 300 pixels at 0, 0) reaches outside its 20 x 20 screen; "
        "the file is damaged or made to attack image readers\n"},
+      {{"-o", "e.gif", "edge.gif", "15"},
+       1,
+       "zem_rot: edge.gif: is a GIF whose frame 2 (6 x 4 pixels at 15, 12) reaches outside its 20 x 20 screen; "
+       "the file is damaged or made to attack image readers\n"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -136,7 +141,7 @@ TEST_F(CliNames, EachNameWritesTheKindItSaysOrRefusesBeforeTurning) {
       if (!c.said.empty()) { EXPECT_EQ(run.err, c.said); }
     }
   }
-  EXPECT_EQ(Listing().size(), 7u) << "nothing written but the inputs";
+  EXPECT_EQ(Listing().size(), 8u) << "nothing written but the inputs";
 }
 
 // What each Netpbm ending writes shows the turned picture's pixels: the

@@ -377,7 +377,7 @@ void SetShortTag(FIBITMAP* image, const char* key, WORD value) {
   FreeImage_DeleteTag(tag);
 }
 
-TEST_F(CliOutput, AGifKeepsItsAnimationWhenEveryFrameCoversThePicture) {
+TEST_F(CliOutput, AGifKeepsItsAnimationEachStoredFrameTurnedWhenTheyCoverThePicture) {
   FIMULTIBITMAP* animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("moving.gif").c_str(), TRUE, FALSE, FALSE, 0);
   ASSERT_TRUE(animation);
   std::vector<Image> frames;
@@ -398,7 +398,8 @@ TEST_F(CliOutput, AGifKeepsItsAnimationWhenEveryFrameCoversThePicture) {
     EXPECT_EQ(fixtures::AllBytes(frame.get()), fixtures::AllBytes(expected.get()));
   }
 
-  // A frame that covers part of the picture alone: the first frame, and a warning.
+  // A frame that covers part of the picture: every frame as it is shown,
+  // each of the whole picture.
   animation = FreeImage_OpenMultiBitmap(FIF_GIF, Path("patch.gif").c_str(), TRUE, FALSE, FALSE, 0);
   ASSERT_TRUE(animation);
   FreeImage_AppendPage(animation, frames[0].get());
@@ -409,9 +410,12 @@ TEST_F(CliOutput, AGifKeepsItsAnimationWhenEveryFrameCoversThePicture) {
   ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
   const Outcome partial = Zem({"-o", "patched.gif", "patch.gif", "30"});
   ASSERT_EQ(partial.status, 0) << partial.err;
-  EXPECT_NE(partial.err.find("patched.gif: warning: the animation's frames do not each cover the whole picture"),
-            std::string::npos)
-      << partial.err;
+  EXPECT_EQ(partial.err, "");
+  for (int i = 0; i < 2; ++i) {
+    Image frame = StoredFrame(Path("patched.gif"), i);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(FreeImage_GetWidth(frame.get()), FreeImage_GetWidth(StoredFrame(Path("turned.gif"), 0).get()));
+  }
 }
 
 TEST_F(CliOutput, ASingleFormatGetsPageOneAndAWarning) {

@@ -298,10 +298,10 @@ int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key) {
   return *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
 }
 
-std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture) {
+std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, int flags) {
   FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
   std::vector<std::uint8_t> bytes;
-  if (FreeImage_SaveToMemory(fif, picture, memory, 0)) {
+  if (FreeImage_SaveToMemory(fif, picture, memory, flags)) {
     BYTE* data = nullptr;
     DWORD size = 0;
     FreeImage_AcquireMemory(memory, &data, &size);

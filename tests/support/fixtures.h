@@ -92,8 +92,8 @@ std::string TagText(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key
 int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key);
 
 // The file the image library writes of `picture` in format `fif`, with
-// its default flags.
-std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture);
+// its default flags or `flags`.
+std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, int flags = 0);
 
 // `text` as the picture's comment (the Comments model's "Comment" tag).
 void SetComment(FIBITMAP* image, const std::string& text);
