@@ -5,6 +5,7 @@
 // picture, so that the library reads the file as before.
 #include "files/descriptor_stream.h"
 #include "png/png_reader.h"
+#include "png/png_row_relay.h"
 #include "png/png_writer.h"
 #include "support/fixtures.h"
 
@@ -408,6 +409,43 @@ TEST(PngReader, GivesNoPictureOfADamagedFile) {
     }
     for (int threads : {1, 2, 3}) EXPECT_FALSE(OurPicture(bytes, threads));
   }
+}
+
+// When the picture cannot be made (memory runs out), the decoding side is
+// told to stop, and there is no picture; when it can, every row lands in
+// its place, the first at the top.
+TEST(PngReader, RowRelayStopsWithoutAPictureAndPutsEveryRowWithOne) {
+  const auto copy = [](std::uint8_t* into, const std::uint8_t* row) { std::memcpy(into, row, 3); };
+  {
+    // Rows of a batch each: at most 64 batches wait before the decoding
+    // does, so the failure stops it before the last row.
+    const std::size_t rowBytes = std::size_t(1) << 18;
+    RowRelay relay([] { return Picture(); }, copy, rowBytes, 100);
+    unsigned count = 0, handed = 0;
+    while (std::uint8_t* rows = relay.Next(count)) {
+      std::memset(rows, 1, count * rowBytes);
+      relay.Filled();
+      handed += count;
+    }
+    EXPECT_LT(handed, 100u);
+    EXPECT_FALSE(relay.Finish());
+  }
+  const unsigned height = 200003;  // many batches of 1-pixel rows
+  RowRelay relay([] { return Picture(FreeImage_Allocate(1, int(height), 24)); }, copy, 3, height);
+  unsigned count = 0, next = 0;
+  while (std::uint8_t* rows = relay.Next(count)) {
+    for (unsigned i = 0; i < count; ++i, ++next) std::memcpy(rows + 3 * i, &next, 3);
+    relay.Filled();
+  }
+  const Picture picture = relay.Finish();
+  ASSERT_TRUE(picture);
+  int misplaced = 0;
+  for (unsigned y = 0; y < height; ++y) {
+    unsigned value = 0;
+    std::memcpy(&value, FreeImage_GetScanLine(picture.get(), int(height - 1 - y)), 3);
+    misplaced += value != y;
+  }
+  EXPECT_EQ(misplaced, 0);
 }
 
 }  // namespace
