@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Times whole runs of zem_rot reading TIFFs against libvips doing the same
-# job, in paired alternating runs (bench/paired_runs.sh): a 6000 x 4000
-# 24-bit picture, uncompressed and LZW-coded with the horizontal predictor
-# (as libvips writes it, 128 rows a strip), each turned by 30 degrees into an
-# LZW TIFF, and the LZW one copied at angle 0. With ZEM_BASE set to another
+# Times whole runs of zem_rot reading TIFFs and PNGs against libvips doing
+# the same job, in paired alternating runs (bench/paired_runs.sh): a
+# 6000 x 4000 24-bit picture, uncompressed and LZW-coded with the horizontal
+# predictor (as libvips writes it, 128 rows a strip), each turned by 30
+# degrees into an LZW TIFF, and the LZW one copied at angle 0; and the
+# picture as a PNG (as libvips writes it) copied at angle 0 into an
+# uncompressed TIFF. With ZEM_BASE set to another
 # zem_rot binary, that one is timed against the new one on the same jobs.
 #
 #   bash bench/tiff_read.sh [pairs]
@@ -23,6 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build/bench/make_bench_picture 6000 4000 "$work/plain.tif" 24 2> /dev/null
 vips copy "$work/plain.tif" "$work/lzw.tif[compression=lzw,predictor=horizontal]"
+vips copy "$work/plain.tif" "$work/in.png"
 cd "$work"
 
 machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
@@ -39,8 +42,11 @@ out="out.tif[compression=lzw,predictor=horizontal]"
 row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "vips rotate" "vips rotate lzw.tif '$out' 330"
 row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "vips rotate" "vips rotate plain.tif '$out' 330"
 row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "vips copy" "vips copy lzw.tif '$out'"
+row "PNG -> uncompressed TIFF, angle 0" "$zem_rot --compression=none in.png 0" "vips copy" "vips copy in.png out.tif"
 if [[ -n "${ZEM_BASE:-}" ]]; then
   row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "ZEM_BASE" "$ZEM_BASE lzw.tif 30"
   row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "ZEM_BASE" "$ZEM_BASE plain.tif 30"
   row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "ZEM_BASE" "$ZEM_BASE lzw.tif 0"
+  row "PNG -> uncompressed TIFF, angle 0" "$zem_rot --compression=none in.png 0" "ZEM_BASE" \
+    "$ZEM_BASE --compression=none in.png 0"
 fi
