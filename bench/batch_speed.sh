@@ -25,6 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 cores=$(nproc)
+load_start=$(cut -d' ' -f1 /proc/loadavg)
 
 echo "making the pictures in $work" >&2
 mkdir photos pages big
@@ -93,7 +94,7 @@ available=$(awk '/^MemAvailable/ { printf "%d", $2 / 1024 }' /proc/meminfo)
   echo "# Runs of many pictures"
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -n): $cores cores, $(awk '/^model name/ { sub(/.*: /, ""); print; exit }' /proc/cpuinfo)," \
-       "load average $(cut -d' ' -f1 /proc/loadavg) at the end; $pairs pairs alternating, medians."
+       "load average $load_start at the start and $(cut -d' ' -f1 /proc/loadavg) at the end; $pairs pairs alternating, medians."
   echo
   echo "| what | --out-dir s | other s | speed-up | wanted |"
   echo "|---|---|---|---|---|"

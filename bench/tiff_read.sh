@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times whole runs of zem_rot reading TIFFs against libvips doing the same
-# job, in paired alternating runs (bench/paired_runs.sh): a 6000 x 4000
-# 24-bit picture, uncompressed and LZW-coded with the horizontal predictor
-# (as libvips writes it, 128 rows a strip), each turned by 30 degrees into an
-# LZW TIFF, the LZW one copied at angle 0 and the uncompressed one turned by
-# 90 degrees. With ZEM_BASE set to another zem_rot binary, that one is timed
-# against the new one on the same jobs.
+# Times whole runs of zem_rot reading TIFFs and PNGs against libvips doing
+# the same job, in paired alternating runs (bench/paired_runs.sh): a
+# 6000 x 4000 24-bit picture, uncompressed and LZW-coded with the horizontal
+# predictor (as libvips writes it, 128 rows a strip), each turned by 30
+# degrees into an LZW TIFF, the LZW one copied at angle 0 and the
+# uncompressed one turned by 90 degrees; and the picture as a PNG (as
+# libvips writes it) copied at angle 0 into an uncompressed TIFF. With
+# ZEM_BASE set to another zem_rot binary, that one is timed against the new
+# one on the same jobs.
 #
 #   bash bench/tiff_read.sh [pairs]
 #
@@ -24,6 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build/bench/make_bench_picture 6000 4000 "$work/plain.tif" 24 2> /dev/null
 vips copy "$work/plain.tif" "$work/lzw.tif[compression=lzw,predictor=horizontal]"
+vips copy "$work/plain.tif" "$work/in.png"
 cd "$work"
 
 machine="$(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/Mem:/ {print $2}') GiB"
@@ -41,9 +44,12 @@ row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "vips rot
 row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "vips rotate" "vips rotate plain.tif '$out' 330"
 row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "vips copy" "vips copy lzw.tif '$out'"
 row "uncompressed TIFF -> LZW TIFF, 90 degrees" "$zem_rot plain.tif 90" "vips rot d90" "vips rot plain.tif '$out' d90"
+row "PNG -> uncompressed TIFF, angle 0" "$zem_rot --compression=none in.png 0" "vips copy" "vips copy in.png out.tif"
 if [[ -n "${ZEM_BASE:-}" ]]; then
   row "LZW+predictor TIFF -> LZW TIFF, 30 degrees" "$zem_rot lzw.tif 30" "ZEM_BASE" "$ZEM_BASE lzw.tif 30"
   row "uncompressed TIFF -> LZW TIFF, 30 degrees" "$zem_rot plain.tif 30" "ZEM_BASE" "$ZEM_BASE plain.tif 30"
   row "LZW+predictor TIFF -> LZW TIFF, angle 0" "$zem_rot lzw.tif 0" "ZEM_BASE" "$ZEM_BASE lzw.tif 0"
   row "uncompressed TIFF -> LZW TIFF, 90 degrees" "$zem_rot plain.tif 90" "ZEM_BASE" "$ZEM_BASE plain.tif 90"
+  row "PNG -> uncompressed TIFF, angle 0" "$zem_rot --compression=none in.png 0" "ZEM_BASE" \
+    "$ZEM_BASE --compression=none in.png 0"
 fi

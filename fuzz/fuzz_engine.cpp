@@ -51,9 +51,44 @@ const Kind kKinds[] = {
     {FIT_COMPLEX, 128}, {FIT_RGB16, 48}, {FIT_RGBA16, 64}, {FIT_RGBF, 96},   {FIT_RGBAF, 128},
 };
 
+// The bytes of an integer sample of `type`; 0 for floating point.
+unsigned IntegerSampleBytes(FREE_IMAGE_TYPE type) {
+  switch (type) {
+    case FIT_BITMAP: return 1;
+    case FIT_UINT16:
+    case FIT_INT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return 2;
+    case FIT_UINT32:
+    case FIT_INT32: return 4;
+    default: return 0;
+  }
+}
+
+// Whether two rows of integer samples of `bytes` bytes each (signed or
+// not) differ by at most one step anywhere.
+bool WithinAStep(const BYTE* a, const BYTE* b, unsigned rowBytes, unsigned bytes, bool isSigned) {
+  for (unsigned i = 0; i + bytes <= rowBytes; i += bytes) {
+    long long x = 0, y = 0;
+    for (unsigned k = bytes; k-- > 0;) {
+      x = x * 256 + a[i + k];
+      y = y * 256 + b[i + k];
+    }
+    if (isSigned && bytes < 8) {
+      const long long half = 1LL << (8 * bytes - 1);
+      if (x >= half) x -= 2 * half;
+      if (y >= half) y -= 2 * half;
+    }
+    if (x - y > 1 || y - x > 1) return false;
+  }
+  return true;
+}
+
 // The largest crop window of `source` turned by `angle` with `filter`: for
 // a turn by the shears, on the canvas and free of the background (the same
-// bytes on black and on white); for a quarter turn or copy, the whole canvas.
+// bytes on black and on white, but that a kernel's faintest taps may tip
+// an integer sample's rounding by a step); for a quarter turn or copy, the
+// whole canvas.
 // The sinc filter's shifts take whole lines: its window is clear of the
 // background but for that faint ringing, and only its place is checked.
 void CheckCropWindow(FIBITMAP* source, double angle, ZEM_Filter filter) {
@@ -86,11 +121,19 @@ void CheckCropWindow(FIBITMAP* source, double angle, ZEM_Filter filter) {
   FIBITMAP* b = ZEM_RotateWindow(source, angle, &onWhite, &window);
   Check(a && b);
   const unsigned rowBytes = FreeImage_GetLine(a);
+  // Samples of a kernel's turn that may differ by a step: integers, not
+  // palette indices (whose pictures are moved by whole pixels).
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(a);
+  const bool palette = type == FIT_BITMAP && FreeImage_GetColorType(a) == FIC_PALETTE;
+  const unsigned step = filter != ZEM_FILTER_CLASSIC && !palette ? IntegerSampleBytes(type) : 0;
+  const bool isSigned = type == FIT_INT16 || type == FIT_INT32;
   for (int y = 0; y < window.height; ++y) {
     const BYTE* rowA = FreeImage_GetScanLine(a, y);
     const BYTE* rowB = FreeImage_GetScanLine(b, y);
     if (FreeImage_GetBPP(a) == 1) {
       for (int x = 0; x < window.width; ++x) Check(((rowA[x >> 3] ^ rowB[x >> 3]) & (0x80 >> (x & 7))) == 0);
+    } else if (step > 0) {
+      Check(WithinAStep(rowA, rowB, FreeImage_GetWidth(a) * (FreeImage_GetBPP(a) / 8), step, isSigned));
     } else {
       Check(std::memcmp(rowA, rowB, rowBytes) == 0);
     }

@@ -9,8 +9,9 @@
 // The program's own readers of what the library leaves out (PNG and JPEG
 // 2000 profiles, JPEG tables, TIFF orientations, the EXIF block and its
 // soundness check) also read every input, whatever its format. A JPEG input
-// is decoded by the program's own decoder, and a JPEG output of a quarter
-// turn is made by the lossless transform.
+// is decoded by the program's own decoder, a PNG input by the program's own
+// reader, and a JPEG output of a quarter turn is made by the lossless
+// transform.
 //
 // The input's last byte also chooses the run: the angle (an exact quarter
 // turn or the shears), the output's format, a see-through background or

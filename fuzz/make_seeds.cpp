@@ -3,11 +3,16 @@
 // pictures that take the job's other ways: a TIFF of two pages, 4- and
 // 16-bit bitmaps that are widened, a photo with a camera orientation, and
 // TIFFs that the program's own reader decodes in each of its ways (tiles,
-// planes, predictors, CCITT and JPEG coding, big-endian, BigTIFF).
+// planes, predictors, CCITT and JPEG coding, big-endian, BigTIFF), and
+// PNGs that the program's own reader decodes in each of its ways (widened
+// low depths, colour keys, 16 bits, grey with alpha, gamma, interlacing).
 #include "support/raw_exif.h"
 
 #include <FreeImage.h>
+#include <png.h>
 #include <tiffio.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <string>
@@ -89,6 +94,50 @@ bool SaveTiff(const std::string& folder, const TiffSeed& seed) {
   return written;
 }
 
+struct PngSeed {
+  const char* name;
+  int depth, colour;
+  bool keyed, interlaced, gamma;
+};
+
+// A 13 x 7 PNG of `seed`'s kind through libpng: a ramp of bytes, keyed on
+// its first sample where asked.
+bool SavePng(const std::string& folder, const PngSeed& seed) {
+  std::FILE* file = std::fopen((folder + "/" + seed.name).c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 13, 7, seed.depth, seed.colour, seed.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  png_byte alpha[2] = {0, 128};
+  png_color_16 key{};
+  if (seed.colour == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < 16; ++i) colours[i] = {png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 5)};
+    png_set_PLTE(png, info, colours, 1 << seed.depth);
+    if (seed.keyed) png_set_tRNS(png, info, alpha, 2, nullptr);
+  } else if (seed.keyed) {
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  if (seed.gamma) png_set_gAMA(png, info, 1.0);
+  png_write_info(png, info);
+  const int channels = seed.colour == PNG_COLOR_TYPE_RGB ? 3 : seed.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+  std::vector<png_byte> bytes(7 * ((13 * channels * seed.depth + 7) / 8));
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = png_byte(i * 37);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < 7; ++y) rows.push_back(&bytes[std::size_t(y) * bytes.size() / 7]);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +174,15 @@ int main(int argc, char** argv) {
   };
   for (const TiffSeed& seed : tiffs) {
     if (!SaveTiff(folder, seed)) return 1;
+  }
+  const PngSeed pngs[] = {
+      {"keyed-interlaced.png", 8, PNG_COLOR_TYPE_RGB, true, true, false},
+      {"grey2-keyed-gamma.png", 2, PNG_COLOR_TYPE_GRAY, true, false, true},
+      {"grey-alpha16.png", 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, false, false},
+      {"palette4-clear.png", 4, PNG_COLOR_TYPE_PALETTE, true, false, false},
+  };
+  for (const PngSeed& seed : pngs) {
+    if (!SavePng(folder, seed)) return 1;
   }
   return SaveBook(folder + "/pages.tif") ? 0 : 1;
 }

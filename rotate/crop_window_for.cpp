@@ -4,7 +4,7 @@
 // inscribed in the turned picture, and then made exact for the turn as the
 // engine makes it: of the sizes at and just below the closed form's, and
 // the places at and just around the centred one, the first whose every
-// pixel is pure (pure_region.h) is taken.
+// pixel is clear of the background (pure_region.h) is taken.
 #include "zem_rotate.h"
 
 #include "decide.h"
@@ -78,7 +78,7 @@ std::vector<ZEM_Window> SizesShortBy(long long width, long long height, long lon
 }
 
 // The largest window at most width x height, nearest the centred place,
-// that holds pure pixels only. False when there is none, or no memory.
+// that holds clear pixels only. False when there is none, or no memory.
 bool LargestPure(PureRegion& region, long long width, long long height, ZEM_Window& found) {
   const std::vector<ZEM_Window> places = PlacesByDistance();
   const long long canvasWidth = region.CanvasWidth(), canvasHeight = region.CanvasHeight();

@@ -2,28 +2,24 @@
 #include "pure_region.h"
 
 #include "background.h"
+#include "clear_runs.h"
 #include "filter_table.h"
 #include "filtered_lines.h"
+#include "kernels.h"
 #include "shear_geometry.h"
 #include "shear_shifts.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <new>
 
 namespace zem {
 namespace {
 
-// One pass: output sample j of line l takes source samples first[l] + j to
-// first[l] + j + taps - 1, of a line sourceLength long, into a line
-// outputLength long.
-struct Pass {
-  std::vector<long long> first;
-  int taps;
-  long long sourceLength, outputLength;
-};
+using Pass = PassTable;
 
 // The classic shears' tables: pixel X takes the pixel X - offset and, when
 // blended, the one before it.
@@ -51,21 +47,29 @@ bool ClassicPasses(const ShearGeometry& geometry, bool wholePixels, Pass (&passe
   return true;
 }
 
+// A filtered pass's lines, and with `weighted` the weights of each (the
+// filtered shears' own, ShiftWeights).
 template <class Start>
-void FromStarts(int radius, long long lines, Start start, Pass& pass) {
+void FromStarts(const FilterRow& filter, bool weighted, long long lines, Start start, Pass& pass) {
   pass.first.resize(std::size_t(lines));
-  pass.taps = 2 * radius;
-  for (long long l = 0; l < lines; ++l) pass.first[l] = FirstTap(radius, start(l));
+  pass.taps = 2 * filter.radius;
+  if (weighted) pass.weights.resize(std::size_t(lines) * std::size_t(pass.taps));
+  for (long long l = 0; l < lines; ++l) {
+    const double at = start(l);
+    pass.first[l] = FirstTap(filter.radius, at);
+    if (!weighted) continue;
+    ShiftWeights(filter, at - std::floor(at), &pass.weights[std::size_t(l) * std::size_t(pass.taps)]);
+  }
 }
 
-void FilteredPasses(const ShearGeometry& geometry, int radius, Pass (&passes)[3]) {
+void FilteredPasses(const ShearGeometry& geometry, const FilterRow& filter, bool weighted, Pass (&passes)[3]) {
   const FilteredLines lines = FilteredLinesOf(geometry);
   FromStarts(
-      radius, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
+      filter, weighted, geometry.height, [&](long long r) { return lines.FirstStart(r); }, passes[0]);
   FromStarts(
-      radius, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
+      filter, weighted, lines.firstWidth, [&](long long c) { return lines.SecondStart(c); }, passes[1]);
   FromStarts(
-      radius, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
+      filter, weighted, lines.secondHeight, [&](long long r) { return lines.LastStart(r); }, passes[2]);
   passes[0].sourceLength = geometry.width;
   passes[0].outputLength = passes[2].sourceLength = lines.firstWidth;
   passes[1].sourceLength = geometry.height;
@@ -135,9 +139,12 @@ void RunExtremes(const std::vector<int>& values, long long span, bool smallest, 
 bool PureRegion::Plan(FIBITMAP* image, const Decision& decision, ZEM_Filter filter) {
   try {
     const ShearGeometry geometry = GeometryOf(image, decision.residual, decision.turns);
+    const FilterRow& row = *FilterRowOf(filter);
+    const double share = decision.kernel && row.kernel ? ClearShare(image) : 0;
+    graded_ = share > 0;
     Pass passes[3];
     if (decision.kernel) {
-      FilteredPasses(geometry, FilterRowOf(filter)->radius, passes);
+      FilteredPasses(geometry, row, graded_, passes);
     } else if (!ClassicPasses(geometry, MovesByWholePixels(image), passes)) {
       return false;
     }
@@ -165,11 +172,13 @@ bool PureRegion::Plan(FIBITMAP* image, const Decision& decision, ZEM_Filter filt
       lowest_[c] = static_cast<int>(low);
       highest_[c] = static_cast<int>(high);
     }
-    return true;
+    return !graded_ || ClearRuns(passes, share, lowest_, highest_, rowFrom_, rowTo_);
   } catch (const std::bad_alloc&) { return false; }
 }
 
 bool PureRegion::ForWidth(long long width) {
+  width_ = width;
+  if (graded_) return true;
   try {
     span_ = width + lastTaps_ - 1;
     RunExtremes(lowest_, span_, false, runLowest_);
@@ -179,10 +188,17 @@ bool PureRegion::ForWidth(long long width) {
 }
 
 bool PureRegion::Holds(long long left, long long bottom, long long height) const {
-  const long long width = span_ - lastTaps_ + 1;
+  const long long width = width_;
   if (width < 1 || height < 1 || left < 0 || left + width > resultWidth_ || bottom < 0 ||
       bottom + height > secondHeight_) {
     return false;
+  }
+  if (graded_) {
+    for (long long row = bottom; row < bottom + height; ++row) {
+      const std::size_t r = std::size_t(row);
+      if (rowFrom_[r] > left || rowTo_[r] < left + width - 1) return false;
+    }
+    return true;
   }
   // A row of the window is pure when the run of second-pass columns its
   // samples come from is pure at that row.

@@ -13,6 +13,11 @@
 // are found column by column that way, and a window of the result is
 // checked row by row against the second pass, a run of its columns at a
 // time.
+//
+// A filter with a kernel, on samples with a step (ClearShare), lets a
+// pixel take a part of the background too small to show: the region is
+// then each row's run of such pixels (clear_runs.h), found from the pure
+// region outwards, and a window is checked against those runs.
 #ifndef ZEM_ROTATE_PURE_REGION_H
 #define ZEM_ROTATE_PURE_REGION_H
 
@@ -39,7 +44,8 @@ class PureRegion {
   bool ForWidth(long long width);
 
   // Whether the `height` stored rows from `bottom` of the canvas are pure
-  // in the columns from `left` on, as many as ForWidth was given.
+  // (or clear, with a kernel's runs) in the columns from `left` on, as many
+  // as ForWidth was given.
   bool Holds(long long left, long long bottom, long long height) const;
 
  private:
@@ -49,11 +55,16 @@ class PureRegion {
   // Where each row of the last pass takes its first sample, and how many.
   std::vector<long long> lastFirst_;
   int lastTaps_ = 2;
+  long long width_ = 0;
   // For windows of one width: over each run of that many columns of the
   // second pass (and the last pass's taps beyond), the highest of their
   // lowest pure rows and the lowest of their highest.
   long long span_ = 0;
   std::vector<int> runLowest_, runHighest_;
+  // With a kernel and samples of a step (ClearShare): each row's run of
+  // pixels clear of the background at the picture's precision.
+  bool graded_ = false;
+  std::vector<long long> rowFrom_, rowTo_;
 };
 
 }  // namespace zem

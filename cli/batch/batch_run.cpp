@@ -8,6 +8,7 @@
 #include "job/output_format.h"
 #include "job/thread_count.h"
 #include "process/run_limits.h"
+#include "process/sandbox.h"
 #include "process/signals.h"
 #include "text/report.h"
 #include "text/shown_text.h"
@@ -64,11 +65,12 @@ class Batch {
   int Run(int signals);
 
  private:
-  void StartAhead();
+  bool StartAhead();
   void GrantWhatFits();
   int ThreadsFor(const PictureSlot& slot) const;
-  // Waits for news; false when a terminating signal came (in `signal`).
-  bool Wait(int signals, int& signal);
+  // Waits for news, not at all when `hurry`; false when a terminating
+  // signal came (in `signal`).
+  bool Wait(int signals, bool hurry, int& signal);
   void Reap(int signals);
   void Finish(std::size_t index, const Ending& ending, int signals);
   void WatchBounds(int signals);
@@ -83,7 +85,8 @@ class Batch {
   int signals_ = -1;  // the supervisor's, which no worker keeps
   std::size_t next_ = 0;
   std::deque<std::unique_ptr<PictureSlot>> slots_;  // in the order of the list
-  int threadsInUse_ = 0;
+  int threadsInUse_ = 0;  // of the granted pictures that still use them
+  int atWork_ = 0;        // granted pictures not yet ended
   std::uint64_t memoryInUse_ = 0;
   int failed_ = 0;
   std::chrono::steady_clock::time_point lastStopCheck_ = std::chrono::steady_clock::now();
@@ -92,11 +95,13 @@ class Batch {
 int Batch::Run(int signals) {
   signals_ = signals;
   while (next_ < items_.size() || !slots_.empty()) {
-    StartAhead();
+    // The pictures that can go first: a worker that ended leaves its
+    // threads to one that waits, and only then are more workers started.
     GrantWhatFits();
+    const bool more = StartAhead();
     if (slots_.empty()) continue;
     int signal = 0;
-    if (!Wait(signals, signal)) {
+    if (!Wait(signals, more, signal)) {
       StopAll();
       if (signal == SIGPIPE) return failed_ + ReportFailure(kStandardOutput, "the pipe was closed (SIGPIPE)");
       DieOf(signal);
@@ -107,13 +112,18 @@ int Batch::Run(int signals) {
   return failed_;
 }
 
-// Starts workers for the next pictures while fewer than a few wait for
-// their turn, so that one is ready whenever another ends.
-void Batch::StartAhead() {
-  const std::size_t ahead = std::size_t(std::max(2, threads_ / 4));
+// Starts the worker of the next picture while fewer wait for their turn
+// than there are threads, so that one is ready whenever another ends, even
+// when several end at once; a worker takes a few milliseconds to start and
+// read its picture's header. A small budget has fewer wait, each counted
+// as a worker's own memory. True when another may be started at once.
+bool Batch::StartAhead() {
+  const std::uint64_t workers = budget_ / kWorkerBytes;
+  const std::size_t ahead = std::size_t(std::max<std::uint64_t>(2, std::min<std::uint64_t>(threads_, workers)));
   std::size_t waiting = 0;
   for (const auto& slot : slots_) waiting += slot->granted ? 0 : 1;
-  while (waiting < ahead && next_ < items_.size() && slots_.size() < std::size_t(threads_) + ahead) {
+  const auto room = [&] { return waiting < ahead && next_ < items_.size(); };
+  while (room()) {
     auto slot = std::make_unique<PictureSlot>();
     slot->item = items_[next_++];
     std::vector<int> others = {signals_};
@@ -125,7 +135,9 @@ void Batch::StartAhead() {
     }
     slots_.push_back(std::move(slot));
     ++waiting;
+    break;  // the others after a look at the workers
   }
+  return room();
 }
 
 int Batch::ThreadsFor(const PictureSlot& slot) const {
@@ -138,26 +150,32 @@ int Batch::ThreadsFor(const PictureSlot& slot) const {
 
 // Lets the waiting pictures go, in the list's order, while each fits
 // beside those at work; one that fits nothing goes when none is at work.
+// A worker that has not told its need yet holds up none after it.
 void Batch::GrantWhatFits() {
   for (auto& slot : slots_) {
-    if (slot->granted) continue;
-    if (!slot->told) return;
+    if (slot->granted || !slot->told) continue;
     const int threads = ThreadsFor(*slot);
     const std::uint64_t charge = ChargeFor(slot->need.bytes, slot->input.Bytes());
-    const bool alone = threadsInUse_ == 0;
+    const bool alone = atWork_ == 0;
     if (!alone && (threadsInUse_ + threads > threads_ || memoryInUse_ + charge > budget_)) return;
     Grant(*slot, threads, charge);
     threadsInUse_ += threads;
     memoryInUse_ += charge;
+    ++atWork_;
   }
 }
 
-bool Batch::Wait(int signals, int& signal) {
+bool Batch::Wait(int signals, bool hurry, int& signal) {
+  // The gates that have news to tell: a worker's need, or that a granted
+  // worker is done with its threads.
   std::vector<pollfd> ready{{signals, POLLIN, 0}};
+  std::vector<PictureSlot*> telling;
   for (const auto& slot : slots_) {
-    if (!slot->told) ready.push_back({slot->gate, POLLIN, 0});
+    if (slot->told && (!slot->granted || slot->threadsBack)) continue;
+    ready.push_back({slot->gate, POLLIN, 0});
+    telling.push_back(slot.get());
   }
-  int timeout = kStopCheckMilliseconds;
+  int timeout = hurry ? 0 : kStopCheckMilliseconds;
   for (const auto& slot : slots_) {
     const double bound =
         slot->granted && slot->progress->stage <= Progress::kReading ? slot->clock->Bound(*slot->progress) : 0;
@@ -177,10 +195,15 @@ bool Batch::Wait(int signals, int& signal) {
       return false;
     }
   }
-  std::size_t k = 1;
-  for (auto& slot : slots_) {
-    if (slot->told) continue;
-    if (ready[k++].revents & (POLLIN | POLLHUP)) ReadNeed(*slot);
+  for (std::size_t k = 0; k < telling.size(); ++k) {
+    PictureSlot& slot = *telling[k];
+    if (!(ready[k + 1].revents & (POLLIN | POLLHUP))) continue;
+    if (!slot.told) {
+      ReadNeed(slot);
+    } else {
+      ReadThreadsBack(slot);
+      threadsInUse_ -= slot.threads;
+    }
   }
   return true;
 }
@@ -207,8 +230,9 @@ void Batch::Finish(std::size_t index, const Ending& ending, int signals) {
   const bool failed = FinishPicture(slot, ending, prefix, signals) != 0;
   failed_ += failed ? 1 : 0;
   if (slot.granted) {
-    threadsInUse_ -= slot.threads;
+    threadsInUse_ -= slot.threadsBack ? 0 : slot.threads;
     memoryInUse_ -= slot.charged;
+    --atWork_;
   }
   slots_.erase(slots_.begin() + std::ptrdiff_t(index));
   count_.Done(failed);
@@ -289,6 +313,7 @@ int RunBatch(const RunOptions& run) {
   const int signals = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signals < 0) return ReportFailure(run.outDir, std::string("cannot watch the run: ") + std::strerror(errno));
   PictureCount count(run.progress, isatty(STDERR_FILENO) == 1, int(items.size()));
+  PrepareWorkerFilter();
   Batch batch(std::move(items), setting, ThreadCount(run.threads), MemoryBudget(run.memory), total > 1, count);
   const int failed = batch.Run(signals);
   count.EndLine();

@@ -15,8 +15,9 @@
 //     need (see NeedOf) and waits until it fits beside the pictures at
 //     work: their threads within the run's (one for a small picture, an
 //     even share of what is free for a big one) and their memory within
-//     the budget (see MemoryBudget). A picture that fits no budget runs
-//     alone.
+//     the budget (see MemoryBudget). A picture whose result is going to
+//     disk gives its threads back; its memory is held until its worker
+//     ends. A picture that fits no budget runs alone.
 //   - Each picture ends as a run of one does (see RunSupervised), one line
 //     naming a failed input or result; the others go on. Its lines on
 //     standard output come after its input's name when there are several.

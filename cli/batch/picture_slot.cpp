@@ -103,14 +103,21 @@ void Grant(PictureSlot& slot, int threads, std::uint64_t charge) {
   }
 }
 
+void ReadThreadsBack(PictureSlot& slot) {
+  char done = 0;
+  if (read(slot.gate, &done, sizeof done) != 1) {
+    // The worker is gone, and its threads with it.
+  }
+  slot.threadsBack = true;
+}
+
 int FinishPicture(PictureSlot& slot, const Ending& ending, const std::string& prefix, int signals) {
   const bool done = ending.kind == Ending::kExited && ending.code == 0 && slot.progress->status == 0;
   if (done) {
-    std::string reason;
-    if (!slot.output.FlushToDisk(reason)) {
-      PassOn(slot.errors);
-      return ReportFailure(slot.request.outputName, reason);
-    }
+    // The worker flushed its result to disk before it ended (see
+    // RunPictureJob), all the workers at once; the supervisor flushing it
+    // again, one after the other, would wait for the disk each time.
+    slot.output.TakeAsFlushed();
     PassOnLines(slot.lines, prefix);
   }
   return Conclude(ending, *slot.progress, slot.request, slot.output, slot.errors, signals);

@@ -32,6 +32,7 @@ struct PictureSlot {
   int gate = -1;                 // the socket on which it tells its need and awaits its turn
   pid_t worker = -1;
   bool told = false, granted = false;
+  bool threadsBack = false;  // the worker is done with its threads (or gone)
   PictureNeed need;
   std::uint64_t charged = 0;  // bytes held against the budget once granted
   int threads = 0;
@@ -59,6 +60,10 @@ bool ReadNeed(PictureSlot& slot);
 
 // Lets the worker go on with `threads` threads.
 void Grant(PictureSlot& slot, int threads, std::uint64_t charge);
+
+// Reads the granted worker's word on its gate that it is done with its
+// threads (see GiveBackThreads), or its end, and notes it.
+void ReadThreadsBack(PictureSlot& slot);
 
 // Concludes the picture whose worker ended as `ending` says: its lines
 // passed on (standard output's each after `prefix`), its result given its

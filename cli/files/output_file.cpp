@@ -207,7 +207,9 @@ bool OutputFile::CreateNamed(std::string& reason) {
 }
 
 bool OutputFile::FlushToDisk(std::string& reason) {
-  if (toStandardOutput_ || fsync(fd_) == 0) return true;
+  if (toStandardOutput_ || flushed_) return true;
+  flushed_ = fsync(fd_) == 0;
+  if (flushed_) return true;
   reason = ErrnoText("cannot flush the written file to disk");
   return false;
 }
@@ -269,6 +271,7 @@ bool OutputFile::IsAtName() const {
 
 void OutputFile::Discard() {
   toStandardOutput_ = false;
+  flushed_ = false;
   copied_ = 0;
   if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
   temporaryName_.clear();

@@ -37,8 +37,14 @@ class OutputFile {
   int Descriptor() const { return fd_; }
   bool IsUnnamed() const { return temporaryName_.empty(); }
 
-  // Flushes the file's bytes to disk. False, with `reason` set, on failure.
+  // Flushes the file's bytes to disk, once: the file is complete when it is
+  // first flushed, and a second flush would only wait for the disk again.
+  // False, with `reason` set, on failure.
   bool FlushToDisk(std::string& reason);
+
+  // Takes the file's bytes as on disk already: flushed through another
+  // descriptor of the same open file (the worker's, in a run of many).
+  void TakeAsFlushed() { flushed_ = true; }
 
   // Flushes the file to disk and only then gives it its name, replacing an
   // existing file of that name in one step. False, with `reason` set, when
@@ -68,6 +74,7 @@ class OutputFile {
   bool toStandardOutput_ = false;
   int stop_ = -1;
   bool stopped_ = false;
+  bool flushed_ = false;
   off_t copied_ = 0;  // bytes already on standard output
 };
 

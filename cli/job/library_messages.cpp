@@ -35,6 +35,7 @@ struct Collected {
 
 Collected codecErrors, libraryMessages;
 bool messagesQuiet = false;
+unsigned long quietMessages = 0;  // messages not printed, ever
 
 void NoteCodecText(const char* module, const char* text) {
   // Asked by the library for every EXIF tag it knows, the codec reports each
@@ -56,7 +57,10 @@ void IgnoreCodecWarning(const char*, const char*, va_list) {}
 }  // namespace
 
 void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
-  if (messagesQuiet) return;
+  if (messagesQuiet) {
+    ++quietMessages;
+    return;
+  }
   const char* name = FreeImage_GetFormatFromFIF(fif);
   const std::string text = EscapeControls(message ? message : "");
   libraryMessages.Add(text);
@@ -67,7 +71,9 @@ void PrintLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message) {
   std::fputs(" ***\n", out);
 }
 
-QuietLibrary::QuietLibrary() : wasQuiet_(messagesQuiet) { messagesQuiet = true; }
+QuietLibrary::QuietLibrary() : wasQuiet_(messagesQuiet), heardBefore_(quietMessages) { messagesQuiet = true; }
+
+bool QuietLibrary::Heard() const { return quietMessages != heardBefore_; }
 
 QuietLibrary::~QuietLibrary() {
   messagesQuiet = wasQuiet_;

@@ -30,8 +30,12 @@ class QuietLibrary {
   QuietLibrary(const QuietLibrary&) = delete;
   QuietLibrary& operator=(const QuietLibrary&) = delete;
 
+  // Whether the library had anything to say while this one lived.
+  bool Heard() const;
+
  private:
   bool wasQuiet_;
+  unsigned long heardBefore_;
 };
 
 // Routes the TIFF codec's errors into a list that TakeCodecErrors empties,

@@ -5,6 +5,7 @@
 #include "job/library_messages.h"
 #include "job/load_jpeg.h"
 #include "job/memory_shortfall.h"
+#include "job/png_input.h"
 #include "job/tiff_input.h"
 #include "job/tiff_pages.h"
 #include "job/tiff_tags.h"
@@ -116,6 +117,7 @@ Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, 
   std::string jpegError, jpegWarning;
   Image image = fif == FIF_TIFF   ? LoadTiffInput(stream, 0, threads, byLibrary)
                 : fif == FIF_JPEG ? LoadJpeg(stream, progress, jpegError, jpegWarning)
+                : fif == FIF_PNG  ? LoadPngInput(stream, threads, byLibrary)
                                   : Image(byLibrary());
   const std::string codecErrors = Joined(TakeCodecErrors(), jpegError);
   const std::string libraryMessages = TakeLibraryMessages();

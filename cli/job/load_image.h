@@ -17,7 +17,7 @@
 // into `progress`. On failure returns no image and sets `reason` to one
 // sentence that says what went wrong and, where it helps, what to do. A
 // picture that loads but that the decoder found damaged comes with
-// `warning` set. A TIFF is decoded on `threads` threads where the
+// `warning` set. A TIFF or PNG is decoded on `threads` threads where the
 // program's own reader takes it.
 Image LoadInput(DescriptorStream& stream, const char* name, Progress& progress, std::string& reason,
                 std::string& warning, int threads = 1);

@@ -274,8 +274,16 @@ bool WriteResults(const PictureJob& job, Progress& progress, int flags, const Tu
 }
 
 // The end of a run that wrote its result: what standard output holds
-// flushed, the writing done.
-int Finish() {
+// flushed, the writing done. In a run of many the result goes to disk here,
+// on every core at once, so that the supervisor naming it does not wait for
+// the disk; the picture's threads go to another picture meanwhile.
+int Finish(const PictureJob& job) {
+  if (job.gate >= 0) {
+    GiveBackThreads(job.gate);
+    if (fsync(job.outputFd) != 0) {
+      return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
+    }
+  }
   std::string reason;
   if (!FlushStandardOutput(reason)) return ReportFailure(kStandardOutput, reason);
   ReportProgress(Stage::kWriting, 1);
@@ -301,7 +309,7 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
   const LosslessTurn lossless =
       AsksForLosslessTurn(job) ? TurnLosslessly(job, input, progress) : LosslessTurn::kNotMade;
   if (lossless == LosslessTurn::kFailed) return kStatusFailed;
-  if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish() : kStatusFailed;
+  if (lossless == LosslessTurn::kWritten) return SayTheAngle(job) ? Finish(job) : kStatusFailed;
   Pages sources;
   FREE_IMAGE_FORMAT inputFormat = FIF_UNKNOWN;
   if (!ReadPictures(job, input, progress, sources, inputFormat)) return kStatusFailed;
@@ -329,10 +337,5 @@ int RunPictureJob(const PictureJob& given, Progress& progress) {
 
   if (!WriteResults(job, progress, saveFlags, results)) return kStatusFailed;
   results.clear();
-  // In a run of many the result goes to disk here, on every core at once,
-  // so that the supervisor naming it does not wait for the disk.
-  if (job.gate >= 0 && fsync(job.outputFd) != 0) {
-    return ReportFailure(job.outputName, std::string("cannot write it to disk: ") + std::strerror(errno));
-  }
-  return Finish();
+  return Finish(job);
 }

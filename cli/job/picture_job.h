@@ -23,6 +23,7 @@ struct PictureJob {
 // the options ask for quiet), rotates and writes the result into the output
 // descriptor, keeping `progress` up to date and telling each stage's
 // progress to the progress report (see ReportProgress). Every failure is reported as one line on standard error.
+// In a run of many (a gate), the result is on disk when it returns 0.
 // Returns the exit status: 0, or kStatusFailed.
 int RunPictureJob(const PictureJob& job, Progress& progress);
 

@@ -58,6 +58,13 @@ PictureNeed NeedOf(DescriptorStream& input, const RunOptions& options, int threa
   return need;
 }
 
+void GiveBackThreads(int gate) {
+  const char done = 0;
+  if (!WriteAll(gate, &done, sizeof done)) {
+    // The supervisor is gone; the worker ends by itself.
+  }
+}
+
 bool AwaitTurn(int gate, const PictureNeed& need, int& threads) {
   std::int32_t granted = 0;
   if (!WriteAll(gate, &need, sizeof need) || !ReadAll(gate, &granted, sizeof granted) || granted < 1) return false;

@@ -27,4 +27,9 @@ PictureNeed NeedOf(DescriptorStream& input, const RunOptions& options, int threa
 // the threads this picture may use. False when the supervisor is gone.
 bool AwaitTurn(int gate, const PictureNeed& need, int& threads);
 
+// Tells the supervisor on `gate` that the picture's threads are done with
+// (what is left is to wait for the disk), so that another picture may have
+// them; its memory is held until the worker ends.
+void GiveBackThreads(int gate);
+
 #endif

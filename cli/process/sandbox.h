@@ -3,7 +3,11 @@
 #ifndef ZEM_CLI_SANDBOX_H
 #define ZEM_CLI_SANDBOX_H
 
+#include <linux/filter.h>
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 // Installs a seccomp filter on this process (and the threads it makes
 // later) that allows only reading and writing open descriptors, memory
@@ -20,5 +24,17 @@
 // /sys/devices/system/cpu/online, and is killed once confined;
 // sched_getaffinity and CPU_COUNT give the count without a file.
 bool ConfineWorker(std::string& reason);
+
+// Makes the filter once, before workers are forked, so that each of them
+// only installs it (a run of many starts hundreds); without it, or when it
+// returns false, each makes its own. Either way a worker installs the same
+// filter. The allocator is set up here as ConfineWorker sets it up, once
+// for all the workers.
+bool PrepareWorkerFilter();
+
+// The filter that ConfineWorker installs in the process `pid`, as the
+// kernel's program: the prepared one given `pid`, or else one made for it.
+// Empty when it cannot be made.
+std::vector<sock_filter> WorkerFilter(pid_t pid);
 
 #endif

@@ -1,6 +1,7 @@
 #include "process/worker.h"
 
 #include "job/memory_shortfall.h"
+#include "process/address_sanitizer.h"
 #include "process/run_limits.h"
 #include "process/sandbox.h"
 #include "text/report.h"
@@ -16,6 +17,21 @@
 #include <string>
 
 namespace {
+
+// Ends the worker with `status`, its streams flushed, without running the
+// libraries' destructors: they would only free memory that the process's
+// end frees anyway, each library's code paged in first (a fork shares no
+// page tables of files). A build with the leak checker ends through exit,
+// which runs the check.
+[[noreturn]] void EndWorker(Progress& progress, int status) {
+  std::fflush(nullptr);
+  progress.status = status;
+#ifdef ZEM_ADDRESS_SANITIZER
+  std::exit(status);
+#else
+  _exit(status);
+#endif
+}
 
 [[noreturn]] void BecomeWorker(const PictureJob& job, Progress& progress, pid_t supervisor, int capture,
                                int outputCapture, const std::vector<int>& others) {
@@ -40,15 +56,9 @@ namespace {
   std::string reason;
   if (!ConfineWorker(reason)) {
     ReportFailure(job.inputName, reason);
-    std::fflush(stderr);
-    progress.status = kStatusFailed;
-    std::exit(kStatusFailed);
+    EndWorker(progress, kStatusFailed);
   }
-
-  const int status = RunPictureJob(job, progress);
-  std::fflush(stderr);
-  progress.status = status;
-  std::exit(status);
+  EndWorker(progress, RunPictureJob(job, progress));
 }
 
 }  // namespace

@@ -38,15 +38,19 @@ void TakeProfile(FIBITMAP* header, FIBITMAP* picture) {
 
 }  // namespace
 
+bool TakeHeader(FIBITMAP* header, FIBITMAP* picture) {
+  if (!SameShape(header, picture)) return false;
+  TakePalette(header, picture);
+  TakeTransparency(header, picture);
+  FreeImage_SetDotsPerMeterX(picture, FreeImage_GetDotsPerMeterX(header));
+  FreeImage_SetDotsPerMeterY(picture, FreeImage_GetDotsPerMeterY(header));
+  TakeProfile(header, picture);
+  FreeImage_CloneMetadata(picture, header);
+  return true;
+}
+
 bool TakeLibraryHeader(TiffBytes bytes, std::uint64_t directory, FIBITMAP* picture) {
   TiffView view(bytes, directory);
   const Image header(FreeImage_LoadFromHandle(FIF_TIFF, view.IO(), view.Handle(), FIF_LOAD_NOPIXELS));
-  if (!header || !SameShape(header.get(), picture)) return false;
-  TakePalette(header.get(), picture);
-  TakeTransparency(header.get(), picture);
-  FreeImage_SetDotsPerMeterX(picture, FreeImage_GetDotsPerMeterX(header.get()));
-  FreeImage_SetDotsPerMeterY(picture, FreeImage_GetDotsPerMeterY(header.get()));
-  TakeProfile(header.get(), picture);
-  FreeImage_CloneMetadata(picture, header.get());
-  return true;
+  return header && TakeHeader(header.get(), picture);
 }

@@ -17,4 +17,9 @@
 // type, depth or size. The library's messages go where its messages go.
 bool TakeLibraryHeader(TiffBytes bytes, std::uint64_t directory, FIBITMAP* picture);
 
+// Gives `picture` what the library's reading of a header alone, `header`,
+// holds besides pixels, as above; false, with `picture` unchanged, when
+// `header` is of another type, depth, size or number of colours.
+bool TakeHeader(FIBITMAP* header, FIBITMAP* picture);
+
 #endif

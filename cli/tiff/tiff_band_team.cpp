@@ -138,7 +138,9 @@ void DecodeOnThread(TiffBytes bytes, std::uint64_t directory, const TiffReadPlan
 }
 
 // Once the calling thread has no band left to take: tells `decoded` how
-// far the helpers come until they end.
+// far the helpers come until they end, and of the bands they finished
+// before the calling thread came to them (all of them, when it spent the
+// whole decoding making the picture).
 void FollowHelpers(Bands& bands, const std::function<void(std::uint64_t)>& decoded) {
   std::unique_lock<std::mutex> lock(bands.mutex);
   while (bands.helpersLeft > 0) {
@@ -151,6 +153,8 @@ void FollowHelpers(Bands& bands, const std::function<void(std::uint64_t)>& decod
       bands.told = bands.done;
     }
   }
+  lock.unlock();
+  if (decoded) bands.Tell(decoded);
 }
 
 // Bands of few rows (a strip a row, as many files have) are taken in runs

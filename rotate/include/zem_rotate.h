@@ -490,43 +490,60 @@ typedef struct ZEM_Window {
  * degrees (as ZEM_RotateWith(image, angle, options) turns it; NULL options
  * for every default) and returns 1:
  *   ZEM_CROP_LARGEST: the largest axis-aligned rectangle of the turn that
- *     holds no background: no pixel of it takes any part of the background,
- *     through any of the shears, so that it is the same whatever the
- *     background's colour. Its size is that of the closed form of the
- *     largest rectangle inscribed in the turned picture (for a W x H
- *     picture turned by a, with sine s and cosine c of a, both taken
- *     positive: when the shorter side S is at most 2 s c times the longer
- *     side, S / (2 s) along the longer side and S / (2 c) along the
+ *     holds no background at the picture's precision, so that it is the
+ *     same whatever the background's colour. Its size is that of the
+ *     closed form of the largest rectangle inscribed in the turned picture
+ *     (for a W x H picture turned by a, with sine s and cosine c of a, both
+ *     taken positive: when the shorter side S is at most 2 s c times the
+ *     longer side, S / (2 s) along the longer side and S / (2 c) along the
  *     shorter; otherwise (W c - H s) / (c^2 - s^2) by (H c - W s) / (c^2 -
  *     s^2)), rounded down, and then made exact for the turn: the largest
  *     size at or below that one (fewest pixels short on the side short the
  *     most, then the largest area) of which a window lies, centred or up
  *     to 4 pixels from the centred place each way (the nearest such place),
- *     on pixels that are made of the picture alone. Which pixels those are
- *     follows from the shifts of the shears' rows and columns themselves:
- *     for the classic shears a pixel is blended from two neighbours in each
- *     pass (one, for pictures moved by whole pixels), for a filter from
- *     the kernel's 2 x radius taps, each of which must be so too (for
- *     SINC, whose shifts take whole lines, the 64 samples nearest: the
- *     background farther off rings in by under 2 parts in 10^4 of its
- *     difference from the picture). With
- *     the classic shears the window comes within 2 pixels of the closed
- *     form each way (over pictures of 7 to 3000 pixels a side at angles
- *     all round: most often the closed form itself; pictures moved by
- *     whole pixels within 1); a filter's kernel reaches further into the
- *     background, so its windows are smaller (a median of 3 pixels short
- *     for CUBIC, 6 for LANCZOS3, 21 for BEST; most at small angles, where
- *     the window's longer side shrinks fast with its shorter), and a
- *     picture a few dozen pixels across may have none. Quarter turns
- *     and copies keep the whole picture (its size swapped for a quarter
- *     turn).
+ *     on pixels that are the picture's alone. Which pixels those are
+ *     follows from the shifts and weights of the shears' rows and columns
+ *     themselves:
+ *       - the classic shears blend a pixel from two neighbours in each pass
+ *         (one, for pictures moved by whole pixels), each of which must be
+ *         the picture's alone too: no part of the background at all;
+ *       - a filter's kernel gives every pixel near the picture's edges some
+ *         of the background, through weights that fade with the distance.
+ *         The part of the background in each such pixel (the weights that
+ *         reach it, through all three passes, summed) is found exactly, and
+ *         a pixel is the picture's alone when that part, times the sample
+ *         type's whole range, is under half a step of the type, less a
+ *         sixteenth of a step for the rounding of the intermediate sums:
+ *         for 8 bits a sample, 0.4375 of a level, whatever the background's
+ *         and the picture's colours. Such a window's pixels on two
+ *         backgrounds (black and white, say) differ by one level at most,
+ *         where that part tips their rounding, and a picture of one colour
+ *         stays that colour. 16 and 32-bit integer samples have their own
+ *         steps; floating-point samples (which have no step) and pictures
+ *         with an alpha channel (whose colours a turn may divide by their
+ *         alpha) take no part of the background at all: every tap of the
+ *         kernel falls on the picture. SINC, whose shifts take whole lines,
+ *         keeps its 64 samples nearest on the picture (the background
+ *         farther off rings in by under 2 parts in 10^4 of its difference
+ *         from the picture).
+ *     The classic shears' window comes within 2 pixels of the closed form
+ *     each way (over pictures of 7 to 3000 pixels a side at angles all
+ *     round: most often the closed form itself; pictures moved by whole
+ *     pixels within 1). A kernel reaches further: over pictures of 64 to
+ *     2000 pixels a side turned by 0.2 to 45 degrees (8 or 24 bits), the
+ *     window's larger shortfall below the closed form is a median of 4
+ *     pixels for CUBIC (95th percentile 5), 6 for LANCZOS3 (8), 16 for BEST
+ *     (19), about 120 for SINC; more for floating-point samples and alpha;
+ *     a picture a few dozen pixels across may have none. Quarter turns and
+ *     copies keep the whole picture (its size swapped for a quarter turn).
  *   ZEM_CROP_SAME: the picture's own W x H, centred, as turning in a frame
  *     of the picture's size gives it.
  * Looks at the picture's type, depth, size and palette, never its pixels.
  * Cost for ZEM_CROP_LARGEST: passes over the shears' shift tables, under a
  * millisecond for the classic shears of a picture of 8000 x 6000 pixels,
- * some tens of milliseconds with a filter (which tries more sizes); memory:
- * a few dozen bytes per row and column of the canvas.
+ * some tens of milliseconds with a filter (which weighs the pixels near the
+ * picture's edges and tries more sizes); memory: a few dozen bytes per row
+ * and column of the canvas, a few hundred with a filter.
  *
  * Failure: 0, leaving *window alone, for a NULL image or window, an empty
  * picture, an infinite or NaN angle or a kind other than LARGEST and

@@ -117,8 +117,11 @@ ZEM_RotateOptions OptionsOf(const Kind& kind, const ZEM_Colour* background) {
 }
 
 // How many pixels of the window of `picture`'s turn differ between a black
-// and a white background: any pixel that takes part of the background
-// does, unless that part is too small to change it.
+// and a white background. None may with the classic shears, whose window
+// pixels take no part of the background at all. A filter's may take a part
+// of it too small to show, under half a level, which can still tip their
+// rounding one way on black and the other on white: they may differ by a
+// level, and no more.
 int BackgroundDependent(FIBITMAP* picture, double angle, const Kind& kind, const ZEM_Window& window) {
   const ZEM_RotateOptions onBlack = OptionsOf(kind, &kBlack), onWhite = OptionsOf(kind, &kWhite);
   Image black(ZEM_RotateWindow(picture, angle, &onBlack, &window));
@@ -127,7 +130,14 @@ int BackgroundDependent(FIBITMAP* picture, double angle, const Kind& kind, const
   int differ = 0;
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
-      differ += fixtures::PixelAt(black.get(), x, y) != fixtures::PixelAt(white.get(), x, y);
+      if (kind.filter == ZEM_FILTER_CLASSIC) {
+        differ += fixtures::PixelAt(black.get(), x, y) != fixtures::PixelAt(white.get(), x, y);
+        continue;
+      }
+      const std::vector<int> a = fixtures::BytesAt(black.get(), x, y), b = fixtures::BytesAt(white.get(), x, y);
+      bool far = false;
+      for (std::size_t i = 0; i < a.size(); ++i) far = far || std::abs(a[i] - b[i]) > 1;
+      differ += far;
     }
   }
   return differ;
@@ -210,6 +220,80 @@ TEST(CropWindow, LargestHoldsNoBackgroundForSmallPicturesAtAnyAngle) {
       Image uniform = UniformPicture(kind, width, height);
       EXPECT_EQ(NotTheColour(uniform.get(), angle, kind, window), 0);
     }
+  }
+}
+
+// The background's part in a pixel of a filtered turn, as a turn of a
+// float picture of zeros on a background of ones shows it: the largest in
+// `window`, over the background's own value.
+double LargestPart(int width, int height, double angle, ZEM_Filter filter, const ZEM_Window& window) {
+  Image zeros(FreeImage_AllocateT(FIT_FLOAT, width, height, 32));
+  for (int y = 0; y < height; ++y)
+    std::fill_n(reinterpret_cast<float*>(FreeImage_GetScanLine(zeros.get(), y)), width, 0.0f);
+  ZEM_RotateOptions options{};
+  options.filter = filter;
+  options.background = &kWhite;
+  Image whole(ZEM_RotateWith(zeros.get(), angle, &options));
+  Image cut(ZEM_RotateWindow(zeros.get(), angle, &options, &window));
+  if (!whole || !cut) return 1;
+  const double background = reinterpret_cast<const float*>(FreeImage_GetScanLine(whole.get(), 0))[0];
+  double largest = 0;
+  for (int y = 0; y < window.height; ++y) {
+    const float* row = reinterpret_cast<const float*>(FreeImage_GetScanLine(cut.get(), y));
+    for (int x = 0; x < window.width; ++x) largest = std::max(largest, std::fabs(row[x] / background));
+  }
+  return largest;
+}
+
+// A filter's kernel reaches a few pixels, but the background's part
+// through its faintest taps is too small to show in 8-bit samples, under
+// half a level: such a picture's window is found on black and on white
+// alike, takes no more of the background than that (a picture of one
+// colour stays that colour; a picture's pixels on black and on white differ
+// by a level at most, where that part tips their rounding), and comes as
+// near the closed form as that of float samples, which take no part of
+// the background at all, as pictures with an alpha channel do not; nearer
+// on some.
+TEST(CropWindow, FilteredWindowsCountOnlyTheTapsThatShow) {
+  struct Case {
+    int width, height;
+    double angle;
+  };
+  const Case cases[] = {{7, 734, 0.5}, {9, 900, -0.3}, {160, 90, 10}, {70, 120, -33}, {300, 41, 2.5}, {90, 400, 100.7}};
+  for (ZEM_Filter filter : {ZEM_FILTER_CUBIC, ZEM_FILTER_LANCZOS3, ZEM_FILTER_BEST}) {
+    const Kind grey{"grey", 8, false, filter, 0};
+    bool nearer = false;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ZEM_FilterName(filter)) + " " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + " at " + std::to_string(c.angle));
+      Image picture = RandomPicture(grey, c.width, c.height, 7);
+      Image floats = fixtures::RandomImage(c.width, c.height, 32, 7, FIT_FLOAT);
+      Image withAlpha = fixtures::RandomImage(c.width, c.height, 32, 7);
+      const ZEM_RotateOptions onBlack = OptionsOf(grey, &kBlack), onWhite = OptionsOf(grey, &kWhite);
+      ZEM_Window window{}, onWhiteWindow{}, strict{}, alpha{};
+      const int found = ZEM_CropWindowWith(picture.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &window);
+      ASSERT_EQ(ZEM_CropWindowWith(picture.get(), c.angle, &onWhite, ZEM_CROP_LARGEST, &onWhiteWindow), found);
+      const int strictFound = ZEM_CropWindowWith(floats.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &strict);
+      ASSERT_EQ(ZEM_CropWindowWith(withAlpha.get(), c.angle, &onBlack, ZEM_CROP_LARGEST, &alpha), strictFound);
+      int closedWidth = 0, closedHeight = 0;
+      ClosedForm(c.width, c.height, c.angle, closedWidth, closedHeight);
+      auto shortBy = [&](const ZEM_Window& w) { return std::max(closedWidth - w.width, closedHeight - w.height); };
+      if (strictFound) {
+        ASSERT_EQ(found, 1);
+        EXPECT_TRUE(alpha.width == strict.width && alpha.height == strict.height && alpha.right == strict.right &&
+                    alpha.down == strict.down);
+        EXPECT_LE(shortBy(window), shortBy(strict));
+      }
+      if (!found) continue;
+      nearer = nearer || !strictFound || shortBy(window) < shortBy(strict);
+      EXPECT_TRUE(window.width == onWhiteWindow.width && window.height == onWhiteWindow.height &&
+                  window.right == onWhiteWindow.right && window.down == onWhiteWindow.down);
+      EXPECT_LE(LargestPart(c.width, c.height, c.angle, filter, window) * 255, 0.5 - 1.0 / 16 + 1e-4);
+      EXPECT_EQ(BackgroundDependent(picture.get(), c.angle, grey, window), 0);
+      Image uniform = UniformPicture(grey, c.width, c.height);
+      EXPECT_EQ(NotTheColour(uniform.get(), c.angle, grey, window), 0);
+    }
+    EXPECT_TRUE(nearer) << ZEM_FilterName(filter);
   }
 }
 

@@ -2,7 +2,8 @@
 // job, makes the call that ZEM_TEST_WORKER_CALL names ("open", to write,
 // "read-open", "exec", "socket", "ptrace", "fork", "kill", "limits", or
 // "thread", which is allowed), or with "uncapped" ends with SIGABRT unless
-// its address space is unlimited, then does the job as usual. Linked with --wrap on RunPictureJob's (mangled)
+// its address space is unlimited, or with "abort" ends with SIGABRT, then
+// does the job as usual. Linked with --wrap on RunPictureJob's (mangled)
 // name, so that the worker's call of it comes here.
 #include "job/picture_job.h"
 
@@ -50,6 +51,8 @@ void MakeCall(const char* call) {
   } else if (std::strcmp(call, "uncapped") == 0) {
     rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) std::abort();
+  } else if (std::strcmp(call, "abort") == 0) {
+    std::abort();
   } else if (std::strcmp(call, "thread") == 0) {
     int answer = 0;
     std::thread helper([&answer] { answer = 42; });
