@@ -3,6 +3,8 @@
 #include "png/png_chunk_check.h"
 #include "png/png_read_layout.h"
 #include "png/png_row_relay.h"
+
+#include "image/picture_memory.h"
 #include "tiff/library_header.h"
 
 #include <png.h>
@@ -92,9 +94,8 @@ bool ReadEnd(png_structp png, png_infop end) {
 
 Image Allocate(const PngReadLayout& layout, unsigned width, unsigned height) {
   const bool colour = layout.type == FIT_BITMAP && layout.bpp >= 24;
-  return Image(FreeImage_AllocateT(layout.type, int(width), int(height), int(layout.bpp),
-                                   colour ? FI_RGBA_RED_MASK : 0, colour ? FI_RGBA_GREEN_MASK : 0,
-                                   colour ? FI_RGBA_BLUE_MASK : 0));
+  return UntouchedPicture(layout.type, width, height, layout.bpp, colour ? FI_RGBA_RED_MASK : 0,
+                          colour ? FI_RGBA_GREEN_MASK : 0, colour ? FI_RGBA_BLUE_MASK : 0);
 }
 
 Image ReadOnOneThread(png_structp png, const PngReadLayout& layout, unsigned width, unsigned height,
