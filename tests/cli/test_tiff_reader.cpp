@@ -4,6 +4,7 @@
 // the library reads it as before.
 #include "image/image.h"
 #include "support/fixtures.h"
+#include "support/same_picture.h"
 #include "tiff/exact_resolution.h"
 #include "tiff/tiff_reader.h"
 
@@ -183,54 +184,6 @@ Picture OurPage(const Bytes& bytes, std::uint64_t directory, int threads) {
   return ReadTiffPage({bytes.data(), bytes.size()}, directory, threads, resolution);
 }
 
-std::string PaletteOf(FIBITMAP* picture) {
-  const RGBQUAD* palette = FreeImage_GetPalette(picture);
-  return palette ? std::string(reinterpret_cast<const char*>(palette), FreeImage_GetColorsUsed(picture) * 4) : "";
-}
-
-std::string TableOf(FIBITMAP* picture) {
-  return std::string(reinterpret_cast<const char*>(FreeImage_GetTransparencyTable(picture)),
-                     FreeImage_GetTransparencyCount(picture));
-}
-
-std::string ProfileOf(FIBITMAP* picture) {
-  const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture);
-  return std::to_string(profile->flags) + "/" + std::string(static_cast<const char*>(profile->data), profile->size);
-}
-
-std::string BackgroundOf(FIBITMAP* picture) {
-  RGBQUAD colour{};
-  return FreeImage_GetBackgroundColor(picture, &colour) ? std::string(reinterpret_cast<const char*>(&colour), 4)
-                                                        : "none";
-}
-
-void ExpectSamePicture(FIBITMAP* ours, FIBITMAP* theirs) {
-  ASSERT_TRUE(ours);
-  ASSERT_TRUE(theirs);
-  EXPECT_EQ(FreeImage_GetImageType(ours), FreeImage_GetImageType(theirs));
-  EXPECT_EQ(FreeImage_GetBPP(ours), FreeImage_GetBPP(theirs));
-  ASSERT_EQ(FreeImage_GetWidth(ours), FreeImage_GetWidth(theirs));
-  ASSERT_EQ(FreeImage_GetHeight(ours), FreeImage_GetHeight(theirs));
-  ASSERT_EQ(FreeImage_GetPitch(ours), FreeImage_GetPitch(theirs));
-  EXPECT_EQ(FreeImage_GetColorType(ours), FreeImage_GetColorType(theirs));
-  EXPECT_EQ(FreeImage_GetRedMask(ours), FreeImage_GetRedMask(theirs));
-  EXPECT_EQ(FreeImage_GetGreenMask(ours), FreeImage_GetGreenMask(theirs));
-  EXPECT_EQ(FreeImage_GetBlueMask(ours), FreeImage_GetBlueMask(theirs));
-  EXPECT_TRUE(PaletteOf(ours) == PaletteOf(theirs)) << "palettes differ";
-  EXPECT_EQ(FreeImage_IsTransparent(ours), FreeImage_IsTransparent(theirs));
-  EXPECT_TRUE(TableOf(ours) == TableOf(theirs)) << "transparency tables differ";
-  EXPECT_EQ(BackgroundOf(ours), BackgroundOf(theirs));
-  EXPECT_EQ(FreeImage_GetDotsPerMeterX(ours), FreeImage_GetDotsPerMeterX(theirs));
-  EXPECT_EQ(FreeImage_GetDotsPerMeterY(ours), FreeImage_GetDotsPerMeterY(theirs));
-  EXPECT_TRUE(ProfileOf(ours) == ProfileOf(theirs)) << "profiles differ";
-  EXPECT_TRUE(fixtures::TagsOf(ours) == fixtures::TagsOf(theirs)) << "metadata differs";
-  const unsigned pitch = FreeImage_GetPitch(ours);
-  int differing = 0;
-  for (unsigned y = 0; y < FreeImage_GetHeight(ours); ++y) {
-    differing += std::memcmp(FreeImage_GetScanLine(ours, int(y)), FreeImage_GetScanLine(theirs, int(y)), pitch) != 0;
-  }
-  EXPECT_EQ(differing, 0) << "rows differ";
-}
 
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = [] {
@@ -353,7 +306,7 @@ TEST(TiffReader, GivesTheLibrarysPictureOfEveryKindItTakes) {
         continue;
       }
       ASSERT_TRUE(theirs) << "the library cannot read it";
-      ExpectSamePicture(ours.get(), theirs.get());
+      fixtures::ExpectSamePicture(ours.get(), theirs.get());
     }
   }
 }
@@ -371,7 +324,7 @@ TEST(TiffReader, GivesTheSamePictureOnAnyNumberOfThreads) {
     for (int threads : {1, 2, 7, 16}) {
       SCOPED_TRACE(threads);
       const Picture ours = OurPage(bytes, 0, threads);
-      ExpectSamePicture(ours.get(), theirs.get());
+      fixtures::ExpectSamePicture(ours.get(), theirs.get());
     }
   }
 }
@@ -389,7 +342,7 @@ TEST(TiffReader, ReadsEveryPageAsTheLibraryDoes) {
     for (std::size_t page = 0; page < kinds.size(); ++page) {
       SCOPED_TRACE(kinds[page].name);
       const Picture ours = OurPage(bytes, directories[page], 3);
-      ExpectSamePicture(ours.get(), LibraryPage(bytes, int(page)).get());
+      fixtures::ExpectSamePicture(ours.get(), LibraryPage(bytes, int(page)).get());
     }
   }
 }
@@ -417,7 +370,7 @@ TEST(TiffReader, GivesTheLibrarysMetadata) {
     SCOPED_TRACE(name);
     Bytes bytes = Written({Named(name)}, AddMetadata);
     const Picture ours = OurPage(bytes, 0, 2);
-    ExpectSamePicture(ours.get(), LibraryPage(bytes, 0).get());
+    fixtures::ExpectSamePicture(ours.get(), LibraryPage(bytes, 0).get());
   }
 }
 
