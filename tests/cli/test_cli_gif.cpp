@@ -246,17 +246,6 @@ long StoredTag(const std::string& path, int i, const char* key) {
   return value;
 }
 
-// What `command` prints on standard output; empty when it cannot run.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
 bool Installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null").c_str()) == 0;
 }
@@ -298,9 +287,11 @@ TEST_F(CliGif, EveryFrameIsTurnedAsShownWithItsDelayAndTheLoopCount) {
         EXPECT_EQ(StoredTag(Path("turned.gif"), 0, "Loop"), 3);
         const std::string file = "'" + Path("turned.gif") + "'";
         if (gifsicle) {
-          EXPECT_EQ(Output("gifsicle --info " + file + " | grep -oE 'loop count [0-9]+|delay [0-9.]+s'"), info);
+          EXPECT_EQ(
+              fixtures::CommandOutput("gifsicle --info " + file + " | grep -oE 'loop count [0-9]+|delay [0-9.]+s'"),
+              info);
         }
-        if (identify) { EXPECT_EQ(Output("identify -format '%T ' " + file), times); }
+        if (identify) { EXPECT_EQ(fixtures::CommandOutput("identify -format '%T ' " + file), times); }
       }
     }
   }

@@ -21,18 +21,9 @@ namespace {
 
 using CliMetadata = ProgramFolder;
 
-// What `command` prints on standard output, and whether it ended with 0.
-bool RunCommand(const std::string& command, std::string& out) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  return pclose(pipe) == 0;
-}
-
 bool Installed(const std::string& program) {
   std::string out;
-  return RunCommand("command -v " + program + " >/dev/null 2>&1", out);
+  return fixtures::RunCommand("command -v " + program + " >/dev/null 2>&1", out);
 }
 
 // A little-endian EXIF block, as a camera writes it behind "Exif\0\0": the
@@ -88,7 +79,7 @@ std::vector<std::string> ExifValues(const std::string& path, const std::vector<s
   std::string command = "exiftool -n -s -s -s -f";
   for (const std::string& tag : tags) command += " -" + tag;
   std::string out;
-  RunCommand(command + " '" + path + "' 2>&1", out);
+  fixtures::RunCommand(command + " '" + path + "' 2>&1", out);
   std::vector<std::string> values;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) values.push_back(line);
@@ -197,7 +188,7 @@ std::string DescriptionOf(const std::string& path) {
 TEST_F(CliMetadata, TifffilesShapeRecordIsTheResults) {
   WriteTifffilePage(Path("tf.tif"), 31, 20);
   std::string unused;
-  const bool tifffile = RunCommand("/usr/bin/python3 -c 'import tifffile' 2>/dev/null", unused);
+  const bool tifffile = fixtures::RunCommand("/usr/bin/python3 -c 'import tifffile' 2>/dev/null", unused);
   for (const char* angle : {"0", "90", "30"}) {
     SCOPED_TRACE(angle);
     ASSERT_EQ(Zem({"--compression=none", "-o", "out.tif", "tf.tif", angle}).status, 0);
@@ -208,10 +199,10 @@ TEST_F(CliMetadata, TifffilesShapeRecordIsTheResults) {
     EXPECT_EQ(DescriptionOf(Path("out.tif")), "{\"shape\": " + shape + "}");
     if (!tifffile) continue;
     std::string out;
-    EXPECT_TRUE(
-        RunCommand("/usr/bin/python3 -c 'import tifffile,sys; print(list(tifffile.imread(sys.argv[1]).shape))' '" +
-                       Path("out.tif") + "'",
-                   out));
+    EXPECT_TRUE(fixtures::RunCommand(
+        "/usr/bin/python3 -c 'import tifffile,sys; print(list(tifffile.imread(sys.argv[1]).shape))' '" +
+            Path("out.tif") + "'",
+        out));
     EXPECT_EQ(out, shape + "\n");
   }
   // A picture that gains an alpha channel gains its sample in the record;
@@ -228,18 +219,6 @@ TEST_F(CliMetadata, TifffilesShapeRecordIsTheResults) {
   EXPECT_EQ(DescriptionOf(Path("out.tif")), "a harbour at dusk");
 }
 
-// Sets the animation tag `key` of `frame` to the 32-bit `value`.
-void SetLongTag(FIBITMAP* frame, const char* key, DWORD value) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, key);
-  FreeImage_SetTagType(tag, FIDT_LONG);
-  FreeImage_SetTagCount(tag, 1);
-  FreeImage_SetTagLength(tag, 4);
-  FreeImage_SetTagValue(tag, &value);
-  FreeImage_SetMetadata(FIMD_ANIMATION, frame, key, tag);
-  FreeImage_DeleteTag(tag);
-}
-
 // An animated GIF whose frames cover the screen turns into one with each
 // frame's delay and the loop count, as gifsicle and ImageMagick read them.
 TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
@@ -250,8 +229,11 @@ TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
     ASSERT_TRUE(animation);
     for (std::size_t i = 0; i < delays.size(); ++i) {
       Image frame = fixtures::RandomImage(14, 10, 8, std::uint32_t(i));
-      SetLongTag(frame.get(), "FrameTime", delays[i] * 10);  // milliseconds
-      if (i == 0) SetLongTag(frame.get(), "Loop", 3);        // the library's count of showings: 2 loops
+      // The delay in milliseconds; the loop as the library's count of
+      // showings: 2 loops.
+      const DWORD time = delays[i] * 10, loop = 3;
+      fixtures::SetTag(frame.get(), FIMD_ANIMATION, "FrameTime", FIDT_LONG, 1, &time);
+      if (i == 0) fixtures::SetTag(frame.get(), FIMD_ANIMATION, "Loop", FIDT_LONG, 1, &loop);
       FreeImage_AppendPage(animation, frame.get());
     }
     ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));
@@ -270,12 +252,13 @@ TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
       EXPECT_EQ(run.err, "");
       if (gifsicle) {
         std::string info;
-        RunCommand("gifsicle --info '" + Path("turned.gif") + "' | grep -oE 'loop count [0-9]+|delay [0-9.]+s'", info);
+        fixtures::RunCommand(
+            "gifsicle --info '" + Path("turned.gif") + "' | grep -oE 'loop count [0-9]+|delay [0-9.]+s'", info);
         EXPECT_EQ(info, expectedInfo);
       }
       if (identify) {
         std::string times;
-        RunCommand("identify -format '%T ' '" + Path("turned.gif") + "'", times);
+        fixtures::RunCommand("identify -format '%T ' '" + Path("turned.gif") + "'", times);
         EXPECT_EQ(times, expectedTimes);
       }
     }

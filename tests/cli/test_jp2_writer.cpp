@@ -43,13 +43,6 @@ Bytes OurJp2(FIBITMAP* picture, int ratio, int threads) {
   return bytes;
 }
 
-Image Read(Bytes bytes) {
-  FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size()));
-  Image image(FreeImage_LoadFromMemory(FIF_JP2, memory, 0));
-  FreeImage_CloseMemory(memory);
-  return image;
-}
-
 std::uint32_t BigEnd32(const std::uint8_t* bytes) {
   return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
@@ -159,7 +152,7 @@ TEST(Jp2Writer, EveryKindReadsBackLosslesslyWithItsProfileAtAnySize) {
       const Bytes profile = Profile(Grey(kind) ? "GRAY" : "RGB ");
       SetProfile(picture.get(), profile);
       const Bytes file = OurJp2(picture.get(), 1, 2);
-      Image back = Read(file);
+      Image back = fixtures::LibraryReading(FIF_JP2, file);
       ASSERT_TRUE(back);
       EXPECT_TRUE(SamePixels(back.get(), picture.get()));
       std::map<std::string, Bytes> boxes = BoxesOf(file);
@@ -248,7 +241,7 @@ TEST(Jp2Writer, KindsJp2CannotHoldAreRefused) {
     unsigned bpp;
     bool colourPalette;
   };
-  const Refused refused[] = {{"1-bit", FIT_BITMAP, 1, false},      {"4-bit", FIT_BITMAP, 4, false},
+  const Refused refused[] = {{"1-bit", FIT_BITMAP, 1, false},        {"4-bit", FIT_BITMAP, 4, false},
                              {"8-bit palette", FIT_BITMAP, 8, true}, {"16-bit 565", FIT_BITMAP, 16, false},
                              {"float", FIT_FLOAT, 32, false},        {"signed 16", FIT_INT16, 16, false},
                              {"RGB float", FIT_RGBF, 96, false}};
@@ -292,24 +285,13 @@ TEST(Jp2Writer, AProfileGoesWithAPictureOfItsColourSpace) {
   }
 }
 
-// What `command` prints on standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
 using CliJp2 = ProgramFolder;
 
 // Through the program: each kind from a TIFF with its profile, turned by
 // 0, comes back with the same pixels and profile, read by the program
 // itself and by exiftool, without a warning.
 TEST_F(CliJp2, ResultsKeepTheirPixelsAndProfileAsOtherReadersSeeThem) {
-  const bool exiftool = !Output("command -v exiftool 2>&1").empty();
+  const bool exiftool = !fixtures::CommandOutput("command -v exiftool 2>&1").empty();
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
     Image picture = Make(kind, 45, 38);
@@ -327,14 +309,14 @@ TEST_F(CliJp2, ResultsKeepTheirPixelsAndProfileAsOtherReadersSeeThem) {
     Image again(FreeImage_Load(FIF_TIFF, Path("again.tif").c_str(), 0));
     ASSERT_TRUE(again);
     const FIICCPROFILE* kept = FreeImage_GetICCProfile(again.get());
-    EXPECT_EQ(Bytes(static_cast<const std::uint8_t*>(kept->data),
-                    static_cast<const std::uint8_t*>(kept->data) + kept->size),
-              profile);
+    EXPECT_EQ(
+        Bytes(static_cast<const std::uint8_t*>(kept->data), static_cast<const std::uint8_t*>(kept->data) + kept->size),
+        profile);
     if (!exiftool) continue;
     const std::string saved = Path("profile.icc");
-    Output("exiftool -b -ICC_Profile '" + Path("out.jp2") + "' > '" + saved + "'");
+    fixtures::CommandOutput("exiftool -b -ICC_Profile '" + Path("out.jp2") + "' > '" + saved + "'");
     EXPECT_EQ(ReadFile(saved), std::string(profile.begin(), profile.end()));
-    EXPECT_EQ(Output("exiftool -s -s -s -Warning -Error '" + Path("out.jp2") + "' 2>&1"), "");
+    EXPECT_EQ(fixtures::CommandOutput("exiftool -s -s -s -Warning -Error '" + Path("out.jp2") + "' 2>&1"), "");
   }
   if (!exiftool) GTEST_SKIP() << "exiftool is not installed: its readings were left out";
 }

@@ -27,14 +27,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What a file written by libpng holds besides its pixels.
 enum Extra : unsigned {
-  kKey = 1,          // tRNS: a colour key, or alpha for palette entries
-  kInterlaced = 2,   // Adam7
-  kGamma = 4,        // gAMA of 1.0
-  kDisplayGamma = 8, // gAMA of 1 / 2.2, which asks for no correction
-  kBackground = 16,  // bKGD
-  kSignificant = 32, // sBIT
-  kMetadata = 64,    // pHYs, tEXt, zTXt, iTXt XMP and eXIf
-  kTextAfter = 128,  // a tEXt chunk after the image data
+  kKey = 1,           // tRNS: a colour key, or alpha for palette entries
+  kInterlaced = 2,    // Adam7
+  kGamma = 4,         // gAMA of 1.0
+  kDisplayGamma = 8,  // gAMA of 1 / 2.2, which asks for no correction
+  kBackground = 16,   // bKGD
+  kSignificant = 32,  // sBIT
+  kMetadata = 64,     // pHYs, tEXt, zTXt, iTXt XMP and eXIf
+  kTextAfter = 128,   // a tEXt chunk after the image data
 };
 
 struct Kind {
@@ -51,14 +51,10 @@ std::uint32_t Noise(std::uint32_t& state) {
 
 int ChannelsOf(int colour) {
   switch (colour) {
-    case PNG_COLOR_TYPE_RGB:
-      return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      return 2;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      return 4;
-    default:
-      return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;
   }
 }
 
@@ -80,10 +76,10 @@ png_text Text(int compression, const char* key, const char* words) {
 
 void SetMetadata(png_structp png, png_infop info) {
   png_set_pHYs(png, info, 11811, 5906, PNG_RESOLUTION_METER);
-  png_text texts[3] = {
-      Text(PNG_TEXT_COMPRESSION_NONE, "Title", "a title"),
-      Text(PNG_TEXT_COMPRESSION_zTXt, "Description", "a description"),
-      Text(PNG_ITXT_COMPRESSION_NONE, "XML:com.adobe.xmp", "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>")};
+  png_text texts[3] = {Text(PNG_TEXT_COMPRESSION_NONE, "Title", "a title"),
+                       Text(PNG_TEXT_COMPRESSION_zTXt, "Description", "a description"),
+                       Text(PNG_ITXT_COMPRESSION_NONE, "XML:com.adobe.xmp",
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>")};
   png_set_text(png, info, texts, 3);
   static png_byte exif[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
   png_set_eXIf_1(png, info, png_uint_32(sizeof exif), exif);
@@ -169,7 +165,6 @@ Picture OurPicture(const Bytes& bytes, int threads) {
   return ReadPng(view, header.get(), threads);
 }
 
-
 void ExpectTheLibrarysPicture(Bytes& bytes, bool ours) {
   const Picture theirs = LibraryPicture(bytes);
   ASSERT_TRUE(theirs) << "the library cannot read it";
@@ -247,18 +242,6 @@ TEST(PngReader, GivesTheLibrarysPictureOfEveryKindLibpngWrites) {
   }
 }
 
-void AddTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, const void* value,
-            DWORD length) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, key);
-  FreeImage_SetTagType(tag, type);
-  FreeImage_SetTagCount(tag, length);
-  FreeImage_SetTagLength(tag, length);
-  FreeImage_SetTagValue(tag, value);
-  FreeImage_SetMetadata(model, picture, key, tag);
-  FreeImage_DeleteTag(tag);
-}
-
 // A resolution, XMP packet, comment and EXIF block. (libpng finds the
 // small made-up profiles of the other tests "too short" as it reads them,
 // so a file with one goes to the library.)
@@ -266,11 +249,11 @@ void AddMetadata(FIBITMAP* picture) {
   FreeImage_SetDotsPerMeterX(picture, 11811);
   FreeImage_SetDotsPerMeterY(picture, 5905);
   const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
-  AddTag(picture, FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size() + 1));
-  AddTag(picture, FIMD_COMMENTS, "Comment", FIDT_ASCII, "turned", 7);
+  fixtures::SetTag(picture, FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
+  fixtures::SetTag(picture, FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
   const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
-  AddTag(picture, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif, sizeof exif);
+  fixtures::SetTag(picture, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
 }
 
 Bytes ProgramPng(FIBITMAP* picture) {
@@ -299,10 +282,10 @@ TEST(PngReader, GivesTheLibrarysPictureOfTheWritersFiles) {
     bool transparent;
   };
   const Case cases[] = {
-      {"1-bit", FIT_BITMAP, 1, false},           {"4-bit", FIT_BITMAP, 4, false},
-      {"8-bit", FIT_BITMAP, 8, false},           {"8-bit with a table", FIT_BITMAP, 8, true},
-      {"24-bit", FIT_BITMAP, 24, false},         {"32-bit", FIT_BITMAP, 32, false},
-      {"grey 16", FIT_UINT16, 16, false},        {"RGB 16", FIT_RGB16, 48, false},
+      {"1-bit", FIT_BITMAP, 1, false},    {"4-bit", FIT_BITMAP, 4, false},
+      {"8-bit", FIT_BITMAP, 8, false},    {"8-bit with a table", FIT_BITMAP, 8, true},
+      {"24-bit", FIT_BITMAP, 24, false},  {"32-bit", FIT_BITMAP, 32, false},
+      {"grey 16", FIT_UINT16, 16, false}, {"RGB 16", FIT_RGB16, 48, false},
       {"RGBA 16", FIT_RGBA16, 64, false},
   };
   for (const Case& c : cases) {
@@ -338,7 +321,8 @@ TEST(PngReader, GivesNoPictureOfADamagedFile) {
   ASSERT_TRUE(OurPicture(good, 2));
   const std::size_t idat = 8 + 25;  // after the signature and IHDR
   ASSERT_EQ(std::memcmp(&good[idat + 4], "IDAT", 4), 0);
-  const std::size_t idatSize = std::size_t(good[idat] << 24 | good[idat + 1] << 16 | good[idat + 2] << 8 | good[idat + 3]);
+  const std::size_t idatSize =
+      std::size_t(good[idat] << 24 | good[idat + 1] << 16 | good[idat + 2] << 8 | good[idat + 3]);
   struct Damage {
     const char* name;
     std::size_t at;  // the byte changed, or where the file is cut

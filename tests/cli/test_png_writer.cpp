@@ -48,13 +48,6 @@ Bytes LibraryPng(FIBITMAP* picture) {
   return bytes;
 }
 
-Image Read(Bytes bytes) {
-  FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size()));
-  Image image(FreeImage_LoadFromMemory(FIF_PNG, memory, 0));
-  FreeImage_CloseMemory(memory);
-  return image;
-}
-
 std::vector<int> TableOf(FIBITMAP* picture) {
   const BYTE* table = FreeImage_GetTransparencyTable(picture);
   return std::vector<int>(table, table + FreeImage_GetTransparencyCount(picture));
@@ -228,13 +221,13 @@ TEST(PngWriter, EveryKindReadsBackAsWrittenAndAsTheLibrarysOwnFile) {
     // Odd sizes: rows ending inside a byte, and several segments.
     Image picture = Make(c, 301, int(3 * SegmentRows(301 * 8) + 7));
     const Bytes ours = OurPng(picture.get(), 4);
-    Image back = Read(ours);
+    Image back = fixtures::LibraryReading(FIF_PNG, ours);
     {
       SCOPED_TRACE("against the picture");
       ExpectShows(back.get(), picture.get());
     }
     SCOPED_TRACE("against the library's file");
-    ExpectSame(back.get(), Read(LibraryPng(picture.get())).get());
+    ExpectSame(back.get(), fixtures::LibraryReading(FIF_PNG, LibraryPng(picture.get())).get());
     EXPECT_EQ(ours[25], c.colourType);
     EXPECT_EQ(ours[24], c.bitDepth);
   }
@@ -325,18 +318,6 @@ std::string ProfileIn(const Bytes& file) {
   return "";
 }
 
-void AddTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, const void* value,
-            DWORD length) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, key);
-  FreeImage_SetTagType(tag, type);
-  FreeImage_SetTagCount(tag, length);
-  FreeImage_SetTagLength(tag, length);
-  FreeImage_SetTagValue(tag, value);
-  FreeImage_SetMetadata(model, picture, key, tag);
-  FreeImage_DeleteTag(tag);
-}
-
 TEST(PngWriter, ChunksCarryTheProfileResolutionXmpCommentsAndExif) {
   Image picture = fixtures::RandomImage(40, 30, 24, 9);
   std::vector<BYTE> profile(132, 0);  // a display RGB profile libpng takes
@@ -349,11 +330,11 @@ TEST(PngWriter, ChunksCarryTheProfileResolutionXmpCommentsAndExif) {
   FreeImage_SetDotsPerMeterX(picture.get(), 11811);  // 300 dpi is 11811.02 a metre: kept as stored
   FreeImage_SetDotsPerMeterY(picture.get(), 5905);
   const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
-  AddTag(picture.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size() + 1));
-  AddTag(picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, "turned", 7);
+  fixtures::SetTag(picture.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
+  fixtures::SetTag(picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
   const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
-  AddTag(picture.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif, sizeof exif);
+  fixtures::SetTag(picture.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
   const Bytes file = OurPng(picture.get(), 2);
   const Chunks chunks = ChunksOf(file);
   EXPECT_EQ(ProfileIn(file), std::string(profile.begin(), profile.end()));

@@ -252,16 +252,61 @@ Image AccuratelyDecoded(const std::string& path) {
   return picture;
 }
 
-void SetComment(FIBITMAP* image, const std::string& text) {
+// Bytes of one value of a tag type.
+static DWORD TypeBytes(FREE_IMAGE_MDTYPE type) {
+  switch (type) {
+    case FIDT_SHORT:
+    case FIDT_SSHORT: return 2;
+    case FIDT_LONG:
+    case FIDT_SLONG:
+    case FIDT_FLOAT:
+    case FIDT_IFD:
+    case FIDT_PALETTE: return 4;
+    case FIDT_RATIONAL:
+    case FIDT_SRATIONAL:
+    case FIDT_DOUBLE:
+    case FIDT_LONG8:
+    case FIDT_SLONG8:
+    case FIDT_IFD8: return 8;
+    default: return 1;
+  }
+}
+
+void SetTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
+            const void* value) {
   FITAG* tag = FreeImage_CreateTag();
-  const DWORD bytes = DWORD(text.size() + 1);  // with its closing NUL
-  FreeImage_SetTagKey(tag, "Comment");
-  FreeImage_SetTagType(tag, FIDT_ASCII);
-  FreeImage_SetTagCount(tag, bytes);
-  FreeImage_SetTagLength(tag, bytes);
-  FreeImage_SetTagValue(tag, text.c_str());
-  FreeImage_SetMetadata(FIMD_COMMENTS, image, "Comment", tag);
+  FreeImage_SetTagKey(tag, key);
+  FreeImage_SetTagType(tag, type);
+  FreeImage_SetTagCount(tag, count);
+  FreeImage_SetTagLength(tag, count * TypeBytes(type));
+  FreeImage_SetTagValue(tag, value);
+  FreeImage_SetMetadata(model, picture, key, tag);
   FreeImage_DeleteTag(tag);
+}
+
+void SetComment(FIBITMAP* image, const std::string& text) {
+  SetTag(image, FIMD_COMMENTS, "Comment", FIDT_ASCII, DWORD(text.size() + 1), text.c_str());  // with its closing NUL
+}
+
+Image LibraryReading(FREE_IMAGE_FORMAT fif, std::vector<std::uint8_t> bytes) {
+  FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size()));
+  Image image(FreeImage_LoadFromMemory(fif, memory, 0));
+  FreeImage_CloseMemory(memory);
+  return image;
+}
+
+bool RunCommand(const std::string& command, std::string& out) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  return pclose(pipe) == 0;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  RunCommand(command, out);
+  return out;
 }
 
 std::map<std::string, std::string> TagsOf(FIBITMAP* picture) {

@@ -98,6 +98,21 @@ std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, 
 // `text` as the picture's comment (the Comments model's "Comment" tag).
 void SetComment(FIBITMAP* image, const std::string& text);
 
+// Sets tag `key` of `model` to `count` values of `type` at `value`.
+void SetTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
+            const void* value);
+
+// The picture the image library reads from a file of format `fif` held in
+// `bytes`; none when it cannot.
+Image LibraryReading(FREE_IMAGE_FORMAT fif, std::vector<std::uint8_t> bytes);
+
+// Runs `command` in the shell: its standard output added to `out`, and
+// whether it ended with status 0.
+bool RunCommand(const std::string& command, std::string& out);
+
+// What `command` prints on standard output; empty when it cannot run.
+std::string CommandOutput(const std::string& command);
+
 }  // namespace fixtures
 
 #endif
