@@ -17,6 +17,8 @@
 // size alone; the pictures's pixels are left as they come.
 #include "zem_rotate.h"
 
+#include "support/inscribed_rectangle.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -29,21 +31,7 @@
 
 namespace {
 
-// The closed form, as the engine's manual states it, rounded down.
-void ClosedForm(double W, double H, double angle, long& width, long& height) {
-  const double r = angle * M_PI / 180, s = std::fabs(std::sin(r)), c = std::fabs(std::cos(r));
-  const double longer = std::max(W, H), shorter = std::min(W, H);
-  double w = 0, h = 0;
-  if (shorter <= 2 * s * c * longer || std::fabs(s - c) < 1e-10) {
-    w = W >= H ? shorter / (2 * s) : shorter / (2 * c);
-    h = W >= H ? shorter / (2 * c) : shorter / (2 * s);
-  } else {
-    w = (W * c - H * s) / (c * c - s * s);
-    h = (H * c - W * s) / (c * c - s * s);
-  }
-  width = long(std::floor(w + 1e-9));
-  height = long(std::floor(h + 1e-9));
-}
+using fixtures::ClosedForm;
 
 struct Case {
   int width, height;

@@ -2,6 +2,8 @@
 // sizes against the geometry, and that they hold nothing of the background.
 #include "zem_rotate.h"
 
+#include "support/inscribed_rectangle.h"
+
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,22 +50,7 @@ void LargestBySearch(double W, double H, double angle, double& bestW, double& be
   }
 }
 
-// The inscribed rectangle's closed form, rounded down: the window's size
-// before the shears' edges are taken into account.
-void ClosedForm(double W, double H, double angle, int& width, int& height) {
-  const double r = angle * M_PI / 180, s = std::fabs(std::sin(r)), c = std::fabs(std::cos(r));
-  const double longer = std::max(W, H), shorter = std::min(W, H);
-  double w = 0, h = 0;
-  if (shorter <= 2 * s * c * longer || std::fabs(s - c) < 1e-10) {
-    w = W >= H ? shorter / (2 * s) : shorter / (2 * c);
-    h = W >= H ? shorter / (2 * c) : shorter / (2 * s);
-  } else {
-    w = (W * c - H * s) / (c * c - s * s);
-    h = (H * c - W * s) / (c * c - s * s);
-  }
-  width = int(std::floor(w + 1e-9));
-  height = int(std::floor(h + 1e-9));
-}
+using fixtures::ClosedForm;
 
 // The kinds of picture whose turns the windows are checked on: each path
 // of the shears.
