@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 #include "support/raw_exif.h"
+#include "support/written_bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -28,19 +29,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes OurJp2(FIBITMAP* picture, int ratio, int threads) {
-  const int fd = memfd_create("jp2", 0);
-  Bytes bytes;
-  std::string reason;
-  {
-    DescriptorStream stream(fd, "w+b");
-    EXPECT_TRUE(WriteJp2(picture, ratio, threads, stream.IO(), stream.Handle(), reason)) << reason;
-    stream.Flush();
-  }
-  const off_t size = lseek(fd, 0, SEEK_END);
-  bytes.resize(std::size_t(size));
-  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
-  close(fd);
-  return bytes;
+  return fixtures::WrittenBytes([&](DescriptorStream& stream, std::string& reason) {
+    return WriteJp2(picture, ratio, threads, stream.IO(), stream.Handle(), reason);
+  });
 }
 
 std::uint32_t BigEnd32(const std::uint8_t* bytes) {

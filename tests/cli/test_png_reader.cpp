@@ -9,6 +9,7 @@
 #include "png/png_writer.h"
 #include "support/fixtures.h"
 #include "support/same_picture.h"
+#include "support/written_bytes.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -257,19 +258,9 @@ void AddMetadata(FIBITMAP* picture) {
 }
 
 Bytes ProgramPng(FIBITMAP* picture) {
-  const int fd = memfd_create("png", 0);
-  Bytes bytes;
-  std::string reason;
-  {
-    DescriptorStream stream(fd, "w+b");
-    EXPECT_TRUE(WritePng(picture, 3, stream.IO(), stream.Handle(), reason)) << reason;
-    stream.Flush();
-  }
-  const off_t size = lseek(fd, 0, SEEK_END);
-  bytes.resize(std::size_t(size));
-  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
-  close(fd);
-  return bytes;
+  return fixtures::WrittenBytes([&](DescriptorStream& stream, std::string& reason) {
+    return WritePng(picture, 3, stream.IO(), stream.Handle(), reason);
+  });
 }
 
 // Pictures of every kind the library and the program write, tall enough

@@ -6,6 +6,7 @@
 #include "png/png_stream.h"
 #include "png/png_writer.h"
 #include "support/fixtures.h"
+#include "support/written_bytes.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,19 +26,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes OurPng(FIBITMAP* picture, int threads) {
-  const int fd = memfd_create("png", 0);
-  Bytes bytes;
-  std::string reason;
-  {
-    DescriptorStream stream(fd, "w+b");
-    EXPECT_TRUE(WritePng(picture, threads, stream.IO(), stream.Handle(), reason)) << reason;
-    stream.Flush();
-  }
-  const off_t size = lseek(fd, 0, SEEK_END);
-  bytes.resize(std::size_t(size));
-  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
-  close(fd);
-  return bytes;
+  return fixtures::WrittenBytes([&](DescriptorStream& stream, std::string& reason) {
+    return WritePng(picture, threads, stream.IO(), stream.Handle(), reason);
+  });
 }
 
 // The image library's own file of `picture`, in memory; empty when it

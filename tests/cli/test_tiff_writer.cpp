@@ -5,6 +5,7 @@
 #include "files/descriptor_stream.h"
 #include "support/fixtures.h"
 #include "support/program_folder.h"
+#include "support/written_bytes.h"
 #include "tiff/tiff_writer.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Our writer's file of `pages`, in memory.
 Bytes OurTiff(const std::vector<OutputPage>& pages, int threads = 1,
               TiffCompression compression = TiffCompression::kDefault) {
-  const int fd = memfd_create("tiff", 0);
-  Bytes bytes;
-  std::string reason;
-  {
-    DescriptorStream stream(fd, "w+b");
-    EXPECT_TRUE(WriteTiff(pages, compression, threads, {stream.IO(), stream.Handle()}, reason)) << reason;
-    stream.Flush();
-  }
-  const off_t size = lseek(fd, 0, SEEK_END);
-  bytes.resize(std::size_t(size));
-  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
-  close(fd);
-  return bytes;
+  return fixtures::WrittenBytes([&](DescriptorStream& stream, std::string& reason) {
+    return WriteTiff(pages, compression, threads, {stream.IO(), stream.Handle()}, reason);
+  });
 }
 
 // The image library's own file of `picture`, in memory; empty when it
