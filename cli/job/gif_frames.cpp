@@ -1,5 +1,7 @@
 #include "job/gif_frames.h"
 
+#include "image/image_tag.h"
+
 #include "job/carry_over.h"
 #include "job/output_format.h"
 
@@ -147,17 +149,7 @@ bool AnySeeThrough(const Pages& composed, const Pages& stored) {
   return false;
 }
 
-void SetByte(FIBITMAP* frame, const char* key, BYTE value) {
-  FITAG* tag = FreeImage_CreateTag();
-  if (!tag) return;
-  FreeImage_SetTagKey(tag, key);
-  FreeImage_SetTagType(tag, FIDT_BYTE);
-  FreeImage_SetTagCount(tag, 1);
-  FreeImage_SetTagLength(tag, 1);
-  FreeImage_SetTagValue(tag, &value);
-  FreeImage_SetMetadata(FIMD_ANIMATION, frame, key, tag);
-  FreeImage_DeleteTag(tag);
-}
+void SetByte(FIBITMAP* frame, const char* key, BYTE value) { SetTag(frame, FIMD_ANIMATION, key, FIDT_BYTE, 1, &value); }
 
 }  // namespace
 

@@ -1,21 +1,14 @@
 #include "job/orientation.h"
 
+#include "image/image_tag.h"
+
 #include "job/carry_over.h"
 
 #include "zem_rotate.h"
 
 void SetCameraOrientation(FIBITMAP* image, int orientation) {
-  FITAG* tag = FreeImage_CreateTag();
-  if (!tag) return;
   const WORD value = WORD(orientation);
-  FreeImage_SetTagKey(tag, "Orientation");
-  FreeImage_SetTagID(tag, 0x0112);
-  FreeImage_SetTagType(tag, FIDT_SHORT);
-  FreeImage_SetTagCount(tag, 1);
-  FreeImage_SetTagLength(tag, sizeof value);
-  FreeImage_SetTagValue(tag, &value);
-  FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, "Orientation", tag);
-  FreeImage_DeleteTag(tag);
+  SetTag(image, FIMD_EXIF_MAIN, "Orientation", FIDT_SHORT, 1, &value, 0x0112);
 }
 
 int CameraOrientation(FIBITMAP* image) {

@@ -1,5 +1,7 @@
 #include "job/save_output.h"
 
+#include "image/image_tag.h"
+
 #include "job/library_messages.h"
 
 #include <cstring>
@@ -11,15 +13,7 @@ namespace {
 void SetScreenSize(FIBITMAP* first) {
   for (const char* key : {"LogicalWidth", "LogicalHeight"}) {
     const WORD size = WORD(key[7] == 'W' ? FreeImage_GetWidth(first) : FreeImage_GetHeight(first));
-    FITAG* tag = FreeImage_CreateTag();
-    if (!tag) return;
-    FreeImage_SetTagKey(tag, key);
-    FreeImage_SetTagType(tag, FIDT_SHORT);
-    FreeImage_SetTagCount(tag, 1);
-    FreeImage_SetTagLength(tag, sizeof size);
-    FreeImage_SetTagValue(tag, &size);
-    FreeImage_SetMetadata(FIMD_ANIMATION, first, key, tag);
-    FreeImage_DeleteTag(tag);
+    SetTag(first, FIMD_ANIMATION, key, FIDT_SHORT, 1, &size);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tiff/exact_resolution.h"
 
+#include "image/image_tag.h"
+
 #include <cmath>
 
 namespace {
@@ -21,14 +23,8 @@ double OneToWrite(unsigned dotsPerMetre, const StoredResolution& kept, bool hori
 
 void KeepStoredResolution(FIBITMAP* picture, StoredResolution stored) {
   if (!(stored.x > 0) || !(stored.y > 0)) return;
-  FITAG* tag = FreeImage_CreateTag();
-  if (!tag) return;
   const double values[] = {stored.x, stored.y};
-  if (FreeImage_SetTagKey(tag, kKey) && FreeImage_SetTagType(tag, FIDT_DOUBLE) && FreeImage_SetTagCount(tag, 2) &&
-      FreeImage_SetTagLength(tag, sizeof values) && FreeImage_SetTagValue(tag, values)) {
-    FreeImage_SetMetadata(FIMD_CUSTOM, picture, kKey, tag);
-  }
-  FreeImage_DeleteTag(tag);
+  SetTag(picture, FIMD_CUSTOM, kKey, FIDT_DOUBLE, 2, values);
 }
 
 StoredResolution ResolutionToWrite(FIBITMAP* picture) {

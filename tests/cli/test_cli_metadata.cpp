@@ -1,6 +1,7 @@
 // Metadata true to the turned picture, as other programs read it back:
 // exiftool for the camera's EXIF in JPEG, WebP, TIFF and JP2 results, libtiff
 // and tifffile for tifffile's shape record.
+#include "image/image_tag.h"
 #include "support/fixtures.h"
 #include "support/program_folder.h"
 
@@ -232,8 +233,8 @@ TEST_F(CliMetadata, AnAnimationKeepsItsDelaysAndLoopCount) {
       // The delay in milliseconds; the loop as the library's count of
       // showings: 2 loops.
       const DWORD time = delays[i] * 10, loop = 3;
-      fixtures::SetTag(frame.get(), FIMD_ANIMATION, "FrameTime", FIDT_LONG, 1, &time);
-      if (i == 0) fixtures::SetTag(frame.get(), FIMD_ANIMATION, "Loop", FIDT_LONG, 1, &loop);
+      SetTag(frame.get(), FIMD_ANIMATION, "FrameTime", FIDT_LONG, 1, &time);
+      if (i == 0) SetTag(frame.get(), FIMD_ANIMATION, "Loop", FIDT_LONG, 1, &loop);
       FreeImage_AppendPage(animation, frame.get());
     }
     ASSERT_TRUE(FreeImage_CloseMultiBitmap(animation, 0));

@@ -4,6 +4,7 @@
 // by attribute and pixel for pixel, on one, two and three threads, or no
 // picture, so that the library reads the file as before.
 #include "files/descriptor_stream.h"
+#include "image/image_tag.h"
 #include "png/png_reader.h"
 #include "png/png_row_relay.h"
 #include "png/png_writer.h"
@@ -250,11 +251,11 @@ void AddMetadata(FIBITMAP* picture) {
   FreeImage_SetDotsPerMeterX(picture, 11811);
   FreeImage_SetDotsPerMeterY(picture, 5905);
   const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
-  fixtures::SetTag(picture, FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
-  fixtures::SetTag(picture, FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
+  SetTag(picture, FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
+  SetTag(picture, FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
   const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
-  fixtures::SetTag(picture, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
+  SetTag(picture, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
 }
 
 Bytes ProgramPng(FIBITMAP* picture) {

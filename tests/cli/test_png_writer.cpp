@@ -3,6 +3,7 @@
 // reads; its chunks carry the profile, resolution, XMP and EXIF; its bytes
 // do not depend on the thread count.
 #include "files/descriptor_stream.h"
+#include "image/image_tag.h"
 #include "png/png_stream.h"
 #include "png/png_writer.h"
 #include "support/fixtures.h"
@@ -321,11 +322,11 @@ TEST(PngWriter, ChunksCarryTheProfileResolutionXmpCommentsAndExif) {
   FreeImage_SetDotsPerMeterX(picture.get(), 11811);  // 300 dpi is 11811.02 a metre: kept as stored
   FreeImage_SetDotsPerMeterY(picture.get(), 5905);
   const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
-  fixtures::SetTag(picture.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
-  fixtures::SetTag(picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
+  SetTag(picture.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, DWORD(xmp.size() + 1), xmp.c_str());
+  SetTag(picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, 7, "turned");
   const BYTE exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   1,  0, 0, 0, 0, 0, 0, 0};
-  fixtures::SetTag(picture.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
+  SetTag(picture.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, DWORD(sizeof exif), exif);
   const Bytes file = OurPng(picture.get(), 2);
   const Chunks chunks = ChunksOf(file);
   EXPECT_EQ(ProfileIn(file), std::string(profile.begin(), profile.end()));

@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "image/image_tag.h"
+
 #include <tiffio.h>
 
 #include <cmath>
@@ -250,38 +252,6 @@ Image AccuratelyDecoded(const std::string& path) {
   }
   std::remove(decoded.c_str());
   return picture;
-}
-
-// Bytes of one value of a tag type.
-static DWORD TypeBytes(FREE_IMAGE_MDTYPE type) {
-  switch (type) {
-    case FIDT_SHORT:
-    case FIDT_SSHORT: return 2;
-    case FIDT_LONG:
-    case FIDT_SLONG:
-    case FIDT_FLOAT:
-    case FIDT_IFD:
-    case FIDT_PALETTE: return 4;
-    case FIDT_RATIONAL:
-    case FIDT_SRATIONAL:
-    case FIDT_DOUBLE:
-    case FIDT_LONG8:
-    case FIDT_SLONG8:
-    case FIDT_IFD8: return 8;
-    default: return 1;
-  }
-}
-
-void SetTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
-            const void* value) {
-  FITAG* tag = FreeImage_CreateTag();
-  FreeImage_SetTagKey(tag, key);
-  FreeImage_SetTagType(tag, type);
-  FreeImage_SetTagCount(tag, count);
-  FreeImage_SetTagLength(tag, count * TypeBytes(type));
-  FreeImage_SetTagValue(tag, value);
-  FreeImage_SetMetadata(model, picture, key, tag);
-  FreeImage_DeleteTag(tag);
 }
 
 void SetComment(FIBITMAP* image, const std::string& text) {

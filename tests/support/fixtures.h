@@ -98,10 +98,6 @@ std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, 
 // `text` as the picture's comment (the Comments model's "Comment" tag).
 void SetComment(FIBITMAP* image, const std::string& text);
 
-// Sets tag `key` of `model` to `count` values of `type` at `value`.
-void SetTag(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
-            const void* value);
-
 // The picture the image library reads from a file of format `fif` held in
 // `bytes`; none when it cannot.
 Image LibraryReading(FREE_IMAGE_FORMAT fif, std::vector<std::uint8_t> bytes);
