@@ -40,20 +40,6 @@ Bytes LibraryPng(FIBITMAP* picture) {
   return bytes;
 }
 
-std::vector<int> TableOf(FIBITMAP* picture) {
-  const BYTE* table = FreeImage_GetTransparencyTable(picture);
-  return std::vector<int>(table, table + FreeImage_GetTransparencyCount(picture));
-}
-
-std::vector<std::uint32_t> PaletteOf(FIBITMAP* picture) {
-  std::vector<std::uint32_t> colours;
-  const RGBQUAD* palette = FreeImage_GetPalette(picture);
-  for (unsigned i = 0; palette && i < FreeImage_GetColorsUsed(picture); ++i) {
-    colours.push_back(palette[i].rgbRed << 16 | palette[i].rgbGreen << 8 | palette[i].rgbBlue);
-  }
-  return colours;
-}
-
 // The bits of every pixel, row by row, without the rows' padding.
 bool SamePixels(FIBITMAP* a, FIBITMAP* b) {
   const unsigned bits = FreeImage_GetWidth(a) * FreeImage_GetBPP(a);
@@ -114,8 +100,8 @@ void ExpectSame(FIBITMAP* a, FIBITMAP* b) {
   ASSERT_EQ(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
   ASSERT_EQ(FreeImage_GetHeight(a), FreeImage_GetHeight(b));
   EXPECT_TRUE(SamePixels(a, b));
-  EXPECT_EQ(PaletteOf(a), PaletteOf(b));
-  EXPECT_EQ(TableOf(a), TableOf(b));
+  EXPECT_EQ(fixtures::PaletteColours(a), fixtures::PaletteColours(b));
+  EXPECT_EQ(fixtures::TransparencyOf(a), fixtures::TransparencyOf(b));
   EXPECT_EQ(FreeImage_GetDotsPerMeterX(a), FreeImage_GetDotsPerMeterX(b));
   EXPECT_EQ(FreeImage_GetDotsPerMeterY(a), FreeImage_GetDotsPerMeterY(b));
 }

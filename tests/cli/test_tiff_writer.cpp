@@ -62,20 +62,6 @@ Image ReadOne(const Bytes& bytes) {
   return pages.size() == 1 ? std::move(pages[0]) : Image();
 }
 
-std::vector<int> TableOf(FIBITMAP* picture) {
-  const BYTE* table = FreeImage_GetTransparencyTable(picture);
-  return std::vector<int>(table, table + FreeImage_GetTransparencyCount(picture));
-}
-
-std::vector<std::uint32_t> PaletteOf(FIBITMAP* picture) {
-  std::vector<std::uint32_t> colours;
-  const RGBQUAD* palette = FreeImage_GetPalette(picture);
-  for (unsigned i = 0; palette && i < FreeImage_GetColorsUsed(picture); ++i) {
-    colours.push_back(palette[i].rgbRed << 16 | palette[i].rgbGreen << 8 | palette[i].rgbBlue);
-  }
-  return colours;
-}
-
 std::string ProfileOf(FIBITMAP* picture) {
   const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture);
   return std::string(static_cast<const char*>(profile->data), profile->size);
@@ -92,8 +78,8 @@ void ExpectSameReading(FIBITMAP* ours, FIBITMAP* own) {
   ASSERT_EQ(FreeImage_GetHeight(ours), FreeImage_GetHeight(own));
   EXPECT_TRUE(fixtures::SameSamples(ours, own));
   EXPECT_EQ(FreeImage_GetColorType(ours), FreeImage_GetColorType(own));
-  EXPECT_EQ(PaletteOf(ours), PaletteOf(own));
-  EXPECT_EQ(TableOf(ours), TableOf(own));
+  EXPECT_EQ(fixtures::PaletteColours(ours), fixtures::PaletteColours(own));
+  EXPECT_EQ(fixtures::TransparencyOf(ours), fixtures::TransparencyOf(own));
   EXPECT_EQ(FreeImage_GetDotsPerMeterX(ours), FreeImage_GetDotsPerMeterX(own));
   EXPECT_EQ(FreeImage_GetDotsPerMeterY(ours), FreeImage_GetDotsPerMeterY(own));
   EXPECT_EQ(ProfileOf(ours), ProfileOf(own));

@@ -254,6 +254,20 @@ Image AccuratelyDecoded(const std::string& path) {
   return picture;
 }
 
+std::vector<int> TransparencyOf(FIBITMAP* picture) {
+  const BYTE* table = FreeImage_GetTransparencyTable(picture);
+  return std::vector<int>(table, table + FreeImage_GetTransparencyCount(picture));
+}
+
+std::vector<std::uint32_t> PaletteColours(FIBITMAP* picture) {
+  std::vector<std::uint32_t> colours;
+  const RGBQUAD* palette = FreeImage_GetPalette(picture);
+  for (unsigned i = 0; palette && i < FreeImage_GetColorsUsed(picture); ++i) {
+    colours.push_back(palette[i].rgbRed << 16 | palette[i].rgbGreen << 8 | palette[i].rgbBlue);
+  }
+  return colours;
+}
+
 void SetComment(FIBITMAP* image, const std::string& text) {
   SetTag(image, FIMD_COMMENTS, "Comment", FIDT_ASCII, DWORD(text.size() + 1), text.c_str());  // with its closing NUL
 }

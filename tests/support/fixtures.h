@@ -95,6 +95,12 @@ int TagShort(FIBITMAP* picture, FREE_IMAGE_MDMODEL model, const char* key);
 // its default flags or `flags`.
 std::vector<std::uint8_t> LibraryFile(FREE_IMAGE_FORMAT fif, FIBITMAP* picture, int flags = 0);
 
+// The picture's transparency table, an entry a value.
+std::vector<int> TransparencyOf(FIBITMAP* picture);
+
+// The picture's palette, each entry as 0xRRGGBB; empty without one.
+std::vector<std::uint32_t> PaletteColours(FIBITMAP* picture);
+
 // `text` as the picture's comment (the Comments model's "Comment" tag).
 void SetComment(FIBITMAP* image, const std::string& text);
 
